@@ -1,0 +1,18 @@
+#pragma once
+
+#include "parsing/parser.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace korvis::cli {
+
+// "matched · CBE · rule #3" and the like.
+QString verdictLine(const nlohmann::json &verdict, const BankCatalog &catalog);
+// The transaction's fields as "amount 1500.0 · type DEBIT · …".
+QString fieldsLine(const nlohmann::json &verdict);
+// The text with each capture shown in place as [group: text].
+QString markedText(QStringView trimmedText, const QList<Capture> &captures);
+
+} // namespace korvis::cli

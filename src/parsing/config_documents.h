@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace korvis {
+
+// The two configuration texts, read but not yet built.
+struct ConfigDocuments
+{
+    QString banksJson;
+    QString patternsJson;
+
+    // The documents compiled into the program.
+    static ConfigDocuments shipped();
+    // banks.json and sms_patterns.json from a folder; throws ConfigError naming the file that
+    // cannot be read.
+    static ConfigDocuments fromDirectory(const QString &directory);
+};
+
+// A text file read as UTF-8; throws ConfigError naming the file when it cannot be read.
+QString readTextFile(const QString &path);
+
+} // namespace korvis

@@ -1,0 +1,200 @@
+#include "parsing/parser.h"
+
+#include "parsing/parser_text.h"
+#include "parsing/rule_index.h"
+#include "text/standard_trim.h"
+#include "text/timestamp.h"
+
+#include <algorithm>
+
+namespace korvis {
+
+using parser_text::flow;
+using parser_text::number;
+using parser_text::toDouble;
+using parser_text::trimSpaces;
+
+struct Parser::Applied
+{
+    Transaction transaction;
+    EcmaMatch match;
+    const PreparedRule *rule;
+};
+
+namespace {
+
+// A present capture may be empty; an unset group or a name the expression lacks is none.
+std::optional<QStringView> captureOf(const EcmaMatch &match, GroupRef group)
+{
+    if (!group.declared || group.number < 0 || !match.hasCaptured(group.number))
+        return std::nullopt;
+    return match.capturedView(group.number);
+}
+
+std::optional<QString> textOf(const EcmaMatch &match, GroupRef group)
+{
+    if (const auto view = captureOf(match, group))
+        return view->toString();
+    return std::nullopt;
+}
+
+std::optional<double> amountOf(const EcmaMatch &match, GroupRef group)
+{
+    if (!group.declared)
+        return std::nullopt;
+    return toDouble(number(captureOf(match, group)));
+}
+
+std::optional<QStringView> firstPresentPayer(const EcmaMatch &match, const PreparedRule &rule)
+{
+    for (const GroupRef &payer : rule.payers) {
+        const auto capture = captureOf(match, payer);
+        if (capture && !trimSpaces(*capture).isEmpty())
+            return capture;
+    }
+    return std::nullopt;
+}
+
+void maskAccount(std::optional<QString> &account, const Bank &bank)
+{
+    if (!account || !bank.uniformMasking.value_or(false) || !bank.maskPattern)
+        return;
+    // A negative mask count would keep nothing or less than nothing: leave the account whole.
+    const qint64 keep = *bank.maskPattern + 1;
+    if (keep > 0 && account->size() >= keep)
+        *account = account->right(qsizetype(keep));
+}
+
+std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch &match,
+                                   const Bank &bank, QStringView text,
+                                   const std::optional<QDateTime> &time)
+{
+    const SmsPattern &pattern = prepared.rule->pattern;
+    Transaction transaction;
+    transaction.type = pattern.type;
+    const std::optional<double> amount = amountOf(match, prepared.amount);
+    if (!amount)
+        return std::nullopt;
+    transaction.amount = *amount;
+    if (prepared.balance.declared) {
+        transaction.balance = number(captureOf(match, prepared.balance));
+        if (!transaction.balance)
+            return std::nullopt;
+    }
+    transaction.account = textOf(match, prepared.account);
+    maskAccount(transaction.account, bank);
+    transaction.reference = textOf(match, prepared.reference);
+    if (const auto wording = flow(captureOf(match, prepared.type)))
+        transaction.type = *wording;
+    transaction.creditor = textOf(match, prepared.creditor);
+    transaction.receiver = textOf(match, prepared.receiver);
+    transaction.serviceCharge = amountOf(match, prepared.serviceCharge);
+    transaction.vat = amountOf(match, prepared.vat);
+
+    if (transaction.isCredit()) {
+        std::optional<QString> payer;
+        if (const auto captured = firstPresentPayer(match, prepared))
+            payer = captured->toString();
+        else
+            payer = parser_text::loosePayer(text);
+        if (payer && !transaction.creditor) {
+            const QStringView trimmed = trimSpaces(*payer);
+            if (!trimmed.isEmpty())
+                transaction.creditor = trimmed.toString();
+        }
+    }
+
+    if (pattern.refRequired == false && !transaction.reference) {
+        transaction.reference = QString::number(pattern.bankId) + u'_'
+                                + Timestamp::iso(time.value_or(QDateTime::currentDateTime()));
+    }
+    if (pattern.refRequired == true && !transaction.reference)
+        return std::nullopt;
+    if (pattern.hasAccount == true && prepared.account.declared && !transaction.account)
+        return std::nullopt;
+
+    transaction.bankId = pattern.bankId;
+    transaction.timestamp = time;
+    transaction.description = pattern.description;
+    return transaction;
+}
+
+} // namespace
+
+Parser::Parser(std::shared_ptr<const BankCatalog> catalog,
+               std::shared_ptr<const std::vector<CompiledPattern>> patterns)
+    : Parser(catalog, patterns, std::make_shared<const RuleIndex>(*patterns))
+{}
+
+Parser::Parser(std::shared_ptr<const BankCatalog> catalog,
+               std::shared_ptr<const std::vector<CompiledPattern>> patterns,
+               std::shared_ptr<const RuleIndex> index)
+    : m_catalog(std::move(catalog))
+    , m_patterns(std::move(patterns))
+    , m_index(std::move(index))
+{}
+
+std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, QStringView text,
+                                                   const std::optional<QDateTime> &time) const
+{
+    for (const PreparedRule &rule : m_index->rulesOf(bank.id)) {
+        std::optional<EcmaMatch> match = rule.rule->compiled->match(text);
+        if (!match)
+            continue;
+        if (auto transaction = extract(rule, *match, bank, text, time))
+            return Applied{*std::move(transaction), *std::move(match), &rule};
+    }
+    return std::nullopt;
+}
+
+ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &receivedAt,
+                          QStringView sender) const
+{
+    const Bank *bank = m_catalog->resolve(sender);
+    if (!bank)
+        return {};
+    auto applied = findApplied(*bank, standardTrim(body), receivedAt);
+    if (!applied)
+        return {MatchStatus::unmatched, *bank, std::nullopt, -1};
+    return {MatchStatus::matched, *bank, std::move(applied->transaction),
+            applied->rule->ruleIndex};
+}
+
+QList<Capture> Parser::explain(QStringView body, QStringView sender) const
+{
+    const Bank *bank = m_catalog->resolve(sender);
+    if (!bank)
+        return {};
+    const QStringView text = standardTrim(body);
+    const auto applied = findApplied(*bank, text, std::nullopt);
+    if (!applied)
+        return {};
+
+    QList<Capture> captures;
+    const EcmaRegex &expression = *applied->rule->rule->compiled;
+    for (const QString &name : applied->rule->rule->groups) {
+        const int group = expression.groupNumber(name);
+        if (group < 0 || !applied->match.hasCaptured(group))
+            continue;
+        const QStringView captured = applied->match.capturedView(group);
+        if (captured.isEmpty())
+            continue;
+        // A text found in two places could highlight the wrong one: show neither.
+        const qsizetype start = text.indexOf(captured);
+        if (text.indexOf(captured, start + 1) >= 0)
+            continue;
+        captures.append({name, start, start + captured.size()});
+    }
+    std::stable_sort(captures.begin(), captures.end(),
+                     [](const Capture &left, const Capture &right) {
+                         return left.start < right.start;
+                     });
+    QList<Capture> kept;
+    for (const Capture &capture : captures) {
+        if (kept.isEmpty() || capture.start >= kept.back().end)
+            kept.append(capture);
+    }
+    return kept;
+}
+
+} // namespace korvis

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "parsing/bank.h"
+#include "parsing/sms_pattern.h"
+#include "parsing/transaction.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvis {
+
+class RuleIndex;
+
+// Turns one message into a verdict: resolves the sender to a bank and tries that bank's rules
+// in document order; the first rule that matches and yields an acceptable transaction wins.
+// Cheap to copy: it shares the configuration's lists and its prepared rule index.
+class Parser
+{
+public:
+    Parser(std::shared_ptr<const BankCatalog> catalog,
+           std::shared_ptr<const std::vector<CompiledPattern>> patterns);
+    Parser(std::shared_ptr<const BankCatalog> catalog,
+           std::shared_ptr<const std::vector<CompiledPattern>> patterns,
+           std::shared_ptr<const RuleIndex> index);
+
+    // `receivedAt` dates a made-up reference; without it the current time does.
+    ParseOutcome scan(QStringView body, const std::optional<QDateTime> &receivedAt,
+                      QStringView sender) const;
+    // Where each named group of the applied rule matched in the trimmed body, sorted and
+    // without overlaps; empty when no rule applies or nothing can be placed unambiguously.
+    QList<Capture> explain(QStringView body, QStringView sender) const;
+
+    const BankCatalog &catalog() const { return *m_catalog; }
+    const std::vector<CompiledPattern> &patterns() const { return *m_patterns; }
+
+private:
+    struct Applied;
+    std::optional<Applied> findApplied(const Bank &bank, QStringView text,
+                                       const std::optional<QDateTime> &time) const;
+
+    std::shared_ptr<const BankCatalog> m_catalog;
+    std::shared_ptr<const std::vector<CompiledPattern>> m_patterns;
+    std::shared_ptr<const RuleIndex> m_index;
+};
+
+} // namespace korvis

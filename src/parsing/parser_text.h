@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The parser's pure text functions. Public so that they can be tested one by one; nothing
+// outside the parser has a reason to call them.
+namespace korvis::parser_text {
+
+// An amount text cleaned of separators and of one trailing non-digit; none for none.
+std::optional<QString> number(std::optional<QStringView> text);
+// "DEBIT", "CREDIT" or none, from the wording of a message (debit wins when both occur).
+std::optional<QString> flow(std::optional<QStringView> text);
+// A decimal floating-point text; none for anything else, and for values out of range.
+std::optional<double> toDouble(std::optional<QStringView> text);
+// Removes one run of tabs and Unicode space separators at each end; never line breaks.
+QStringView trimSpaces(QStringView text);
+// A payer named by the wording of a credit ("from Jane Roe on …"), trimmed; none if absent.
+std::optional<QString> loosePayer(QStringView text);
+
+} // namespace korvis::parser_text

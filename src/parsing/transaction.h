@@ -1,0 +1,73 @@
+#pragma once
+
+#include "parsing/bank.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace korvis {
+
+enum class MatchStatus { matched, unmatched, unknownBank };
+
+// "matched", "unmatched" or "unknownBank", the form written into files and the bundle.
+QString matchStatusText(MatchStatus status);
+
+struct Transaction
+{
+    double amount = 0;
+    std::optional<QString> reference;
+    std::optional<QString> account;
+    std::optional<QString> receiver;
+    std::optional<QString> creditor;
+    std::optional<QString> balance;
+    qint64 bankId = 0;
+    QString type;
+    std::optional<double> serviceCharge;
+    std::optional<double> vat;
+    std::optional<QDateTime> timestamp;
+    QString description;
+
+    // The receiver when present and not empty, else the creditor likewise, else none.
+    std::optional<QString> counterparty() const;
+    // Every place that splits money in from money out uses this one test.
+    bool isCredit() const;
+};
+
+bool isCreditType(QStringView type);
+
+struct ParseOutcome
+{
+    MatchStatus status = MatchStatus::unknownBank;
+    std::optional<Bank> bank;
+    std::optional<Transaction> transaction;
+    // Position in the rule list of the rule that produced the transaction; -1 without one.
+    int ruleIndex = -1;
+};
+
+struct ScannedMessage
+{
+    QString id; // the database row id in decimal
+    QString sender;
+    QString body; // as read, untrimmed
+    QDateTime receivedAt;
+    std::optional<qint64> bankId;
+    std::optional<QString> bankShortName;
+    MatchStatus status = MatchStatus::unknownBank;
+    std::optional<Transaction> transaction;
+
+    qint64 epochMs() const { return receivedAt.toMSecsSinceEpoch(); }
+};
+
+// One highlighted span: UTF-16 offsets into the trimmed message body, end exclusive.
+struct Capture
+{
+    QString groupName;
+    qsizetype start = 0;
+    qsizetype end = 0;
+
+    friend bool operator==(const Capture &, const Capture &) = default;
+};
+
+} // namespace korvis

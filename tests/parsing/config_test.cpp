@@ -1,0 +1,114 @@
+#include "parsing/config.h"
+#include "parsing/config_error.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString oneBank = uR"j([{"id": 1, "shortName": "CBE", "codes": ["CBE"]}])j"_s;
+
+ParsingConfig configWithRules(const QString &rules)
+{
+    return ParsingConfig::fromJsonStrings(oneBank, rules);
+}
+
+} // namespace
+
+TEST(NamedGroups, FindsDeclaredNamesTextually)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {uR"j(paid (?<amount>[\d,.]+) ref (?<reference>\w+))j"_s, {u"amount"_s, u"reference"_s}},
+        {uR"j((?<=ETB )(?<amount>\d+))j"_s, {u"amount"_s}},
+        {uR"j((?<!x)(?<_a1>y))j"_s, {u"_a1"_s}},
+        {uR"j((?<a>x)|(?<b>y)|(?<a>z))j"_s, {u"a"_s, u"b"_s}},
+        {uR"j([(?<inClass>)])j"_s, {u"inClass"_s}},
+        {uR"j((?<1st>x)(?<ok>y))j"_s, {u"ok"_s}},
+        {uR"j((?<amount>\d+)j"_s, {u"amount"_s}}, // unclosed: still declared
+        {uR"j((?<ሀ>x)(?<b-c>y))j"_s, {}},
+        {uR"j((?<(?<inner>x)>))j"_s, {u"inner"_s}},
+        {QString(), {}},
+    };
+    for (const auto &[source, names] : cases)
+        EXPECT_EQ(namedGroups(source), names) << source.toStdString();
+}
+
+TEST(ParsingConfigBuild, RejectsDocumentsThatBreakStrictRules)
+{
+    const std::pair<QString, QString> invalid[] = {
+        {u"not json"_s, u"[]"_s},
+        {u"[]"_s, u"{"_s},
+        {uR"j({"id": 1})j"_s, u"[]"_s},
+        {u"[]"_s, uR"j({"bankId": 1, "regex": "x"})j"_s},
+        {u"[1]"_s, u"[]"_s},
+        {u"[]"_s, u"[\"rule\"]"_s},
+        {u"[]"_s, uR"j([{"bankId": 3.0, "regex": "x"}])j"_s},
+        {u"[]"_s, uR"j([{"bankId": "3", "regex": "x"}])j"_s},
+        {u"[]"_s, uR"j([{"regex": "x"}])j"_s},
+        {u"[]"_s, uR"j([{"bankId": 3}])j"_s},
+        {u"[]"_s, uR"j([{"bankId": 3, "regex": 5}])j"_s},
+    };
+    for (const auto &[banks, rules] : invalid) {
+        EXPECT_THROW(ParsingConfig::fromJsonStrings(banks, rules), ConfigError)
+            << banks.toStdString() << " / " << rules.toStdString();
+    }
+}
+
+TEST(ParsingConfigBuild, ErrorNamesTheDocumentAndRule)
+{
+    try {
+        configWithRules(uR"j([{"bankId": 1, "regex": "x"}, {"bankId": "1", "regex": "y"}])j"_s);
+        FAIL() << "expected a ConfigError";
+    } catch (const ConfigError &error) {
+        EXPECT_STREQ(error.what(),
+                     "sms_patterns.json, rule #2: \"bankId\" must be an integer number");
+    }
+}
+
+TEST(ParsingConfigBuild, ReadsLenientKeysQuietly)
+{
+    const ParsingConfig config = configWithRules(uR"j([
+        {"bankId": 1, "regex": "a", "type": 5, "description": ["x"],
+         "refRequired": "true", "hasAccount": 1},
+        {"bankId": 1, "regex": "b", "type": "DEBIT", "description": "Debit alert",
+         "refRequired": false, "hasAccount": true, "unknownKey": {}},
+        {"bankId": 1, "regex": "c", "type": null, "refRequired": null}
+    ])j"_s);
+    const auto &patterns = config.patterns();
+    ASSERT_EQ(patterns.size(), 3u);
+    EXPECT_EQ(patterns[0].pattern.type, QString());
+    EXPECT_EQ(patterns[0].pattern.description, QString());
+    EXPECT_FALSE(patterns[0].pattern.refRequired.has_value());
+    EXPECT_FALSE(patterns[0].pattern.hasAccount.has_value());
+    EXPECT_EQ(patterns[1].pattern.type, u"DEBIT"_s);
+    EXPECT_EQ(patterns[1].pattern.description, u"Debit alert"_s);
+    EXPECT_EQ(patterns[1].pattern.refRequired, false);
+    EXPECT_EQ(patterns[1].pattern.hasAccount, true);
+    EXPECT_EQ(patterns[2].pattern.type, QString());
+    EXPECT_FALSE(patterns[2].pattern.refRequired.has_value());
+}
+
+TEST(ParsingConfigBuild, KeepsBrokenRulesInPlaceAndReportsThem)
+{
+    const ParsingConfig config = configWithRules(uR"j([
+        {"bankId": 1, "regex": "paid (?<amount>\\d+)"},
+        {"bankId": 1, "regex": "paid (?<amount>\\d+", "description": "unclosed"},
+        {"bankId": 1, "regex": "(?i)paid", "description": "inline flag"},
+        {"bankId": 9, "regex": "fine, for a bank that is not in the catalog"}
+    ])j"_s);
+    const auto &patterns = config.patterns();
+    ASSERT_EQ(patterns.size(), 4u);
+    EXPECT_FALSE(patterns[0].isBroken());
+    EXPECT_TRUE(patterns[1].isBroken());
+    EXPECT_EQ(patterns[1].groups, QStringList{u"amount"_s});
+    EXPECT_FALSE(patterns[1].brokenReason.isEmpty());
+    EXPECT_TRUE(patterns[2].isBroken());
+    EXPECT_FALSE(patterns[3].isBroken());
+
+    const auto broken = config.brokenPatterns();
+    ASSERT_EQ(broken.size(), 2u);
+    EXPECT_EQ(broken[0].pattern.description, u"unclosed"_s);
+    EXPECT_EQ(broken[1].pattern.description, u"inline flag"_s);
+}

@@ -1,0 +1,66 @@
+#include "parsing/config_error.h"
+#include "parsing/parse_worker.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString banks = uR"j([{"id": 3, "shortName": "", "codes": ["AWASH"]}])j"_s;
+const QString rules = uR"j([{"bankId": 3, "type": "CREDIT", "refRequired": false,
+    "regex": "credited with ETB (?<amount>[\\d,.]+)"}])j"_s;
+
+} // namespace
+
+TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
+{
+    // 31 March 2024 02:30 does not exist in Berlin: times around the change keep their order.
+    const qint64 beforeChange = QDateTime(QDate(2024, 3, 31), QTime(1, 59)).toMSecsSinceEpoch();
+    const QList<RawRecord> records = {
+        {11, u"AWASH"_s, u"credited with ETB 1,000.00 "_s, beforeChange},
+        {12, u"+251911000000"_s, u"hi"_s, beforeChange + 120'000},
+        {13, u"AwashBank"_s, u"OTP 1234"_s, beforeChange + 60'000},
+    };
+    const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0].id, u"12"_s);
+    EXPECT_EQ(messages[1].id, u"13"_s);
+    EXPECT_EQ(messages[2].id, u"11"_s);
+
+    EXPECT_EQ(messages[0].status, MatchStatus::unknownBank);
+    EXPECT_FALSE(messages[0].bankId);
+    EXPECT_FALSE(messages[0].bankShortName);
+
+    EXPECT_EQ(messages[1].status, MatchStatus::unmatched);
+    EXPECT_EQ(messages[1].bankId, 3);
+    EXPECT_EQ(messages[1].bankShortName, u""_s); // present, empty
+    EXPECT_FALSE(messages[1].transaction);
+
+    const ScannedMessage &credit = messages[2];
+    EXPECT_EQ(credit.status, MatchStatus::matched);
+    EXPECT_EQ(credit.sender, u"AWASH"_s);
+    EXPECT_EQ(credit.body, u"credited with ETB 1,000.00 "_s); // untrimmed
+    EXPECT_EQ(credit.epochMs(), beforeChange);
+    ASSERT_TRUE(credit.transaction);
+    EXPECT_EQ(credit.transaction->amount, 1000.0);
+    EXPECT_EQ(credit.transaction->timestamp, credit.receivedAt);
+    EXPECT_EQ(credit.transaction->reference, u"3_2024-03-31T01:59:00.000"_s);
+}
+
+TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
+{
+    const QList<RawRecord> records = {
+        {1, u"AWASH"_s, u"a"_s, 1000}, {2, u"AWASH"_s, u"b"_s, 1000}, {3, u"AWASH"_s, u"c"_s, 2000}};
+    const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0].id, u"3"_s);
+    EXPECT_EQ(messages[1].id, u"1"_s);
+    EXPECT_EQ(messages[2].id, u"2"_s);
+}
+
+TEST(ParseWorker, RaisesWhenTheConfigurationDoesNotBuild)
+{
+    EXPECT_THROW(parseMessages({u"[]"_s, u"{}"_s, {}}), ConfigError);
+}

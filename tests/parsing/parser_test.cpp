@@ -1,0 +1,277 @@
+#include "parsing/config.h"
+#include "parsing/parser.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Bank 1 masks accounts to their last five characters; bank 2 never masks.
+const QString banks = uR"j([
+    {"id": 1, "shortName": "CBE", "codes": ["CBE"], "maskPattern": 4, "uniformMasking": true},
+    {"id": 2, "shortName": "Plain", "codes": ["PLAIN"], "maskPattern": 4, "uniformMasking": false}
+])j"_s;
+
+const QDateTime receivedAt(QDate(2024, 3, 5), QTime(9, 7, 2, 45));
+
+Parser parserWith(const QString &rules)
+{
+    return ParsingConfig::fromJsonStrings(banks, rules).parser();
+}
+
+ParseOutcome scanWith(const QString &rules, const QString &text, const QString &sender = u"CBE"_s)
+{
+    return parserWith(rules).scan(text, receivedAt, sender);
+}
+
+const QString workedExampleRule = uR"j([{
+    "bankId": 1, "type": "DEBIT", "refRequired": true, "hasAccount": true,
+    "description": "Debit alert",
+    "regex": "Account (?<account>\\w+) has been debited with ETB (?<amount>[\\d,]+\\.\\d\\d)\\.(?: Ref (?<reference>\\w+)\\.)? Your balance is ETB (?<balance>\\S+)"
+}])j"_s;
+
+} // namespace
+
+TEST(ParserScan, WorkedExample)
+{
+    const ParseOutcome outcome = scanWith(
+        workedExampleRule,
+        u"Dear customer, your Account 1000XXXX1234 has been debited with ETB 1,500.00. "
+        "Ref FT23ABC. Your balance is ETB 10,250.75."_s);
+    ASSERT_EQ(outcome.status, MatchStatus::matched);
+    ASSERT_TRUE(outcome.transaction);
+    const Transaction &transaction = *outcome.transaction;
+    EXPECT_EQ(transaction.amount, 1500.0);
+    EXPECT_EQ(transaction.account, u"X1234"_s);
+    EXPECT_EQ(transaction.reference, u"FT23ABC"_s);
+    EXPECT_EQ(transaction.balance, u"10250.75"_s);
+    EXPECT_EQ(transaction.type, u"DEBIT"_s);
+    EXPECT_EQ(transaction.creditor, std::nullopt);
+    EXPECT_EQ(transaction.receiver, std::nullopt);
+    EXPECT_EQ(transaction.timestamp, receivedAt);
+    EXPECT_EQ(transaction.description, u"Debit alert"_s);
+    EXPECT_EQ(transaction.bankId, 1);
+    EXPECT_EQ(outcome.ruleIndex, 0);
+
+    const ParseOutcome withoutReference = scanWith(
+        workedExampleRule,
+        u"Dear customer, your Account 1000XXXX1234 has been debited with ETB 1,500.00. "
+        "Your balance is ETB 10,250.75."_s);
+    EXPECT_EQ(withoutReference.status, MatchStatus::unmatched);
+    EXPECT_FALSE(withoutReference.transaction);
+    ASSERT_TRUE(withoutReference.bank);
+    EXPECT_EQ(withoutReference.bank->id, 1);
+}
+
+TEST(ParserScan, VerdictsOfSenders)
+{
+    const QString rules = uR"j([{"bankId": 1, "type": "CREDIT", "regex": "got (?<amount>\\d+)"}])j"_s;
+    EXPECT_EQ(scanWith(rules, u"got 5"_s, u"Unknown"_s).status, MatchStatus::unknownBank);
+    EXPECT_FALSE(scanWith(rules, u"got 5"_s, u"Unknown"_s).bank);
+    EXPECT_EQ(scanWith(rules, u"hello"_s).status, MatchStatus::unmatched);
+    // Rules of another bank are never tried.
+    EXPECT_EQ(scanWith(rules, u"got 5"_s, u"PLAIN"_s).status, MatchStatus::unmatched);
+}
+
+struct ExtractionCase
+{
+    const char *name;
+    QString rules;
+    QString text;
+    QString sender;
+    // Expected: no transaction, or these fields.
+    std::optional<double> amount;
+    std::optional<QString> reference;
+    std::optional<QString> account;
+    std::optional<QString> creditor;
+    std::optional<QString> receiver;
+    std::optional<QString> balance;
+    QString type;
+    std::optional<double> serviceCharge;
+    std::optional<double> vat;
+    int ruleIndex = 0;
+};
+
+TEST(ParserScan, ExtractionRules)
+{
+    const std::vector<ExtractionCase> cases = {
+        {"a rule without an amount group never yields a transaction",
+         uR"j([{"bankId": 1, "regex": "paid (?<reference>\\w+)"}])j"_s,
+         u"paid FT1"_s, u"CBE"_s},
+        {"an amount group that took no part lets the next rule try",
+         uR"j([{"bankId": 1, "type": "A", "regex": "paid(?: (?<amount>\\d+))?"},
+              {"bankId": 1, "type": "B", "regex": "paid (?<amount>\\d+)"}])j"_s,
+         u"paid 12"_s, u"CBE"_s, std::nullopt},
+        {"an amount that does not parse yields none",
+         uR"j([{"bankId": 1, "regex": "paid (?<amount>\\S+)"}])j"_s,
+         u"paid 500.00ETB"_s, u"CBE"_s},
+        {"the first of two matching rules wins",
+         uR"j([{"bankId": 1, "type": "FIRST", "regex": "paid (?<amount>\\d+)"},
+              {"bankId": 1, "type": "SECOND", "regex": "paid (?<amount>\\d+) ref (?<reference>\\w+)"}])j"_s,
+         u"paid 12 ref FT9"_s, u"CBE"_s, 12.0, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, u"FIRST"_s},
+        {"a rejected first rule hands over to the second",
+         uR"j([{"bankId": 1, "type": "FIRST", "refRequired": true, "regex": "paid (?<amount>\\d+)(?<reference>x)?"},
+              {"bankId": 1, "type": "SECOND", "regex": "paid (?<amount>\\d+)"}])j"_s,
+         u"paid 12"_s, u"CBE"_s, 12.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, u"SECOND"_s, std::nullopt, std::nullopt, 1},
+        {"a credit gets its payer from the wording",
+         uR"j([{"bankId": 1, "type": "CREDIT", "regex": "received ETB (?<amount>\\d+)"}])j"_s,
+         u"You have received ETB 500 from Jane Roe on 01/02"_s, u"CBE"_s, 500.0, std::nullopt,
+         std::nullopt, u"Jane Roe"_s, std::nullopt, std::nullopt, u"CREDIT"_s},
+        {"a debit never gets a loose payer",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "received ETB (?<amount>\\d+)"}])j"_s,
+         u"You have received ETB 500 from Jane Roe on 01/02"_s, u"CBE"_s, 500.0, std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt, std::nullopt, u"DEBIT"_s},
+        {"the message's own wording decides the flow",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<type>credited|debited) with (?<amount>\\d+)"}])j"_s,
+         u"Your account was Credited with 40 from Sara on Monday"_s, u"CBE"_s, 40.0,
+         std::nullopt, std::nullopt, u"Sara"_s, std::nullopt, std::nullopt, u"CREDIT"_s},
+        {"a wording without debit or credit keeps the rule's type",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<type>transfer) of (?<amount>\\d+)"}])j"_s,
+         u"transfer of 40"_s, u"CBE"_s, 40.0, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, u"DEBIT"_s},
+        {"the first non-blank payer group is the creditor, trimmed",
+         uR"j([{"bankId": 1, "type": "credit transfer", "regex": "(?<amount>\\d+) from(?<sender>[^,]*),(?<payer>[^.]*)\\."}])j"_s,
+         u"40 from \u00a0, \u00a0Abebe Kebede\u00a0."_s, u"CBE"_s, 40.0, std::nullopt,
+         std::nullopt, u"Abebe Kebede"_s, std::nullopt, std::nullopt, u"credit transfer"_s},
+        {"an empty creditor is present and is not filled from the payer",
+         uR"j([{"bankId": 1, "type": "CREDIT", "regex": "(?<amount>\\d+) by (?<creditor>x?)(?<payer>\\w+)"}])j"_s,
+         u"40 by Abebe"_s, u"CBE"_s, 40.0, std::nullopt, std::nullopt, u""_s, std::nullopt,
+         std::nullopt, u"CREDIT"_s},
+        {"receiver and creditor are kept as captured",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<amount>\\d+) to(?<receiver> [^.]+)\\."}])j"_s,
+         u"40 to  Kebede Shop ."_s, u"CBE"_s, 40.0, std::nullopt, std::nullopt, std::nullopt,
+         u"  Kebede Shop "_s, std::nullopt, u"DEBIT"_s},
+        {"a made-up reference is the bank id and the received time",
+         uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": false, "regex": "paid (?<amount>\\d+)"}])j"_s,
+         u"paid 12"_s, u"CBE"_s, 12.0, u"1_2024-03-05T09:07:02.045"_s, std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt, u"DEBIT"_s},
+        {"a required reference that took no part rejects the match",
+         uR"j([{"bankId": 1, "refRequired": true, "regex": "paid (?<amount>\\d+)(?: ref (?<reference>\\w+))?"}])j"_s,
+         u"paid 12"_s, u"CBE"_s},
+        {"without refRequired the transaction has no reference",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)(?: ref (?<reference>\\w+))?"}])j"_s,
+         u"paid 12"_s, u"CBE"_s, 12.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, u"DEBIT"_s},
+        {"a name that is no real group reads as an absent capture",
+         uR"j([{"bankId": 1, "refRequired": true, "regex": "paid (?<amount>\\d+)[(?<reference>x)]?"}])j"_s,
+         u"paid 12"_s, u"CBE"_s},
+        {"an empty reference passes the reference check",
+         uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": true, "regex": "paid (?<amount>\\d+) ref (?<reference>\\w*)"}])j"_s,
+         u"paid 12 ref "_s, u"CBE"_s, 12.0, u""_s, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, u"DEBIT"_s},
+        {"a declared balance that took no part rejects the match",
+         uR"j([{"bankId": 1, "regex": "paid (?<amount>\\d+)(?: bal (?<balance>\\S+))?"}])j"_s,
+         u"paid 12"_s, u"CBE"_s},
+        {"an account is cut to mask count plus one characters",
+         uR"j([{"bankId": 1, "type": "DEBIT", "hasAccount": true, "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
+         u"1000123456 paid 12"_s, u"CBE"_s, 12.0, std::nullopt, u"23456"_s, std::nullopt,
+         std::nullopt, std::nullopt, u"DEBIT"_s},
+        {"a short account stays whole",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
+         u"123 paid 12"_s, u"CBE"_s, 12.0, std::nullopt, u"123"_s, std::nullopt, std::nullopt,
+         std::nullopt, u"DEBIT"_s},
+        {"without uniform masking the account is never cut",
+         uR"j([{"bankId": 2, "type": "DEBIT", "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
+         u"1000123456 paid 12"_s, u"PLAIN"_s, 12.0, std::nullopt, u"1000123456"_s,
+         std::nullopt, std::nullopt, std::nullopt, u"DEBIT"_s},
+        {"hasAccount rejects a match without the account",
+         uR"j([{"bankId": 1, "hasAccount": true, "regex": "(?:(?<account>\\d+) )?paid (?<amount>\\d+)"}])j"_s,
+         u"paid 12"_s, u"CBE"_s},
+        {"service charge and VAT under their alternative names",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>[\\d,.]+) charge (?<service_charge>[\\d.]+) VAT (?<VAT>[\\d.]+)"}])j"_s,
+         u"paid 1,000.00 charge 10.00 VAT 1.50"_s, u"CBE"_s, 1000.0, std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt, std::nullopt, u"DEBIT"_s, 10.0, 1.5},
+        {"the first declared service-charge name is used even when it took no part",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)(?<serviceCharge>x)?(?: charge (?<service_charge>\\d+))?"}])j"_s,
+         u"paid 12 charge 3"_s, u"CBE"_s, 12.0, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, u"DEBIT"_s},
+        {"the body is trimmed before matching",
+         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "^paid (?<amount>\\d+)$"}])j"_s,
+         u"\n \u00a0paid 12\u2029\ufeff"_s, u"CBE"_s, 12.0, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt, u"DEBIT"_s},
+    };
+    for (const ExtractionCase &expected : cases) {
+        SCOPED_TRACE(expected.name);
+        const ParseOutcome outcome = scanWith(expected.rules, expected.text, expected.sender);
+        if (!expected.amount) {
+            EXPECT_EQ(outcome.status, MatchStatus::unmatched);
+            EXPECT_FALSE(outcome.transaction);
+            EXPECT_EQ(outcome.ruleIndex, -1);
+            continue;
+        }
+        ASSERT_EQ(outcome.status, MatchStatus::matched);
+        ASSERT_TRUE(outcome.transaction);
+        const Transaction &transaction = *outcome.transaction;
+        EXPECT_EQ(transaction.amount, *expected.amount);
+        EXPECT_EQ(transaction.reference, expected.reference);
+        EXPECT_EQ(transaction.account, expected.account);
+        EXPECT_EQ(transaction.creditor, expected.creditor);
+        EXPECT_EQ(transaction.receiver, expected.receiver);
+        EXPECT_EQ(transaction.balance, expected.balance);
+        EXPECT_EQ(transaction.type, expected.type);
+        EXPECT_EQ(transaction.serviceCharge, expected.serviceCharge);
+        EXPECT_EQ(transaction.vat, expected.vat);
+        EXPECT_EQ(outcome.ruleIndex, expected.ruleIndex);
+    }
+}
+
+TEST(ParserScan, WithoutTimeTheMadeUpReferenceUsesTheCurrentTime)
+{
+    const Parser parser = parserWith(
+        uR"j([{"bankId": 1, "refRequired": false, "regex": "paid (?<amount>\\d+)"}])j"_s);
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    const ParseOutcome outcome = parser.scan(u"paid 1", std::nullopt, u"CBE");
+    ASSERT_TRUE(outcome.transaction && outcome.transaction->reference);
+    const QString reference = *outcome.transaction->reference;
+    ASSERT_TRUE(reference.startsWith(u"1_"));
+    const QDateTime stamped = QDateTime::fromString(reference.mid(2), Qt::ISODateWithMs);
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, QDateTime::currentDateTime());
+    EXPECT_FALSE(outcome.transaction->timestamp);
+}
+
+TEST(ParserExplain, OffsetsCountUtf16UnitsOfTheTrimmedBody)
+{
+    const Parser parser = parserWith(uR"j([{"bankId": 1, "type": "CREDIT",
+        "regex": "ገቢ 😀 (?<amount>[\\d,.]+) ብር ከ(?<payer>\\S+) ref (?<reference>\\w+)"}])j"_s);
+    const QString body = u"  \n ገቢ 😀 1,250.50 ብር ከአበበ ref FT23ABC12345\n"_s;
+    const QList<Capture> captures = parser.explain(body, u"CBE");
+    const QString trimmed = body.trimmed();
+    ASSERT_EQ(captures.size(), 3);
+    const std::pair<QString, QString> expected[] = {
+        {u"amount"_s, u"1,250.50"_s}, {u"payer"_s, u"አበበ"_s}, {u"reference"_s, u"FT23ABC12345"_s}};
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(captures[index].groupName, expected[index].first);
+        EXPECT_EQ(trimmed.mid(captures[index].start, captures[index].end - captures[index].start),
+                  expected[index].second);
+    }
+    EXPECT_EQ(captures[0].start, 6); // four Ethiopic units, a space, an emoji of two units...
+}
+
+TEST(ParserExplain, LeavesOutAmbiguousAndOverlappingCaptures)
+{
+    const Parser parser = parserWith(uR"j([{"bankId": 1, "type": "DEBIT",
+        "regex": "(?<whole>paid (?<amount>\\d+)) bal (?<balance>\\d+) ref (?<reference>\\w*)"}])j"_s);
+    // The amount equals the balance: neither can be placed; "whole" overlaps nothing kept
+    // before it; the empty reference is not shown.
+    const QList<Capture> captures = parser.explain(u"paid 70 bal 70 ref "_s, u"CBE");
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_EQ(captures[0], (Capture{u"whole"_s, 0, 7}));
+
+    const Parser overlapping = parserWith(uR"j([{"bankId": 1, "type": "DEBIT",
+        "regex": "(?<account>(?<amount>\\d+)X+) paid (?<reference>\\w+)"}])j"_s);
+    // Account and amount both start at 0: the one declared first is kept, the other overlaps.
+    const QList<Capture> kept = overlapping.explain(u"100XX paid FT1"_s, u"CBE");
+    EXPECT_EQ(kept, (QList<Capture>{{u"account"_s, 0, 5}, {u"reference"_s, 11, 14}}));
+}
+
+TEST(ParserExplain, NothingForUnknownOrUnmatchedMessages)
+{
+    const Parser parser = parserWith(uR"j([{"bankId": 1, "regex": "paid (?<amount>\\d+)"}])j"_s);
+    EXPECT_TRUE(parser.explain(u"paid 5", u"Nobody").isEmpty());
+    EXPECT_TRUE(parser.explain(u"hello", u"CBE").isEmpty());
+}
