@@ -5,7 +5,9 @@
 namespace korvis::cli {
 
 // Each returns the process exit status.
+int scanCommand(const CliContext &context);
 int rulesCommand(const CliContext &context);
+int demoDatabaseCommand(const CliContext &context);
 int explainCommand(const CliContext &context);
 int samplesCommand(const CliContext &context);
 

@@ -1,33 +1,72 @@
 #include "cli/commands.h"
+#include "cli/database_source.h"
 #include "cli/verdict_text.h"
+#include "messages/message_scan.h"
+#include "messages/message_store.h"
 #include "parsing/sample_messages.h"
 #include "text/standard_trim.h"
 
 namespace korvis::cli {
 
-int explainCommand(const CliContext &context)
+namespace {
+
+struct MessageToExplain
 {
-    if (!context.arguments.isEmpty())
-        throw UsageError("explain reads a message from the database only once one is opened; "
-                         "use explain --sender S --text T");
+    QString sender;
+    QString text;
+    QDateTime receivedAt;
+};
+
+MessageToExplain messageOfRow(const CliContext &context, const QString &rowText)
+{
+    bool isNumber = false;
+    const qint64 rowId = rowText.toLongLong(&isNumber);
+    if (!isNumber || rowId <= 0)
+        throw UsageError("ROWID must be a positive whole number");
+    const QList<RawMessage> rows = MessageStore(databasePath(context)).read(rowId - 1, rowId);
+    if (rows.isEmpty()) {
+        throw std::runtime_error("No SMS with ROWID " + std::to_string(rowId)
+                                 + " and a sender in the database.");
+    }
+    const RawMessage &row = rows.first();
+    return {row.sender, row.text,
+            QDateTime::fromMSecsSinceEpoch(unixMillisecondsFromAppleDate(row.appleDate))};
+}
+
+MessageToExplain messageOfOptions(const CliContext &context)
+{
     if (!context.options.isSet(QStringLiteral("sender"))
         || !context.options.isSet(QStringLiteral("text")))
-        throw UsageError("explain needs --sender S and --text T");
-    const QString sender = context.options.value(QStringLiteral("sender"));
-    const QString body = context.options.value(QStringLiteral("text"));
+        throw UsageError("explain needs a ROWID, or --sender S and --text T");
+    return {context.options.value(QStringLiteral("sender")),
+            context.options.value(QStringLiteral("text")), QDateTime::currentDateTime()};
+}
+
+} // namespace
+
+int explainCommand(const CliContext &context)
+{
+    if (context.arguments.size() > 1)
+        throw UsageError("explain takes one ROWID");
+    const MessageToExplain message = context.arguments.isEmpty()
+                                         ? messageOfOptions(context)
+                                         : messageOfRow(context, context.arguments.first());
 
     const ParsingConfig config = context.parsingConfig();
     const Parser parser = config.parser();
-    const ParseOutcome outcome = parser.scan(body, QDateTime::currentDateTime(), sender);
+    const ParseOutcome outcome = parser.scan(message.text, message.receivedAt, message.sender);
     const nlohmann::json verdict = verdictOf(outcome);
 
-    context.out << verdictLine(verdict, config.catalog()) << '\n';
+    context.out << "Sender: " << message.sender << '\n';
+    context.out << "Verdict: " << verdictLine(verdict, config.catalog()) << '\n';
     if (outcome.ruleIndex >= 0) {
         const SmsPattern &rule = config.patterns()[std::size_t(outcome.ruleIndex)].pattern;
         context.out << "Rule: " << rule.description << '\n';
         context.out << "Fields: " << fieldsLine(verdict) << '\n';
     }
-    context.out << "Message: " << markedText(standardTrim(body), parser.explain(body, sender))
+    context.out << "Message: "
+                << markedText(standardTrim(QStringView(message.text)),
+                              parser.explain(message.text, message.sender))
                 << '\n';
     return success;
 }

@@ -14,7 +14,9 @@ namespace {
 const std::map<QString, std::function<int(const CliContext &)>> &commands()
 {
     static const std::map<QString, std::function<int(const CliContext &)>> table = {
+        {QStringLiteral("scan"), scanCommand},
         {QStringLiteral("rules"), rulesCommand},
+        {QStringLiteral("demo-db"), demoDatabaseCommand},
         {QStringLiteral("explain"), explainCommand},
         {QStringLiteral("samples"), samplesCommand},
     };
@@ -26,18 +28,33 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "Reads bank SMS and parses them with the Korvis configuration.\n\n"
         "Commands:\n"
-        "  rules                        rule health: counts and every broken rule\n"
-        "  explain --sender S --text T  the verdict, rule, fields and captures of a message\n"
-        "  samples [FILE]               parse the sample messages and compare the verdicts"));
+        "  scan [--json]                load the database; the closing summary and statistics\n"
+        "  rules                        rule health: counts and every broken rule; with --db\n"
+        "                               or --demo, how many messages each rule parsed\n"
+        "  explain ROWID                the verdict, rule, fields and captures of a message\n"
+        "  explain --sender S --text T  the same for a message given on the command line\n"
+        "  samples [FILE]               parse the sample messages and compare the verdicts\n"
+        "  demo-db --out PATH [--rows N] [--seed S]  write a sample Messages database\n\n"
+        "Exit status: 0 success, 2 bad usage, 3 the database refused access (Full Disk\n"
+        "Access), 1 any other failure."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
+        {QStringLiteral("db"),
+         QStringLiteral("The Messages database (default ~/Library/Messages/chat.db)."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("demo"), QStringLiteral("Use the bundled sample database.")},
         {QStringLiteral("config"),
          QStringLiteral("Read banks.json and sms_patterns.json from DIR."), QStringLiteral("DIR")},
         {QStringLiteral("sender"), QStringLiteral("The sender of the message to explain."),
          QStringLiteral("S")},
         {QStringLiteral("text"), QStringLiteral("The text of the message to explain."),
          QStringLiteral("T")},
+        {QStringLiteral("json"), QStringLiteral("scan: print the statistics as one JSON object.")},
+        {QStringLiteral("out"), QStringLiteral("demo-db: the file to write."), QStringLiteral("PATH")},
+        {QStringLiteral("rows"), QStringLiteral("demo-db: number of message rows."),
+         QStringLiteral("N")},
+        {QStringLiteral("seed"), QStringLiteral("demo-db: random seed."), QStringLiteral("S")},
     });
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."));
 }
@@ -71,7 +88,10 @@ int main(int argc, char *argv[])
     const auto command = arguments.isEmpty() ? commands().end()
                                              : commands().find(arguments.takeFirst());
     if (command == commands().end()) {
-        err << "Name a command: rules, explain or samples. Try --help.\n";
+        err << (arguments.isEmpty() && parser.positionalArguments().isEmpty()
+                    ? QStringLiteral("Name a command.")
+                    : QStringLiteral("Unknown command: ") + parser.positionalArguments().first())
+            << " Try --help.\n";
         return badUsage;
     }
     const CliContext context{parser, arguments, out, err};

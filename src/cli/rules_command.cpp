@@ -1,6 +1,45 @@
 #include "cli/commands.h"
+#include "cli/database_source.h"
+#include "messages/message_scan.h"
+
+#include <QDateTime>
+
+#include <vector>
 
 namespace korvis::cli {
+
+namespace {
+
+bool namesDatabase(const CliContext &context)
+{
+    return context.options.isSet(QStringLiteral("db")) || context.options.isSet(QStringLiteral("demo"));
+}
+
+QString describe(const SmsPattern &rule)
+{
+    return rule.description.isEmpty() ? QStringLiteral("(no description)") : rule.description;
+}
+
+// How many of the database's messages each rule parsed.
+std::vector<qsizetype> matchesPerRule(const CliContext &context, const ParsingConfig &config)
+{
+    ProgressLine progress;
+    const QList<RawRecord> records = readMessages(
+        databasePath(context),
+        [&progress](qint64 rowsRead, qint64 candidates) { progress.update(rowsRead, candidates); });
+    progress.finish();
+    std::vector<qsizetype> counts(config.patterns().size(), 0);
+    const Parser parser = config.parser();
+    for (const RawRecord &record : records) {
+        const ParseOutcome outcome = parser.scan(
+            record.text, QDateTime::fromMSecsSinceEpoch(record.receivedMs), record.sender);
+        if (outcome.ruleIndex >= 0)
+            ++counts[std::size_t(outcome.ruleIndex)];
+    }
+    return counts;
+}
+
+} // namespace
 
 int rulesCommand(const CliContext &context)
 {
@@ -8,19 +47,24 @@ int rulesCommand(const CliContext &context)
         throw UsageError("rules takes no arguments");
     const ParsingConfig config = context.parsingConfig();
     const auto &patterns = config.patterns();
-    const auto broken = config.brokenPatterns();
     context.out << patterns.size() << " rules, " << config.catalog().banks().size()
                 << " banks\n";
-    context.out << "Failed to compile: " << broken.size() << '\n';
+    context.out << "Failed to compile: " << config.brokenPatterns().size() << '\n';
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         const CompiledPattern &rule = patterns[index];
-        if (!rule.isBroken())
-            continue;
-        const QString description = rule.pattern.description.isEmpty()
-                                        ? QStringLiteral("(no description)")
-                                        : rule.pattern.description;
-        context.out << '#' << (index + 1) << ' ' << description << QStringLiteral(" — ")
-                    << rule.brokenReason << '\n';
+        if (rule.isBroken()) {
+            context.out << '#' << (index + 1) << ' ' << describe(rule.pattern) << " — "
+                        << rule.brokenReason << '\n';
+        }
+    }
+    if (!namesDatabase(context))
+        return success;
+
+    const std::vector<qsizetype> counts = matchesPerRule(context, config);
+    context.out << "Messages parsed by each rule:\n";
+    for (std::size_t index = 0; index < patterns.size(); ++index) {
+        context.out << '#' << (index + 1) << ' ' << describe(patterns[index].pattern) << ": "
+                    << counts[index] << '\n';
     }
     return success;
 }

@@ -101,9 +101,10 @@ TEST(ParserScan, ExtractionRules)
          uR"j([{"bankId": 1, "regex": "paid (?<reference>\\w+)"}])j"_s,
          u"paid FT1"_s, u"CBE"_s},
         {"an amount group that took no part lets the next rule try",
-         uR"j([{"bankId": 1, "type": "A", "regex": "paid(?: (?<amount>\\d+))?"},
+         uR"j([{"bankId": 1, "type": "A", "regex": "(?:(?<amount>\\d+) birr|paid \\d+)"},
               {"bankId": 1, "type": "B", "regex": "paid (?<amount>\\d+)"}])j"_s,
-         u"paid 12"_s, u"CBE"_s, std::nullopt},
+         u"paid 12"_s, u"CBE"_s, 12.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, u"B"_s, std::nullopt, std::nullopt, 1},
         {"an amount that does not parse yields none",
          uR"j([{"bankId": 1, "regex": "paid (?<amount>\\S+)"}])j"_s,
          u"paid 500.00ETB"_s, u"CBE"_s},
@@ -160,8 +161,8 @@ TEST(ParserScan, ExtractionRules)
          uR"j([{"bankId": 1, "refRequired": true, "regex": "paid (?<amount>\\d+)[(?<reference>x)]?"}])j"_s,
          u"paid 12"_s, u"CBE"_s},
         {"an empty reference passes the reference check",
-         uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": true, "regex": "paid (?<amount>\\d+) ref (?<reference>\\w*)"}])j"_s,
-         u"paid 12 ref "_s, u"CBE"_s, 12.0, u""_s, std::nullopt, std::nullopt, std::nullopt,
+         uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": true, "regex": "paid (?<amount>\\d+) ref (?<reference>\\w*)\\."}])j"_s,
+         u"paid 12 ref ."_s, u"CBE"_s, 12.0, u""_s, std::nullopt, std::nullopt, std::nullopt,
          std::nullopt, u"DEBIT"_s},
         {"a declared balance that took no part rejects the match",
          uR"j([{"bankId": 1, "regex": "paid (?<amount>\\d+)(?: bal (?<balance>\\S+))?"}])j"_s,
@@ -255,10 +256,10 @@ TEST(ParserExplain, OffsetsCountUtf16UnitsOfTheTrimmedBody)
 TEST(ParserExplain, LeavesOutAmbiguousAndOverlappingCaptures)
 {
     const Parser parser = parserWith(uR"j([{"bankId": 1, "type": "DEBIT",
-        "regex": "(?<whole>paid (?<amount>\\d+)) bal (?<balance>\\d+) ref (?<reference>\\w*)"}])j"_s);
+        "regex": "(?<whole>paid (?<amount>\\d+)) bal (?<balance>\\d+) ref (?<reference>\\w*)\\."}])j"_s);
     // The amount equals the balance: neither can be placed; "whole" overlaps nothing kept
     // before it; the empty reference is not shown.
-    const QList<Capture> captures = parser.explain(u"paid 70 bal 70 ref "_s, u"CBE");
+    const QList<Capture> captures = parser.explain(u"paid 70 bal 70 ref ."_s, u"CBE");
     ASSERT_EQ(captures.size(), 1);
     EXPECT_EQ(captures[0], (Capture{u"whole"_s, 0, 7}));
 

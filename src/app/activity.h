@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <variant>
+
+namespace korvis {
+
+struct IdleActivity
+{};
+struct ScanningActivity
+{};
+struct ParsingActivity
+{
+    qsizetype count = 0;
+};
+struct ReadyActivity
+{};
+struct ExportingActivity
+{
+    qsizetype done = 0;
+    qsizetype total = 0;
+};
+struct NeedsAccessActivity
+{};
+struct FailedActivity
+{
+    QString message;
+};
+
+// What the model is doing, or how its last operation ended: exactly one at a time.
+using Activity = std::variant<IdleActivity, ScanningActivity, ParsingActivity, ReadyActivity,
+                              ExportingActivity, NeedsAccessActivity, FailedActivity>;
+
+// Scanning, parsing and exporting: while busy, the views offer no load, export or send.
+inline bool isBusy(const Activity &activity)
+{
+    return std::holds_alternative<ScanningActivity>(activity)
+           || std::holds_alternative<ParsingActivity>(activity)
+           || std::holds_alternative<ExportingActivity>(activity);
+}
+
+} // namespace korvis

@@ -1,0 +1,137 @@
+#include "app/app_model.h"
+
+#include "messages/message_store.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace korvis {
+
+namespace {
+
+// Runs `work` on a background worker and hands its result to `done` on the receiver's thread.
+template<typename Result, typename Work, typename Done>
+void runInBackground(QObject *receiver, Work &&work, Done &&done)
+{
+    auto *watcher = new QFutureWatcher<Result>(receiver);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, receiver,
+                     [watcher, done = std::forward<Done>(done)] {
+                         done(watcher->result());
+                         watcher->deleteLater();
+                     });
+    watcher->setFuture(QtConcurrent::run(std::forward<Work>(work)));
+}
+
+} // namespace
+
+AppModel::AppModel(QString banksJson, ParsingConfig config, QString patternsJson,
+                   QSettings *preferences, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_banksJson(std::move(banksJson))
+    , m_patternsJson(std::move(patternsJson))
+    , m_preferences(preferences)
+    , m_databasePath(MessageStore::defaultPath())
+{
+    const QVariant folder = m_preferences->value(QLatin1String(preference_keys::exportFolder));
+    if (folder.isValid())
+        m_exportFolder = folder.toString();
+    const QVariant lastExport =
+        m_preferences->value(QLatin1String(preference_keys::lastExportDate));
+    bool isNumber = false;
+    const qint64 lastExportMs = lastExport.toLongLong(&isNumber);
+    if (lastExport.isValid() && isNumber)
+        m_lastExportDate = QDateTime::fromMSecsSinceEpoch(lastExportMs);
+}
+
+QList<LogEntry> AppModel::logs() const
+{
+    return QList<LogEntry>(m_log.begin(), m_log.end());
+}
+
+void AppModel::log(const QString &message, LogLevel level)
+{
+    m_log.push_front({QDateTime::currentDateTime(), level, message});
+    if (qsizetype(m_log.size()) > maximumLogEntries)
+        m_log.resize(maximumLogEntries);
+    emit changed();
+}
+
+void AppModel::setExportFolder(const std::optional<QString> &folder)
+{
+    m_exportFolder = folder;
+    if (folder)
+        m_preferences->setValue(QLatin1String(preference_keys::exportFolder), *folder);
+    else
+        m_preferences->remove(QLatin1String(preference_keys::exportFolder));
+    m_preferences->sync();
+    emit changed();
+}
+
+void AppModel::setActivity(Activity activity)
+{
+    m_activity = std::move(activity);
+    emit changed();
+}
+
+void AppModel::load()
+{
+    setActivity(ScanningActivity{});
+    log(QStringLiteral("Scanning chat.db…"));
+    runInBackground<ScanResult>(
+        this,
+        [path = m_databasePath, progress = m_scanProgress] { return scanStage(path, progress); },
+        [this](const ScanResult &result) { scanFinished(result); });
+}
+
+void AppModel::scanFinished(const ScanResult &result)
+{
+    if (result.failure) {
+        if (result.failure->type == WorkerFailure::Type::accessDenied) {
+            setActivity(NeedsAccessActivity{});
+            log(QStringLiteral("Full Disk Access needed."), LogLevel::error);
+        } else {
+            setActivity(FailedActivity{result.failure->text});
+            log(QStringLiteral("Scan failed: ") + result.failure->text, LogLevel::error);
+        }
+        emit loadFinished();
+        return;
+    }
+    if (result.records.isEmpty()) {
+        m_messages.clear();
+        setActivity(ReadyActivity{});
+        log(QStringLiteral("No bank SMS found."));
+        emit loadFinished();
+        return;
+    }
+    setActivity(ParsingActivity{result.records.size()});
+    log(QStringLiteral("Parsing %1 message(s)…").arg(result.records.size()));
+    runInBackground<ParseResult>(
+        this,
+        [request = ParseRequest{m_banksJson, m_patternsJson, result.records}] {
+            return parseStage(request);
+        },
+        [this](const ParseResult &parsed) { parseFinished(parsed); });
+}
+
+void AppModel::parseFinished(const ParseResult &result)
+{
+    // A parse failure is handled like a scan failure: the previous list stays on screen.
+    if (result.failure) {
+        setActivity(FailedActivity{result.failure->text});
+        log(QStringLiteral("Parse failed: ") + result.failure->text, LogLevel::error);
+        emit loadFinished();
+        return;
+    }
+    m_messages = result.messages;
+    setActivity(ReadyActivity{});
+    const Stats summary = stats();
+    log(QStringLiteral("Loaded %1: %2 parsed, %3 unmatched, %4 non-bank.")
+            .arg(summary.total)
+            .arg(summary.parsed)
+            .arg(summary.unmatched)
+            .arg(summary.nonBank));
+    emit loadFinished();
+}
+
+} // namespace korvis

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/activity.h"
+#include "app/load_workers.h"
+#include "app/log_entry.h"
+#include "app/stats.h"
+#include "parsing/config.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSettings>
+
+#include <deque>
+#include <optional>
+
+namespace korvis {
+
+// The one application state that every view reads. Lives on the event loop; its two load
+// stages run on background workers that receive and return plain values.
+class AppModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype maximumLogEntries = 500;
+
+    // `preferences` must outlive the model.
+    AppModel(QString banksJson, ParsingConfig config, QString patternsJson,
+             QSettings *preferences, QObject *parent = nullptr);
+
+    const ParsingConfig &config() const { return m_config; }
+    const QString &databasePath() const { return m_databasePath; }
+    void setDatabasePath(const QString &path) { m_databasePath = path; }
+    const QList<ScannedMessage> &messages() const { return m_messages; }
+    const Activity &activity() const { return m_activity; }
+    QList<LogEntry> logs() const;
+    const std::optional<QString> &exportFolder() const { return m_exportFolder; }
+    const std::optional<QDateTime> &lastExportDate() const { return m_lastExportDate; }
+    // Computed anew on every call, so it can never be stale.
+    Stats stats() const { return Stats(m_messages); }
+
+    void log(const QString &message, LogLevel level = LogLevel::info);
+    void setExportFolder(const std::optional<QString> &folder);
+
+    // Reads and parses the database; ends with loadFinished(). Does not refuse a second call:
+    // the views offer none while the activity is busy.
+    void load();
+    // Reports scan progress from the worker thread (for the command line's progress line).
+    void setScanProgress(ScanProgress progress) { m_scanProgress = std::move(progress); }
+
+signals:
+    void changed();
+    void loadFinished();
+
+private:
+    void setActivity(Activity activity);
+    void scanFinished(const ScanResult &result);
+    void parseFinished(const ParseResult &result);
+
+    ParsingConfig m_config;
+    QString m_banksJson;
+    QString m_patternsJson;
+    QSettings *m_preferences;
+    QString m_databasePath;
+    QList<ScannedMessage> m_messages;
+    Activity m_activity = IdleActivity{};
+    std::deque<LogEntry> m_log; // newest first
+    std::optional<QString> m_exportFolder;
+    std::optional<QDateTime> m_lastExportDate;
+    ScanProgress m_scanProgress;
+};
+
+namespace preference_keys {
+inline constexpr auto exportFolder = "korvis.exportFolder";
+inline constexpr auto lastExportDate = "korvis.lastExportDate";
+} // namespace preference_keys
+
+} // namespace korvis

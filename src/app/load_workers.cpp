@@ -1,0 +1,41 @@
+#include "app/load_workers.h"
+
+#include "messages/message_scan.h"
+#include "messages/message_store.h"
+
+namespace korvis {
+
+namespace {
+
+template<typename Result, typename Work>
+Result carryFailures(Work &&work)
+{
+    Result result;
+    try {
+        work(result);
+    } catch (const MessageStoreException &error) {
+        const bool denied = error.kind() == MessageStoreErrorKind::denied;
+        result.failure = WorkerFailure{denied ? WorkerFailure::Type::accessDenied
+                                              : WorkerFailure::Type::messageStore,
+                                       error.message()};
+    } catch (const std::exception &error) {
+        result.failure = WorkerFailure{WorkerFailure::Type::other, QString::fromUtf8(error.what())};
+    }
+    return result;
+}
+
+} // namespace
+
+ScanResult scanStage(const QString &databasePath, const ScanProgress &progress)
+{
+    return carryFailures<ScanResult>(
+        [&](ScanResult &result) { result.records = readMessages(databasePath, progress); });
+}
+
+ParseResult parseStage(const ParseRequest &request)
+{
+    return carryFailures<ParseResult>(
+        [&](ParseResult &result) { result.messages = parseMessages(request); });
+}
+
+} // namespace korvis

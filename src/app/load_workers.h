@@ -1,0 +1,39 @@
+#pragma once
+
+#include "messages/message_scan.h"
+#include "messages/raw_record.h"
+#include "parsing/parse_worker.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace korvis {
+
+// A failure raised inside a worker, carried back as plain values with its type and text.
+struct WorkerFailure
+{
+    enum class Type { accessDenied, messageStore, other };
+    Type type = Type::other;
+    QString text; // the user-facing message of a store failure, else the failure's own text
+};
+
+struct ScanResult
+{
+    QList<RawRecord> records;
+    std::optional<WorkerFailure> failure;
+};
+
+struct ParseResult
+{
+    QList<ScannedMessage> messages;
+    std::optional<WorkerFailure> failure;
+};
+
+// The two load stages as background-worker entries: plain values in, plain values out, and
+// every failure caught and carried back instead of thrown across threads.
+ScanResult scanStage(const QString &databasePath, const ScanProgress &progress);
+ParseResult parseStage(const ParseRequest &request);
+
+} // namespace korvis

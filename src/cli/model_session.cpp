@@ -1,0 +1,42 @@
+#include "cli/model_session.h"
+
+#include <QEventLoop>
+
+namespace korvis::cli {
+
+ModelSession::ModelSession(const CliContext &context)
+    : m_context(context)
+{
+    const ConfigDocuments documents = context.configDocuments();
+    m_model = std::make_unique<AppModel>(
+        documents.banksJson,
+        ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
+        documents.patternsJson, &m_preferences);
+    m_model->setDatabasePath(databasePath(context));
+    m_model->setScanProgress(
+        [this](qint64 rowsRead, qint64 candidates) { m_progress.update(rowsRead, candidates); });
+}
+
+int ModelSession::load(QTextStream &out)
+{
+    QEventLoop loop;
+    QObject::connect(m_model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
+    m_model->load();
+    loop.exec();
+    m_progress.finish();
+
+    const Activity &activity = m_model->activity();
+    if (std::holds_alternative<NeedsAccessActivity>(activity)) {
+        m_context.err << "Full Disk Access needed: reading " << m_model->databasePath()
+                      << " was refused.\n";
+        return accessRefused;
+    }
+    if (const auto *failed = std::get_if<FailedActivity>(&activity)) {
+        m_context.err << failed->message << '\n';
+        return failure;
+    }
+    out << m_model->logs().first().message << '\n';
+    return success;
+}
+
+} // namespace korvis::cli
