@@ -1,0 +1,96 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun run(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(KORVIS_CLI_PATH), arguments);
+    process.waitForFinished(120'000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(CommandLine, ExitStatusesTellUsageFromFailure)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QString errorPart;
+    } cases[] = {
+        {{}, 2, u"Name a command"_s},
+        {{u"frobnicate"_s}, 2, u"Unknown command: frobnicate"_s},
+        {{u"--no-such-option"_s, u"scan"_s}, 2, u"no-such-option"_s},
+        {{u"--db"_s, u"x"_s, u"--demo"_s, u"scan"_s}, 2, u"either --db or --demo"_s},
+        {{u"explain"_s}, 2, u"ROWID"_s},
+        {{u"explain"_s, u"abc"_s}, 2, u"ROWID must be"_s},
+        {{u"demo-db"_s}, 2, u"--out"_s},
+        {{u"--db"_s, folder.filePath(u"none.db"_s), u"scan"_s}, 1, u"chat.db isn't here yet"_s},
+        {{u"--config"_s, folder.path(), u"rules"_s}, 1, u"cannot read"_s},
+    };
+    for (const auto &test : cases) {
+        const CliRun result = run(test.arguments);
+        EXPECT_EQ(result.exitCode, test.exitCode) << test.arguments.join(u' ').toStdString();
+        EXPECT_TRUE(result.err.contains(test.errorPart))
+            << test.arguments.join(u' ').toStdString() << ": " << result.err.toStdString();
+    }
+}
+
+TEST(CommandLine, ScanOfTheDemoDatabasePrintsStatistics)
+{
+    const CliRun text = run({u"--demo"_s, u"scan"_s});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.startsWith(u"Loaded "_s)) << text.out.toStdString();
+
+    const CliRun json = run({u"--demo"_s, u"scan"_s, u"--json"_s});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject stats = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    ASSERT_FALSE(stats.isEmpty()) << json.out.toStdString();
+    EXPECT_EQ(stats[u"total"_s].toInteger(),
+              stats[u"parsed"_s].toInteger() + stats[u"unmatched"_s].toInteger()
+                  + stats[u"nonBank"_s].toInteger());
+    EXPECT_GT(stats[u"parsed"_s].toInteger(), 0);
+    EXPECT_FALSE(stats[u"byBank"_s].toArray().isEmpty());
+}
+
+TEST(CommandLine, ExplainMarksTheCapturesOfADatabaseRow)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"demo.db"_s);
+    ASSERT_EQ(run({u"demo-db"_s, u"--out"_s, path, u"--rows"_s, u"300"_s}).exitCode, 0);
+    // Writing over an existing file is refused: a mistyped path must not replace chat.db.
+    EXPECT_EQ(run({u"demo-db"_s, u"--out"_s, path}).exitCode, 1);
+
+    const CliRun rules = run({u"--db"_s, path, u"rules"_s});
+    ASSERT_EQ(rules.exitCode, 0) << rules.err.toStdString();
+    EXPECT_TRUE(rules.out.contains(u"Messages parsed by each rule:"_s));
+
+    bool explainedOne = false;
+    for (int row = 1; row <= 300 && !explainedOne; ++row) {
+        const CliRun explained = run({u"--db"_s, path, u"explain"_s, QString::number(row)});
+        explainedOne = explained.exitCode == 0 && explained.out.contains(u"Verdict: matched"_s);
+        if (explainedOne)
+            EXPECT_TRUE(explained.out.contains(u"[amount: "_s)) << explained.out.toStdString();
+    }
+    EXPECT_TRUE(explainedOne);
+}
