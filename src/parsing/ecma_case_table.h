@@ -1,0 +1,11 @@
+#pragma once
+
+#include <span>
+
+namespace korvis::ecma {
+
+// Generated data (ecma_case_table.cpp, written by scripts/make-ecma-case-table.js).
+std::span<const char16_t> canonicalPairs();
+std::span<const char16_t> caseClasses();
+
+} // namespace korvis::ecma

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "parsing/ecma_pattern_ast.h"
+
+#include <vector>
+
+namespace korvis::ecma {
+
+// How many code units a node can match; maximum is `unbounded` when there is no limit.
+struct LengthRange
+{
+    long long minimum = 0;
+    long long maximum = 0;
+};
+
+LengthRange lengthRange(const Node &node);
+
+bool containsCapture(const Node &node);
+
+// The capturing groups every successful match of the node sets.
+std::vector<int> definitelySetGroups(const Node &node);
+
+// The capturing groups anywhere inside the node.
+std::vector<int> capturingGroups(const Node &node);
+
+// A copy of the node whose capturing groups do not capture.
+NodePointer withoutCaptures(const NodePointer &node);
+
+} // namespace korvis::ecma

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "parsing/ecma_match_plan.h"
+#include "parsing/ecma_pattern_ast.h"
+#include "parsing/ecma_regex.h"
+
+#include <string>
+
+namespace korvis::ecma {
+
+// Compile options for the engine pattern a translation produces.
+struct EngineFlags
+{
+    bool caseless = false; // the engine folds ASCII letters; everything else is spelled out
+};
+
+struct Translation
+{
+    std::u16string pattern;
+    EngineFlags flags;
+    MatchPlan plan;
+};
+
+// Writes a PCRE2 pattern (16-bit code units, no UTF, dot-all) that matches what the ECMAScript
+// pattern matches, and the plan that reads the captures back. Throws EcmaSyntaxError for
+// constructs the engine cannot express.
+Translation translatePattern(const ParsedPattern &parsed, const EcmaRegexOptions &options);
+
+} // namespace korvis::ecma

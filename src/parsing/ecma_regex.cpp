@@ -1,0 +1,306 @@
+#include "parsing/ecma_regex.h"
+
+#include "parsing/ecma_capture_records.h"
+#include "parsing/ecma_match_state.h"
+#include "parsing/ecma_pattern_parser.h"
+#include "parsing/ecma_pcre_translator.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <algorithm>
+#include <string>
+
+namespace korvis {
+
+namespace {
+
+// Generous limits: a rule that needs more than this is pathological, and its message counts as
+// not matched rather than stalling the whole parse.
+constexpr uint32_t matchLimit = 10'000'000;
+constexpr uint32_t depthLimit = 10'000'000;
+constexpr uint32_t heapLimitKibibytes = 256 * 1024;
+constexpr std::size_t firstJitStackBytes = 256 * 1024;
+constexpr std::size_t largestJitStackBytes = 64 * 1024 * 1024;
+
+// Why the last match on this thread gave no result. Matches abandoned at a resource limit are
+// reported as "no match"; this is where a caller that wants to know can look.
+enum class MatchOutcome { Matched, NoMatch, ResourceLimit, EngineError };
+
+thread_local MatchOutcome lastMatchOutcome = MatchOutcome::NoMatch;
+
+void noteOutcome(MatchOutcome outcome)
+{
+    lastMatchOutcome = outcome;
+}
+
+// The per-thread working state of matching: match data, the JIT stack and the match context
+// are never shared, so compiled patterns can be used from every thread at once.
+class ThreadMatchResources
+{
+public:
+    ThreadMatchResources()
+        : m_context(pcre2_match_context_create(nullptr))
+    {
+        pcre2_set_match_limit(m_context, matchLimit);
+        pcre2_set_depth_limit(m_context, depthLimit);
+        pcre2_set_heap_limit(m_context, heapLimitKibibytes);
+        createJitStack(firstJitStackBytes);
+    }
+
+    ~ThreadMatchResources()
+    {
+        if (m_data)
+            pcre2_match_data_free(m_data);
+        if (m_jitStack)
+            pcre2_jit_stack_free(m_jitStack);
+        pcre2_match_context_free(m_context);
+    }
+
+    ThreadMatchResources(const ThreadMatchResources &) = delete;
+    ThreadMatchResources &operator=(const ThreadMatchResources &) = delete;
+
+    pcre2_match_context *context() { return m_context; }
+    ecma::CaptureRecords &records() { return m_records; }
+
+    pcre2_match_data *dataFor(uint32_t groups)
+    {
+        if (!m_data || m_dataPairs < groups + 1) {
+            if (m_data)
+                pcre2_match_data_free(m_data);
+            m_dataPairs = std::max<uint32_t>(groups + 1, 16);
+            m_data = pcre2_match_data_create(m_dataPairs, nullptr);
+        }
+        return m_data;
+    }
+
+    bool growJitStack()
+    {
+        if (m_jitStackBytes >= largestJitStackBytes)
+            return false;
+        createJitStack(std::min(m_jitStackBytes * 4, largestJitStackBytes));
+        return true;
+    }
+
+private:
+    void createJitStack(std::size_t bytes)
+    {
+        if (m_jitStack)
+            pcre2_jit_stack_free(m_jitStack);
+        m_jitStack = pcre2_jit_stack_create(32 * 1024, bytes, nullptr);
+        m_jitStackBytes = bytes;
+        pcre2_jit_stack_assign(m_context, nullptr, m_jitStack);
+    }
+
+    pcre2_match_context *m_context = nullptr;
+    pcre2_match_data *m_data = nullptr;
+    uint32_t m_dataPairs = 0;
+    pcre2_jit_stack *m_jitStack = nullptr;
+    std::size_t m_jitStackBytes = 0;
+    ecma::CaptureRecords m_records;
+};
+
+ThreadMatchResources &threadResources()
+{
+    thread_local ThreadMatchResources resources;
+    return resources;
+}
+
+int onCallout(pcre2_callout_block *block, void *data)
+{
+    auto *state = static_cast<ecma::MatchState *>(data);
+    const ecma::EngineCaptures captures{block->offset_vector, block->capture_top};
+    return state->onCallout(block->pattern_position, captures, block->current_position);
+}
+
+std::string engineErrorText(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
+    if (length < 0)
+        return "error " + std::to_string(code);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length).toStdString();
+}
+
+} // namespace
+
+EcmaMatch::EcmaMatch(QStringView subject, std::vector<qsizetype> offsets)
+    : m_subject(subject)
+    , m_offsets(std::move(offsets))
+{
+}
+
+int EcmaMatch::groupCount() const
+{
+    return int(m_offsets.size() / 2);
+}
+
+bool EcmaMatch::hasCaptured(int group) const
+{
+    return group >= 0 && group < groupCount() && m_offsets[2 * std::size_t(group)] >= 0;
+}
+
+qsizetype EcmaMatch::capturedStart(int group) const
+{
+    return hasCaptured(group) ? m_offsets[2 * std::size_t(group)] : -1;
+}
+
+qsizetype EcmaMatch::capturedEnd(int group) const
+{
+    return hasCaptured(group) ? m_offsets[2 * std::size_t(group) + 1] : -1;
+}
+
+QStringView EcmaMatch::capturedView(int group) const
+{
+    if (!hasCaptured(group))
+        return {};
+    const qsizetype start = capturedStart(group);
+    const QStringView view = m_subject.mid(start, capturedEnd(group) - start);
+    // An empty capture is still a capture: keep the view non-null.
+    return view.isNull() ? QStringView(u"", 0) : view;
+}
+
+std::optional<QString> EcmaMatch::captured(int group) const
+{
+    if (!hasCaptured(group))
+        return std::nullopt;
+    return capturedView(group).toString();
+}
+
+struct EcmaRegex::Compiled
+{
+    pcre2_code *code = nullptr;
+    ecma::MatchPlan plan;
+    QString translated;
+    std::vector<QString> groupNames; // by group number
+    bool jit = false;
+
+    ~Compiled()
+    {
+        if (code)
+            pcre2_code_free(code);
+    }
+};
+
+EcmaRegex::EcmaRegex(std::shared_ptr<const Compiled> compiled)
+    : m_compiled(std::move(compiled))
+{
+}
+
+EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
+{
+    const ecma::ParsedPattern parsed = ecma::parsePattern(source);
+    ecma::Translation translation = ecma::translatePattern(parsed, options);
+
+    uint32_t flags = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP
+        | PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
+    if (translation.flags.caseless)
+        flags |= PCRE2_CASELESS;
+
+    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    pcre2_set_parens_nest_limit(context, 1000);
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code *code = pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(translation.pattern.data()), translation.pattern.size(),
+        flags, &errorCode, &errorOffset, context);
+    pcre2_compile_context_free(context);
+    if (!code) {
+        if (errorCode == PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH)
+            throw EcmaSyntaxError("look-behind of variable length is not supported");
+        if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_COMPLICATED)
+            throw EcmaSyntaxError("look-behind has too many alternatives for the matching engine");
+        if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_LONG)
+            throw EcmaSyntaxError("look-behind longer than 65535 units is not supported");
+        throw EcmaSyntaxError("not supported by the matching engine: "
+                              + engineErrorText(errorCode));
+    }
+
+    auto compiled = std::make_shared<Compiled>();
+    compiled->code = code;
+    // Without JIT (an unsupported CPU, or a system that forbids executable memory) the
+    // interpreter runs the same code, only slower.
+    compiled->jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    compiled->translated = QString::fromStdU16String(translation.pattern);
+    compiled->plan = std::move(translation.plan);
+    compiled->groupNames = parsed.groupNames;
+    return EcmaRegex(std::move(compiled));
+}
+
+std::optional<EcmaMatch> EcmaRegex::match(QStringView subject, qsizetype from) const
+{
+    if (from < 0)
+        from = 0;
+    if (from > subject.size()) {
+        noteOutcome(MatchOutcome::NoMatch);
+        return std::nullopt;
+    }
+    const Compiled &compiled = *m_compiled;
+    ThreadMatchResources &resources = threadResources();
+    pcre2_match_data *data = resources.dataFor(uint32_t(compiled.plan.engineGroupCount));
+
+    static const char16_t emptySubject[1] = {0};
+    const char16_t *units = subject.isNull() ? emptySubject : subject.utf16();
+
+    ecma::MatchState state(compiled.plan, units, resources.records());
+    pcre2_set_callout(resources.context(), compiled.plan.callouts.empty() ? nullptr : onCallout,
+                      &state);
+    int result = 0;
+    while (true) {
+        resources.records().clear();
+        result = pcre2_match(compiled.code, reinterpret_cast<PCRE2_SPTR>(units),
+                             PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0, data,
+                             resources.context());
+        if (result == PCRE2_ERROR_JIT_STACKLIMIT && resources.growJitStack())
+            continue;
+        break;
+    }
+    if (result <= 0) {
+        if (result == PCRE2_ERROR_NOMATCH)
+            noteOutcome(MatchOutcome::NoMatch);
+        else if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT
+                 || result == PCRE2_ERROR_HEAPLIMIT || result == PCRE2_ERROR_JIT_STACKLIMIT
+                 || result == PCRE2_ERROR_NOMEMORY)
+            noteOutcome(MatchOutcome::ResourceLimit);
+        else
+            noteOutcome(MatchOutcome::EngineError);
+        return std::nullopt;
+    }
+    noteOutcome(MatchOutcome::Matched);
+    const ecma::EngineCaptures captures{pcre2_get_ovector_pointer(data), uint32_t(result)};
+    std::vector<qsizetype> offsets;
+    state.readCaptures(captures, offsets);
+    return EcmaMatch(subject, std::move(offsets));
+}
+
+int EcmaRegex::groupNumber(QStringView name) const
+{
+    const auto &names = m_compiled->groupNames;
+    for (std::size_t group = 1; group < names.size(); ++group) {
+        if (!names[group].isEmpty() && names[group] == name)
+            return int(group);
+    }
+    return -1;
+}
+
+int EcmaRegex::captureCount() const
+{
+    return m_compiled->plan.captureCount;
+}
+
+QStringList EcmaRegex::groupNames() const
+{
+    QStringList names;
+    for (std::size_t group = 1; group < m_compiled->groupNames.size(); ++group) {
+        if (!m_compiled->groupNames[group].isEmpty())
+            names.append(m_compiled->groupNames[group]);
+    }
+    return names;
+}
+
+QString EcmaRegex::translatedPattern() const
+{
+    return m_compiled->translated;
+}
+
+} // namespace korvis

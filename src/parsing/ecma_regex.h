@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace korvis {
+
+// Raised when a pattern is not valid ECMAScript, or is valid but cannot be expressed on the
+// matching engine. what() is a one-line reason suitable for the rule-health report.
+class EcmaSyntaxError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct EcmaRegexOptions
+{
+    bool ignoreCase = true;
+    bool multiline = true;
+    bool dotAll = true;
+};
+
+// One successful match. Offsets are UTF-16 code units into the subject; a group that did not
+// take part in the match has start and end -1.
+class EcmaMatch
+{
+public:
+    EcmaMatch() = default;
+    EcmaMatch(QStringView subject, std::vector<qsizetype> offsets);
+
+    int groupCount() const; // including group 0, the whole match
+    bool hasCaptured(int group) const;
+    qsizetype capturedStart(int group) const;
+    qsizetype capturedEnd(int group) const;
+    // The group's text as a view into the subject; a null view when the group is unset.
+    QStringView capturedView(int group) const;
+    std::optional<QString> captured(int group) const;
+
+private:
+    QStringView m_subject;
+    std::vector<qsizetype> m_offsets; // start, end pairs
+};
+
+// An ECMAScript regular expression, as JavaScript's `new RegExp(source, flags)` without the
+// `u` flag treats it, compiled once onto PCRE2 (16-bit, JIT). Immutable and cheap to copy;
+// safe to match from several threads at once.
+class EcmaRegex
+{
+public:
+    // Throws EcmaSyntaxError.
+    static EcmaRegex compile(const QString &source, EcmaRegexOptions options = {});
+
+    // The leftmost match at or after `from`, or none.
+    std::optional<EcmaMatch> match(QStringView subject, qsizetype from = 0) const;
+
+    // The number of the named group, or -1 when the pattern has no group of that name.
+    int groupNumber(QStringView name) const;
+    int captureCount() const; // capturing groups, not counting group 0
+    QStringList groupNames() const; // in order of their group numbers
+
+    // The PCRE2 pattern text the front end produced (for diagnostics and tests).
+    QString translatedPattern() const;
+
+private:
+    struct Compiled;
+    explicit EcmaRegex(std::shared_ptr<const Compiled> compiled);
+    std::shared_ptr<const Compiled> m_compiled;
+};
+
+} // namespace korvis

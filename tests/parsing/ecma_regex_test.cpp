@@ -1,0 +1,285 @@
+#include "parsing/ecma_regex.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvis {
+namespace {
+
+using Json = nlohmann::json;
+
+QString textOf(const Json &value)
+{
+    if (value.is_string()) {
+        // Keep a leading U+FEFF: it is part of several inputs.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(QByteArray::fromStdString(value.get<std::string>()));
+    }
+    QString text;
+    for (const Json &unit : value.at("units"))
+        text.append(QChar(char16_t(unit.get<int>())));
+    return text;
+}
+
+EcmaRegexOptions optionsOf(const std::string &flags)
+{
+    EcmaRegexOptions options;
+    options.ignoreCase = flags.find('i') != std::string::npos;
+    options.multiline = flags.find('m') != std::string::npos;
+    options.dotAll = flags.find('s') != std::string::npos;
+    return options;
+}
+
+std::string visible(const QString &text)
+{
+    std::string result;
+    for (QChar unit : text) {
+        const char16_t value = unit.unicode();
+        if (value >= 0x20 && value < 0x7F) {
+            result.push_back(char(value));
+        } else {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(value));
+            result += buffer;
+        }
+    }
+    return result;
+}
+
+Json spanOf(const EcmaMatch &match, int group)
+{
+    if (!match.hasCaptured(group))
+        return nullptr;
+    return Json::array({match.capturedStart(group), match.capturedEnd(group)});
+}
+
+// What EcmaRegex gives for one fixture case, in the fixture's own shape.
+Json actualResult(const Json &entry)
+{
+    const QString pattern = textOf(entry.at("pattern"));
+    const QString input = textOf(entry.at("input"));
+    std::optional<EcmaRegex> regex;
+    try {
+        regex = EcmaRegex::compile(pattern, optionsOf(entry.at("flags").get<std::string>()));
+    } catch (const EcmaSyntaxError &error) {
+        return Json{{"error", error.what()}};
+    }
+    const auto match = regex->match(input, entry.at("from").get<qsizetype>());
+    if (!match)
+        return Json{{"match", nullptr}};
+    Json groups = Json::array();
+    for (int group = 0; group < match->groupCount(); ++group)
+        groups.push_back(spanOf(*match, group));
+    Json named = Json::object();
+    for (const QString &name : regex->groupNames())
+        named[name.toStdString()] = spanOf(*match, regex->groupNumber(name));
+    Json result{{"index", match->capturedStart(0)}, {"groups", groups}, {"named", named}};
+    if (regex->captureCount() + 1 != match->groupCount())
+        result["groupCountMismatch"] = true;
+    return Json{{"match", result}};
+}
+
+bool sameOutcome(const Json &expected, const Json &actual)
+{
+    if (expected.contains("error"))
+        return actual.contains("error");
+    return !actual.contains("error") && expected.at("match") == actual.at("match");
+}
+
+Json loadFixture()
+{
+    std::ifstream file(KORVIS_TEST_DATA_DIR "/ecma_regex_fixture/cases.json");
+    if (!file)
+        return Json();
+    return Json::parse(file);
+}
+
+TEST(EcmaRegexFixture, AgreesWithNodeOnEveryCase)
+{
+    const Json fixture = loadFixture();
+    ASSERT_TRUE(fixture.is_object()) << "cases.json is missing";
+    const Json &cases = fixture.at("cases");
+    ASSERT_FALSE(cases.empty());
+    int agreed = 0;
+    int knownStillDiffer = 0;
+    for (const Json &entry : cases) {
+        const Json expected = entry.at("expected");
+        const Json actual = actualResult(entry);
+        const bool same = sameOutcome(expected, actual);
+        std::ostringstream description;
+        description << "[" << entry.at("section").get<std::string>() << "] /"
+                    << visible(textOf(entry.at("pattern"))) << "/"
+                    << entry.at("flags").get<std::string>() << " on \""
+                    << visible(textOf(entry.at("input"))) << "\" from "
+                    << entry.at("from").get<int>() << "\n  node:      " << expected.dump()
+                    << "\n  EcmaRegex: " << actual.dump();
+        if (entry.contains("knownDifference")) {
+            EXPECT_FALSE(same) << "now agrees, drop the known-difference mark ("
+                               << entry.at("knownDifference").get<std::string>() << "): "
+                               << description.str();
+            knownStillDiffer += same ? 0 : 1;
+            continue;
+        }
+        EXPECT_TRUE(same) << description.str();
+        agreed += same ? 1 : 0;
+    }
+    std::cout << "ecma fixture (" << fixture.at("node").get<std::string>() << "): " << agreed
+              << " of " << cases.size() - knownStillDiffer << " cases agree with node, "
+              << knownStillDiffer << " known differences\n";
+}
+
+TEST(EcmaRegex, PcreOnlySyntaxMakesTheRuleBroken)
+{
+    for (const char *source : {"(?i)amount", "a++", "(?>atomic)", "(?P<name>x)", "(?#note)x",
+                               "(?|a|b)", "(?<n>a)(?<n>b)", "x{2,1}"}) {
+        try {
+            EcmaRegex::compile(QString::fromUtf8(source));
+            ADD_FAILURE() << source << " compiled";
+        } catch (const EcmaSyntaxError &error) {
+            const std::string reason = error.what();
+            EXPECT_FALSE(reason.empty()) << source;
+            EXPECT_EQ(reason.find('\n'), std::string::npos) << source;
+        }
+    }
+}
+
+TEST(EcmaRegex, EngineLimitsNameTheLimit)
+{
+    try {
+        EcmaRegex::compile(QStringLiteral("(?<=Ref:\\s*)\\w+"));
+        ADD_FAILURE() << "unbounded look-behind compiled";
+    } catch (const EcmaSyntaxError &error) {
+        EXPECT_STREQ(error.what(), "look-behind of unbounded length is not supported");
+    }
+}
+
+TEST(EcmaRegex, WhiteSpaceIncludesNoBreakSpace)
+{
+    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral("ETB\\s(?<amount>\\d+)"));
+    const auto match = regex.match(u"ETB\u00a0250");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->captured(regex.groupNumber(u"amount")), QStringLiteral("250"));
+}
+
+TEST(EcmaRegex, EmptyNegatedClassMatchesLineBreaks)
+{
+    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral("a[^]b"));
+    EXPECT_TRUE(regex.match(u"a\nb"));
+    EXPECT_TRUE(regex.match(u"a\rb"));
+    EXPECT_FALSE(EcmaRegex::compile(QStringLiteral("a[]b")).match(u"a\nb"));
+}
+
+TEST(EcmaRegex, TranslatedPatternCompilesWithJit)
+{
+    uint32_t jitSupported = 0;
+    pcre2_config(PCRE2_CONFIG_JIT, &jitSupported);
+    if (!jitSupported)
+        GTEST_SKIP() << "this PCRE2 build has no JIT";
+    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral(
+        "(?<amount>[\\d,]+(?:\\.\\d+)?)\\s+(?:ETB|ብር)(?:(x)|y)*(?<=\\d{1,3})\\1é"));
+    const std::u16string pattern = regex.translatedPattern().toStdU16String();
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_DOTALL | PCRE2_CASELESS | PCRE2_MATCH_UNSET_BACKREF,
+                                     &error, &offset, nullptr);
+    ASSERT_NE(code, nullptr) << "error " << error << " at " << offset;
+    EXPECT_EQ(pcre2_jit_compile(code, PCRE2_JIT_COMPLETE), 0);
+    pcre2_code_free(code);
+}
+
+TEST(EcmaRegex, HiddenGroupsStayInvisible)
+{
+    // Iteration markers and back-reference helpers are engine groups of their own.
+    const EcmaRegex regex = EcmaRegex::compile(
+        QStringLiteral("(?:(?<digit>\\d)|(?<letter>[a-z]))+(x?)*\\k<digit>"));
+    EXPECT_EQ(regex.captureCount(), 3);
+    EXPECT_EQ(regex.groupNames(),
+              QStringList({QStringLiteral("digit"), QStringLiteral("letter")}));
+    EXPECT_EQ(regex.groupNumber(u"letter"), 2);
+    EXPECT_EQ(regex.groupNumber(u"missing"), -1);
+    const auto match = regex.match(u"1a2b2");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->groupCount(), 4);
+    EXPECT_EQ(match->captured(0), QStringLiteral("1a2b"));
+    EXPECT_FALSE(match->hasCaptured(1));
+    EXPECT_EQ(match->captured(2), QStringLiteral("b"));
+    EXPECT_FALSE(match->hasCaptured(3));
+}
+
+TEST(EcmaRegex, CapturedViewsTellUnsetFromEmpty)
+{
+    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral("(a*)(b)?c"));
+    const QString subject = QStringLiteral("xc");
+    const auto match = regex.match(subject);
+    ASSERT_TRUE(match);
+    EXPECT_TRUE(match->hasCaptured(1));
+    EXPECT_FALSE(match->capturedView(1).isNull());
+    EXPECT_TRUE(match->capturedView(1).isEmpty());
+    EXPECT_EQ(match->capturedStart(1), 1);
+    EXPECT_TRUE(match->capturedView(2).isNull());
+    EXPECT_EQ(match->captured(2), std::nullopt);
+    EXPECT_EQ(match->capturedStart(2), -1);
+    EXPECT_EQ(match->capturedEnd(2), -1);
+}
+
+TEST(EcmaRegex, PathologicalBacktrackingGivesNoMatch)
+{
+    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral("(?:a+)+b"));
+    const QString subject = QString(40, QLatin1Char('a'));
+    EXPECT_FALSE(regex.match(subject));
+}
+
+TEST(EcmaRegex, MatchesFromSeveralThreadsAtOnce)
+{
+    // A pattern that uses callouts and per-thread records, on inputs with different answers.
+    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral("(?:(a)|(b)|c)+(\\w)\\3"));
+    const std::vector<QString> subjects = {QStringLiteral("abcxx"), QStringLiteral("bacyy"),
+                                           QStringLiteral("cabzz"), QStringLiteral("aaaww")};
+    std::vector<std::vector<qsizetype>> expected;
+    for (const QString &subject : subjects) {
+        const auto match = regex.match(subject);
+        ASSERT_TRUE(match);
+        std::vector<qsizetype> offsets;
+        for (int group = 0; group < match->groupCount(); ++group) {
+            offsets.push_back(match->capturedStart(group));
+            offsets.push_back(match->capturedEnd(group));
+        }
+        expected.push_back(offsets);
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 2000; ++round) {
+                const std::size_t index = std::size_t(thread + round) % subjects.size();
+                const auto match = regex.match(subjects[index]);
+                std::vector<qsizetype> offsets;
+                for (int group = 0; match && group < match->groupCount(); ++group) {
+                    offsets.push_back(match->capturedStart(group));
+                    offsets.push_back(match->capturedEnd(group));
+                }
+                mismatches[std::size_t(thread)] += offsets == expected[index] ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+} // namespace
+} // namespace korvis
