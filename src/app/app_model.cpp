@@ -1,5 +1,6 @@
 #include "app/app_model.h"
 
+#include "export/import_writer.h"
 #include "messages/message_store.h"
 
 #include <QFutureWatcher>
@@ -132,6 +133,71 @@ void AppModel::parseFinished(const ParseResult &result)
             .arg(summary.unmatched)
             .arg(summary.nonBank));
     emit loadFinished();
+}
+
+} // namespace korvis
+
+namespace korvis {
+
+void AppModel::exportMessages(const QSet<QString> &excluded, const QString &folder,
+                              std::optional<qint64> fromMs, std::optional<qint64> toMs)
+{
+    ExportRequest request{{}, {}, folder};
+    for (const ScannedMessage &message : std::as_const(m_messages)) {
+        const qint64 ms = message.epochMs();
+        if (excluded.contains(message.sender) || (fromMs && ms < *fromMs) || (toMs && ms >= *toMs))
+            continue;
+        if (message.status == MatchStatus::matched)
+            request.transactions.append(message);
+        else if (message.status == MatchStatus::unmatched)
+            request.failures.append(message);
+    }
+    if (request.transactions.isEmpty() && request.failures.isEmpty()) {
+        log(QStringLiteral("No messages match the current filters."), LogLevel::warn);
+        emit exportFinished();
+        return;
+    }
+    const qsizetype total = request.transactions.size();
+    setActivity(ExportingActivity{0, total});
+    log(QStringLiteral("Writing %1 transaction(s) to %2…").arg(total).arg(folder));
+    runInBackground<ExportResult>(
+        this, [request = std::move(request)] { return exportStage(request); },
+        [this](const ExportResult &result) { exportWritten(result); });
+}
+
+void AppModel::exportWritten(const ExportResult &result)
+{
+    const auto fail = [this](const QString &text) {
+        setActivity(FailedActivity{text});
+        log(QStringLiteral("Export failed: ") + text, LogLevel::error);
+        emit exportFinished();
+    };
+    if (result.failure) {
+        fail(*result.failure);
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    m_lastExportDate = now;
+    m_preferences->setValue(QLatin1String(preference_keys::lastExportDate),
+                            now.toMSecsSinceEpoch());
+    m_preferences->sync();
+    if (m_preferences->status() != QSettings::NoError) {
+        fail(QStringLiteral("Couldn't save the export date in the preferences."));
+        return;
+    }
+    setActivity(ReadyActivity{});
+    QString summary = QStringLiteral("Exported %1 transaction(s) → %2")
+                          .arg(result.written)
+                          .arg(QLatin1String(ImportWriter::transactionsFileName));
+    if (result.failed > 0) {
+        summary += QStringLiteral(" and %1 unmatched → %2")
+                       .arg(result.failed)
+                       .arg(QLatin1String(ImportWriter::failuresFileName));
+    }
+    summary += QStringLiteral(
+        ". Move the file(s) to the Korvis folder on your iPhone; it imports on next launch.");
+    log(summary);
+    emit exportFinished();
 }
 
 } // namespace korvis

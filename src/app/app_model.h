@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/activity.h"
+#include "app/export_worker.h"
 #include "app/load_workers.h"
 #include "app/log_entry.h"
 #include "app/stats.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 
 #include <deque>
@@ -46,17 +48,24 @@ public:
     // Reads and parses the database; ends with loadFinished(). Does not refuse a second call:
     // the views offer none while the activity is busy.
     void load();
+    // Writes the import files for the loaded messages that the filter's bounds and excluded
+    // senders admit (fromMs inclusive, toMs exclusive); ends with exportFinished().
+    void exportMessages(const QSet<QString> &excluded, const QString &folder,
+                        std::optional<qint64> fromMs, std::optional<qint64> toMs);
+
     // Reports scan progress from the worker thread (for the command line's progress line).
     void setScanProgress(ScanProgress progress) { m_scanProgress = std::move(progress); }
 
 signals:
     void changed();
     void loadFinished();
+    void exportFinished();
 
 private:
     void setActivity(Activity activity);
     void scanFinished(const ScanResult &result);
     void parseFinished(const ParseResult &result);
+    void exportWritten(const ExportResult &result);
 
     ParsingConfig m_config;
     QString m_banksJson;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "parsing/transaction.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace korvis {
+
+// The export's file work, as plain values for a background worker.
+struct ExportRequest
+{
+    QList<ScannedMessage> transactions;
+    QList<ScannedMessage> failures;
+    QString folder;
+};
+
+struct ExportResult
+{
+    qsizetype written = 0;
+    qsizetype failed = 0;
+    std::optional<QString> failure; // the failure's text, when a file could not be written
+};
+
+// Replaces transactions.txt, then failed_parsings.txt, in the request's folder.
+ExportResult exportStage(const ExportRequest &request);
+
+} // namespace korvis

@@ -1,0 +1,96 @@
+#include "export/durable_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvis {
+
+namespace {
+
+[[noreturn]] void fail(const char *action, const QString &path, int error)
+{
+    throw FileWriteError(std::string("Couldn't ") + action + ' ' + path.toStdString() + ": "
+                         + std::strerror(error));
+}
+
+// Data and metadata on the disk itself: on macOS fsync only reaches the drive's cache.
+bool syncToDisk(int descriptor)
+{
+#ifdef F_FULLFSYNC
+    if (fcntl(descriptor, F_FULLFSYNC) == 0)
+        return true;
+#endif
+    return fsync(descriptor) == 0;
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~Descriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_descriptor; }
+    // Closing reports the last write errors of some file systems, so it is checked.
+    bool close()
+    {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        return ::close(descriptor) == 0;
+    }
+
+private:
+    int m_descriptor;
+};
+
+void writeAll(int descriptor, const QByteArray &content, const QString &path)
+{
+    const char *data = content.constData();
+    qsizetype remaining = content.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(descriptor, data, std::size_t(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", path, errno);
+        }
+        data += written;
+        remaining -= written;
+    }
+}
+
+} // namespace
+
+void replaceFileDurably(const QString &path, const QString &temporaryPath,
+                        const QByteArray &content)
+{
+    const QByteArray temporaryName = QFile::encodeName(temporaryPath);
+    Descriptor file(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                           0644));
+    if (file.get() < 0)
+        fail("write", temporaryPath, errno);
+    writeAll(file.get(), content, temporaryPath);
+    if (!syncToDisk(file.get()))
+        fail("flush", temporaryPath, errno);
+    if (!file.close())
+        fail("write", temporaryPath, errno);
+    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
+        fail("replace", path, errno);
+    // The rename itself is only durable once the folder's entry is on the disk.
+    Descriptor folder(::open(QFile::encodeName(QFileInfo(path).path()).constData(),
+                             O_RDONLY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        syncToDisk(folder.get());
+}
+
+} // namespace korvis

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "export/durable_file.h"
+#include "parsing/transaction.h"
+#include "text/json_value.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace korvis {
+
+// The two import files that the phone app reads: JSON lines with sorted keys, each file
+// replaced in one step through a ".tmp" file beside it.
+namespace ImportWriter {
+
+inline constexpr auto transactionsFileName = "transactions.txt";
+inline constexpr auto failuresFileName = "failed_parsings.txt";
+
+// The transaction line of a message, keys in field order (sorted only when encoded); none
+// when the message has no transaction.
+std::optional<JsonObject> line(const ScannedMessage &message);
+// The line of a message that no rule parsed.
+JsonObject failureLine(const ScannedMessage &message);
+
+// Both return the number of lines written. Throw FileWriteError.
+qsizetype writeTransactions(const QList<ScannedMessage> &messages, const QString &folder);
+qsizetype writeFailures(const QList<ScannedMessage> &messages, const QString &folder);
+
+// Writes the records as compact JSON lines with sorted keys: the folder is created when
+// missing, the text goes to `path`.tmp, is flushed to disk and renamed over `path`, so a
+// reader sees the old file or the whole new one, never a part. Throws FileWriteError.
+void writeLines(const QList<JsonObject> &records, const QString &path);
+
+} // namespace ImportWriter
+
+} // namespace korvis

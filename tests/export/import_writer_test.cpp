@@ -1,0 +1,134 @@
+#include "export/import_writer.h"
+#include "parsing/config_documents.h"
+#include "parsing/parse_worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace korvis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString golden = QStringLiteral(KORVIS_TEST_DATA_DIR "/golden/");
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The golden messages, parsed with the golden configuration, newest first.
+QList<ScannedMessage> goldenMessages()
+{
+    QList<RawRecord> records;
+    for (const auto &row : nlohmann::json::parse(contentOf(golden + u"messages.json"_s).toStdString())) {
+        const QDateTime receivedAt = QDateTime::fromString(
+            QString::fromStdString(row["receivedAt"].get<std::string>()), Qt::ISODateWithMs);
+        records.append({row["rowId"].get<qint64>(),
+                        QString::fromStdString(row["sender"].get<std::string>()),
+                        QString::fromStdString(row["text"].get<std::string>()),
+                        receivedAt.toMSecsSinceEpoch()});
+    }
+    return parseMessages({readTextFile(golden + u"banks.json"_s),
+                          readTextFile(golden + u"sms_patterns.json"_s), records});
+}
+
+} // namespace
+
+TEST(ImportWriter, GoldenFilesByteForByte)
+{
+    QList<ScannedMessage> transactions;
+    QList<ScannedMessage> failures;
+    for (const ScannedMessage &message : goldenMessages()) {
+        if (message.status == MatchStatus::matched)
+            transactions.append(message);
+        else if (message.status == MatchStatus::unmatched)
+            failures.append(message);
+    }
+    QTemporaryDir folder;
+    EXPECT_EQ(ImportWriter::writeTransactions(transactions, folder.path()), 3);
+    EXPECT_EQ(ImportWriter::writeFailures(failures, folder.path()), 2);
+    for (const auto name : {u"transactions.txt", u"failed_parsings.txt"}) {
+        const QString fileName = QString::fromUtf16(name);
+        EXPECT_EQ(contentOf(folder.filePath(fileName)), contentOf(golden + fileName))
+            << fileName.toStdString();
+        EXPECT_FALSE(QFile::exists(folder.filePath(fileName + u".tmp"_s)));
+    }
+}
+
+TEST(ImportWriter, WritingNothingEmptiesTheFileAndMissingFoldersAreCreated)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"new/nested"_s);
+    EXPECT_EQ(ImportWriter::writeTransactions(goldenMessages(), folder), 3);
+    EXPECT_FALSE(contentOf(folder + u"/transactions.txt"_s).isEmpty());
+    EXPECT_EQ(ImportWriter::writeTransactions({}, folder), 0);
+    EXPECT_EQ(contentOf(folder + u"/transactions.txt"_s), QByteArray());
+}
+
+TEST(ImportWriter, FailuresRaiseAndNameTheFile)
+{
+    QTemporaryDir root;
+    const QString notAFolder = root.filePath(u"file"_s);
+    writeFile(notAFolder, "x");
+    EXPECT_THROW(ImportWriter::writeTransactions(goldenMessages(), notAFolder), FileWriteError);
+
+    // The rename cannot replace a folder that stands where the file should be.
+    const QString folder = root.filePath(u"export"_s);
+    ASSERT_TRUE(QDir().mkpath(folder + u"/failed_parsings.txt"_s));
+    try {
+        ImportWriter::writeFailures(goldenMessages(), folder);
+        FAIL() << "expected a FileWriteError";
+    } catch (const FileWriteError &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(u"failed_parsings.txt"_s))
+            << error.what();
+    }
+}
+
+// A writer killed while it writes a large file leaves the previous file exactly as it was.
+TEST(ImportWriter, KilledWriterNeverLeavesAMix)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"transactions.txt"_s);
+    const QByteArray previous = "{\"amount\":\"1.0\",\"bankId\":1,\"type\":\"DEBIT\"}\n";
+    writeFile(path, previous);
+
+    int killedWhileWriting = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess writer;
+        writer.start(QStringLiteral(KORVIS_WRITE_LOOP_PATH), {folder.path()});
+        ASSERT_TRUE(writer.waitForStarted());
+        // Kill it once a temporary file is being written.
+        for (int wait = 0; wait < 2000 && !QFile::exists(path + u".tmp"_s); ++wait)
+            QThread::msleep(1);
+        QThread::msleep(5 * attempt);
+        writer.kill();
+        writer.waitForFinished();
+        killedWhileWriting += QFile::exists(path + u".tmp"_s) ? 1 : 0;
+        const QByteArray after = contentOf(path);
+        // Either untouched or a complete new file, which ends in a line feed and parses.
+        if (after != previous) {
+            ASSERT_TRUE(after.endsWith('\n'));
+            for (const QByteArray &line : after.split('\n')) {
+                if (!line.isEmpty())
+                    ASSERT_NO_THROW((void)nlohmann::json::parse(line.toStdString()));
+            }
+        }
+    }
+    // The temporary file left behind shows that at least one kill hit a write in progress.
+    EXPECT_GT(killedWhileWriting, 0);
+}
