@@ -7,6 +7,7 @@ namespace korvis::cli {
 // Each returns the process exit status.
 int scanCommand(const CliContext &context);
 int rulesCommand(const CliContext &context);
+int exportCommand(const CliContext &context);
 int demoDatabaseCommand(const CliContext &context);
 int explainCommand(const CliContext &context);
 int samplesCommand(const CliContext &context);

@@ -16,6 +16,7 @@ const std::map<QString, std::function<int(const CliContext &)>> &commands()
     static const std::map<QString, std::function<int(const CliContext &)>> table = {
         {QStringLiteral("scan"), scanCommand},
         {QStringLiteral("rules"), rulesCommand},
+        {QStringLiteral("export"), exportCommand},
         {QStringLiteral("demo-db"), demoDatabaseCommand},
         {QStringLiteral("explain"), explainCommand},
         {QStringLiteral("samples"), samplesCommand},
@@ -29,6 +30,8 @@ void describe(QCommandLineParser &parser)
         "Reads bank SMS and parses them with the Korvis configuration.\n\n"
         "Commands:\n"
         "  scan [--json]                load the database; the closing summary and statistics\n"
+        "  export --out DIR [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--exclude SENDER]...\n"
+        "                               write transactions.txt and failed_parsings.txt\n"
         "  rules                        rule health: counts and every broken rule; with --db\n"
         "                               or --demo, how many messages each rule parsed\n"
         "  explain ROWID                the verdict, rule, fields and captures of a message\n"
@@ -51,7 +54,14 @@ void describe(QCommandLineParser &parser)
         {QStringLiteral("text"), QStringLiteral("The text of the message to explain."),
          QStringLiteral("T")},
         {QStringLiteral("json"), QStringLiteral("scan: print the statistics as one JSON object.")},
-        {QStringLiteral("out"), QStringLiteral("demo-db: the file to write."), QStringLiteral("PATH")},
+        {QStringLiteral("out"), QStringLiteral("export: the folder; demo-db: the file."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("from"), QStringLiteral("export: first day (YYYY-MM-DD)."),
+         QStringLiteral("DATE")},
+        {QStringLiteral("to"), QStringLiteral("export: last day (YYYY-MM-DD)."),
+         QStringLiteral("DATE")},
+        {QStringLiteral("exclude"), QStringLiteral("export: leave out this sender (repeatable)."),
+         QStringLiteral("SENDER")},
         {QStringLiteral("rows"), QStringLiteral("demo-db: number of message rows."),
          QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("demo-db: random seed."), QStringLiteral("S")},

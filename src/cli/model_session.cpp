@@ -1,17 +1,20 @@
 #include "cli/model_session.h"
 
+#include "app/preferences.h"
+
 #include <QEventLoop>
 
 namespace korvis::cli {
 
 ModelSession::ModelSession(const CliContext &context)
     : m_context(context)
+    , m_preferences(openPreferences())
 {
     const ConfigDocuments documents = context.configDocuments();
     m_model = std::make_unique<AppModel>(
         documents.banksJson,
         ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-        documents.patternsJson, &m_preferences);
+        documents.patternsJson, m_preferences.get());
     m_model->setDatabasePath(databasePath(context));
     m_model->setScanProgress(
         [this](qint64 rowsRead, qint64 candidates) { m_progress.update(rowsRead, candidates); });

@@ -25,7 +25,7 @@ public:
 
 private:
     const CliContext &m_context;
-    QSettings m_preferences;
+    std::unique_ptr<QSettings> m_preferences;
     std::unique_ptr<AppModel> m_model;
     ProgressLine m_progress;
 };

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,9 +18,19 @@ struct CliRun
     QString err;
 };
 
+// Preferences go to a folder of the test's own, never the user's.
+const QTemporaryDir &configurationHome()
+{
+    static const QTemporaryDir folder;
+    return folder;
+}
+
 CliRun run(const QStringList &arguments)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configurationHome().path());
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KORVIS_CLI_PATH), arguments);
     process.waitForFinished(120'000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -45,6 +56,9 @@ TEST(CommandLine, ExitStatusesTellUsageFromFailure)
         {{u"explain"_s}, 2, u"ROWID"_s},
         {{u"explain"_s, u"abc"_s}, 2, u"ROWID must be"_s},
         {{u"demo-db"_s}, 2, u"--out"_s},
+        {{u"--demo"_s, u"export"_s}, 2, u"--out DIR"_s},
+        {{u"--demo"_s, u"export"_s, u"--out"_s, folder.path(), u"--from"_s, u"1/2/2024"_s}, 2,
+         u"YYYY-MM-DD"_s},
         {{u"--db"_s, folder.filePath(u"none.db"_s), u"scan"_s}, 1, u"chat.db isn't here yet"_s},
         {{u"--config"_s, folder.path(), u"rules"_s}, 1, u"cannot read"_s},
     };
@@ -93,4 +107,26 @@ TEST(CommandLine, ExplainMarksTheCapturesOfADatabaseRow)
             EXPECT_TRUE(explained.out.contains(u"[amount: "_s)) << explained.out.toStdString();
     }
     EXPECT_TRUE(explainedOne);
+}
+
+TEST(CommandLine, ExportWritesTheScopeOrWarnsWithoutTouchingTheFolder)
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(u"out"_s);
+    const CliRun nothing =
+        run({u"--demo"_s, u"export"_s, u"--out"_s, out, u"--from"_s, u"2099-01-01"_s});
+    EXPECT_EQ(nothing.exitCode, 0) << nothing.err.toStdString();
+    EXPECT_TRUE(nothing.out.contains(u"No messages match the current filters."_s));
+    EXPECT_FALSE(QFile::exists(out));
+
+    const CliRun exported = run({u"--demo"_s, u"export"_s, u"--out"_s, out, u"--exclude"_s,
+                                 u"CBE"_s, u"--exclude"_s, u"telebirr"_s});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_TRUE(exported.out.contains(u"transaction(s) → transactions.txt"_s))
+        << exported.out.toStdString();
+    QFile transactions(out + u"/transactions.txt"_s);
+    ASSERT_TRUE(transactions.open(QIODevice::ReadOnly));
+    const QByteArray lines = transactions.readAll();
+    EXPECT_GT(lines.count('\n'), 0);
+    EXPECT_FALSE(lines.contains("\"bankId\":1,")); // CBE's messages were left out
 }
