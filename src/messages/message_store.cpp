@@ -1,0 +1,247 @@
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include "messages/attributed_body.h"
+#include "messages/database_uri.h"
+#include "messages/message_store.h"
+#include "messages/sender_filter.h"
+#include "messages/sqlite_handles.h"
+
+namespace korvis {
+
+namespace {
+
+// Both statements keep their layout: it is part of how they are logged and compared.
+constexpr char snapshotStatement[] = "        SELECT m.ROWID, h.id\n"
+                                     "        FROM message m\n"
+                                     "        JOIN handle h ON m.handle_id = h.ROWID\n"
+                                     "        WHERE m.ROWID > ?\n"
+                                     "          AND (m.text IS NOT NULL OR m.attributedBody IS "
+                                     "NOT NULL)\n"
+                                     "          AND m.service = 'SMS';\n"
+                                     "        ";
+
+constexpr char batchStatement[] =
+    "        SELECT m.ROWID, h.id, m.text, m.date, m.is_from_me, m.is_read, m.attributedBody\n"
+    "        FROM message m\n"
+    "        JOIN handle h ON m.handle_id = h.ROWID\n"
+    "        WHERE m.ROWID > ?\n"
+    "          AND m.ROWID <= ?\n"
+    "          AND (m.text IS NOT NULL OR m.attributedBody IS NOT NULL)\n"
+    "          AND m.service = 'SMS'\n"
+    "        ORDER BY m.ROWID ASC\n"
+    "        LIMIT ?;\n"
+    "        ";
+
+QString connectionMessage(sqlite3 *connection)
+{
+    return QString::fromUtf8(sqlite3_errmsg(connection));
+}
+
+MessageStoreException queryFailure(sqlite3 *connection)
+{
+    return MessageStoreException(MessageStoreErrorKind::query, connectionMessage(connection));
+}
+
+// One result row of a running statement, its columns found by name.
+class ResultRow
+{
+public:
+    ResultRow(sqlite3_stmt *statement, const int *columnIndexes)
+        : m_statement(statement)
+        , m_columnIndexes(columnIndexes)
+    {}
+
+    bool isNull(int column) const { return type(column) == SQLITE_NULL; }
+    bool isBlob(int column) const { return type(column) == SQLITE_BLOB; }
+
+    qint64 integer(int column) const
+    {
+        return sqlite3_column_int64(m_statement, m_columnIndexes[column]);
+    }
+
+    QString text(int column) const
+    {
+        const int index = m_columnIndexes[column];
+        const auto *bytes =
+            reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, index));
+    }
+
+    QByteArrayView blob(int column) const
+    {
+        const int index = m_columnIndexes[column];
+        const void *bytes = sqlite3_column_blob(m_statement, index);
+        return QByteArrayView(static_cast<const char *>(bytes),
+                              sqlite3_column_bytes(m_statement, index));
+    }
+
+private:
+    int type(int column) const
+    {
+        return sqlite3_column_type(m_statement, m_columnIndexes[column]);
+    }
+
+    sqlite3_stmt *m_statement;
+    const int *m_columnIndexes;
+};
+
+// Runs one statement with its integer parameters and hands every row to `onRow`. The
+// columns listed in `columnNames` are looked up once; ResultRow then takes their position in
+// that list. Every SQLite failure here is a query failure.
+template<std::size_t columnCount>
+void select(sqlite3 *connection, const char *statementText,
+            std::initializer_list<qint64> parameters,
+            const std::array<const char *, columnCount> &columnNames,
+            const std::function<void(const ResultRow &)> &onRow)
+{
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(connection, statementText, -1, &prepared, nullptr) != SQLITE_OK)
+        throw queryFailure(connection);
+    const SqliteStatement statement(prepared);
+
+    std::array<int, columnCount> columnIndexes;
+    columnIndexes.fill(-1);
+    const int resultColumns = sqlite3_column_count(prepared);
+    for (int index = 0; index < resultColumns; ++index) {
+        // SQL names ignore case: an undeclared rowid comes back as "rowid".
+        const char *name = sqlite3_column_name(prepared, index);
+        for (std::size_t wanted = 0; wanted < columnCount; ++wanted) {
+            if (columnIndexes[wanted] < 0 && qstricmp(name, columnNames[wanted]) == 0)
+                columnIndexes[wanted] = index;
+        }
+    }
+    for (std::size_t wanted = 0; wanted < columnCount; ++wanted) {
+        if (columnIndexes[wanted] < 0)
+            throw MessageStoreException(MessageStoreErrorKind::query,
+                                        QStringLiteral("no result column named ")
+                                            + QString::fromUtf8(columnNames[wanted]));
+    }
+
+    int position = 1;
+    for (const qint64 parameter : parameters) {
+        if (sqlite3_bind_int64(prepared, position++, parameter) != SQLITE_OK)
+            throw queryFailure(connection);
+    }
+
+    const ResultRow row(prepared, columnIndexes.data());
+    for (;;) {
+        const int result = sqlite3_step(prepared);
+        if (result == SQLITE_DONE)
+            return;
+        if (result != SQLITE_ROW)
+            throw queryFailure(connection);
+        onRow(row);
+    }
+}
+
+// Opens the database for one operation and closes it on every way out.
+template<typename Operation>
+auto withDatabase(const QString &path, Operation operation)
+{
+    if (!QFileInfo(path).isFile())
+        throw MessageStoreException(MessageStoreErrorKind::missing);
+    {
+        // Tells a refused read (no Full Disk Access) from every SQLite failure, before SQLite
+        // is involved.
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly))
+            throw MessageStoreException(MessageStoreErrorKind::denied);
+    }
+
+    sqlite3 *opened = nullptr;
+    const int result = sqlite3_open_v2(readOnlyDatabaseUri(path).constData(), &opened,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const SqliteConnection connection(opened);
+    if (result != SQLITE_OK) {
+        if (!connection)
+            throw MessageStoreException::fromSqliteFailure(
+                result, QString::fromUtf8(sqlite3_errstr(result)));
+        throw MessageStoreException::fromSqliteFailure(sqlite3_extended_errcode(opened),
+                                                       connectionMessage(opened));
+    }
+    return operation(opened);
+}
+
+} // namespace
+
+MessageStore::MessageStore(QString path)
+    : m_path(std::move(path))
+{}
+
+QString MessageStore::defaultPath()
+{
+    return qEnvironmentVariable("HOME") + QStringLiteral("/Library/Messages/chat.db");
+}
+
+MessageSnapshot MessageStore::snapshot() const
+{
+    return withDatabase(m_path, [](sqlite3 *connection) {
+        enum Column { rowIdColumn, idColumn };
+        static constexpr std::array<const char *, 2> columns = {"ROWID", "id"};
+
+        MessageSnapshot snapshot;
+        select(connection, snapshotStatement, {0}, columns, [&](const ResultRow &row) {
+            const qint64 rowId = row.integer(rowIdColumn);
+            if (!row.isNull(idColumn) && !SenderFilter::isPersonalNumber(row.text(idColumn)))
+                ++snapshot.count;
+            snapshot.maxRowId = std::max(snapshot.maxRowId, rowId);
+        });
+        return snapshot;
+    });
+}
+
+QList<RawMessage> MessageStore::read(qint64 afterRowId, qint64 upToRowId) const
+{
+    return readBatch(afterRowId, upToRowId).messages;
+}
+
+MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId) const
+{
+    return withDatabase(m_path, [&](sqlite3 *connection) {
+        enum Column {
+            rowIdColumn,
+            idColumn,
+            textColumn,
+            dateColumn,
+            isFromMeColumn,
+            isReadColumn,
+            attributedBodyColumn
+        };
+        // is_from_me and is_read are selected (and must exist) but no later stage uses them.
+        static constexpr std::array<const char *, 7> columns = {
+            "ROWID", "id", "text", "date", "is_from_me", "is_read", "attributedBody"};
+
+        MessageBatch batch;
+        select(connection, batchStatement, {afterRowId, upToRowId, batchSize}, columns,
+               [&](const ResultRow &row) {
+                   const qint64 rowId = row.integer(rowIdColumn);
+                   ++batch.rowsFetched;
+                   batch.lastRowId = std::max(batch.lastRowId, rowId);
+                   if (row.isNull(idColumn))
+                       return;
+                   QString text;
+                   if (!row.isNull(textColumn))
+                       text = row.text(textColumn).remove(QChar(0));
+                   if (text.isEmpty() && row.isBlob(attributedBodyColumn))
+                       text = AttributedBodyDecoder::text(row.blob(attributedBodyColumn))
+                                  .value_or(QString());
+                   batch.messages.append(
+                       {rowId, row.text(idColumn), std::move(text),
+                        row.isNull(dateColumn) ? 0 : row.integer(dateColumn)});
+               });
+        return batch;
+    });
+}
+
+} // namespace korvis

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include "messages/message_store_exception.h"
+
+namespace korvis {
+
+// One SMS row as read from the Messages database.
+struct RawMessage
+{
+    qint64 rowId = 0;
+    QString sender;       // the handle's id, never absent
+    QString text;         // the text column, or the decoded attributedBody; possibly empty
+    qint64 appleDate = 0; // nanoseconds since 2001-01-01T00:00:00 UTC; 0 when NULL
+
+    friend bool operator==(const RawMessage &, const RawMessage &) = default;
+};
+
+struct MessageSnapshot
+{
+    qint64 count = 0;    // SMS rows with a sender that is not a personal number
+    qint64 maxRowId = 0; // the largest ROWID among all SMS rows, whatever their sender
+
+    friend bool operator==(const MessageSnapshot &, const MessageSnapshot &) = default;
+};
+
+// One batched read: the messages, and what the statement returned before rows without a
+// sender were left out. A scan needs the latter to tell a short batch (the end) from a full
+// one that lost rows to a missing sender.
+struct MessageBatch
+{
+    QList<RawMessage> messages;
+    qsizetype rowsFetched = 0;
+    qint64 lastRowId = 0; // the highest ROWID the statement returned, 0 when none
+};
+
+// Read-only access to the Messages database (chat.db). Every operation opens the file
+// read-only and immutable, runs one statement and closes it again, so the Messages app is never
+// blocked and nothing is ever written. All operations throw MessageStoreException.
+class MessageStore
+{
+public:
+    static constexpr int batchSize = 1000;
+
+    explicit MessageStore(QString path);
+
+    // $HOME/Library/Messages/chat.db, with an empty HOME when it is not set.
+    static QString defaultPath();
+
+    const QString &path() const { return m_path; }
+
+    MessageSnapshot snapshot() const;
+    // At most batchSize SMS rows with afterRowId < ROWID <= upToRowId, in ascending ROWID.
+    // Rows without a sender are left out; rows are not filtered for empty text or personal
+    // senders here.
+    QList<RawMessage> read(qint64 afterRowId, qint64 upToRowId) const;
+    // The same read, with the statement's own row count and highest row id.
+    MessageBatch readBatch(qint64 afterRowId, qint64 upToRowId) const;
+
+private:
+    QString m_path;
+};
+
+} // namespace korvis

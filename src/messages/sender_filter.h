@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringView>
+
+namespace korvis::SenderFilter {
+
+// True when the sender address is a person's phone number: once spaces, hyphens, brackets and
+// full stops are removed, an optional leading "+" and then at least seven ASCII digits. Bank
+// sender ids made of letters and short codes of up to six digits are never personal.
+bool isPersonalNumber(QStringView sender);
+
+} // namespace korvis::SenderFilter

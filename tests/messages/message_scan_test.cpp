@@ -1,0 +1,189 @@
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "messages/message_scan.h"
+#include "messages/message_store.h"
+#include "test_database.h"
+
+using namespace korvis;
+using namespace korvis::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class MessageScanTest : public ::testing::Test
+{
+protected:
+    QString databasePath() const { return m_folder.filePath(u"chat.db"_s); }
+
+    // Scans and records the progress reports, one per batch read.
+    QList<RawRecord> scan()
+    {
+        m_reports.clear();
+        return readMessages(databasePath(), [this](qint64 rowsRead, qint64 candidates) {
+            m_reports.append({rowsRead, candidates});
+        });
+    }
+
+    QTemporaryDir m_folder;
+    QList<std::pair<qint64, qint64>> m_reports;
+};
+
+TEST_F(MessageScanTest, OnlyPersonalSendersEndAfterTheSnapshot)
+{
+    TestDatabase database(databasePath());
+    database.addTextRows(1, 30, database.addHandle(u"+251 91 122 3344"_s));
+    database.addTextRows(31, 5, database.addHandle(std::nullopt));
+
+    EXPECT_TRUE(scan().isEmpty());
+    EXPECT_TRUE(m_reports.isEmpty()); // no batch was read
+}
+
+TEST_F(MessageScanTest, ReadsInBatchesOfAThousandAndStopsAfterAShortOne)
+{
+    const struct
+    {
+        int rows;
+        QList<std::pair<qint64, qint64>> reports;
+    } cases[] = {
+        {2500, {{1000, 1000}, {2000, 2000}, {2500, 2500}}},
+        // After one full batch the lower bound reaches the snapshot's highest row id.
+        {1000, {{1000, 1000}}},
+        {999, {{999, 999}}},
+        {1, {{1, 1}}},
+    };
+    for (const auto &testCase : cases) {
+        QFile::remove(databasePath());
+        {
+            TestDatabase database(databasePath());
+            database.addTextRows(1, testCase.rows, database.addHandle(u"CBE"_s));
+        }
+        const QList<RawRecord> records = scan();
+        ASSERT_EQ(records.size(), testCase.rows);
+        EXPECT_EQ(records.front().rowId, 1);
+        EXPECT_EQ(records.back().rowId, testCase.rows);
+        EXPECT_EQ(m_reports, testCase.reports) << testCase.rows << " rows";
+    }
+}
+
+TEST_F(MessageScanTest, ABatchWhoseRowsAreAllSkippedStillMovesOn)
+{
+    TestDatabase database(databasePath());
+    database.addTextRows(1, 1000, database.addHandle(u"+251911223344"_s));
+    database.addTextRows(1001, 200, database.addHandle(u"CBE"_s));
+
+    const QList<RawRecord> records = scan();
+    ASSERT_EQ(records.size(), 200);
+    EXPECT_EQ(records.front().rowId, 1001);
+    EXPECT_EQ(records.back().rowId, 1200);
+    EXPECT_EQ(m_reports, (QList<std::pair<qint64, qint64>>{{1000, 0}, {1200, 200}}));
+}
+
+// The store leaves out rows whose sender is missing; a batch is still full when the statement
+// returned a thousand rows, so such rows neither end the scan early nor stall it.
+TEST_F(MessageScanTest, RowsWithoutSenderDoNotEndTheScan)
+{
+    const struct
+    {
+        const char *name;
+        qint64 firstWithoutSender;
+        int withoutSender;
+    } cases[] = {
+        {"one inside a full batch", 500, 1},
+        {"the end of a full batch", 991, 10},
+        {"a whole batch", 1, 1000},
+    };
+    for (const auto &testCase : cases) {
+        QFile::remove(databasePath());
+        {
+            TestDatabase database(databasePath());
+            const qint64 bank = database.addHandle(u"CBE"_s);
+            const qint64 noId = database.addHandle(std::nullopt);
+            database.addTextRows(1, 1500, bank);
+            const QString range = QStringLiteral("UPDATE message SET handle_id = %1"
+                                                 " WHERE ROWID BETWEEN %2 AND %3")
+                                      .arg(noId)
+                                      .arg(testCase.firstWithoutSender)
+                                      .arg(testCase.firstWithoutSender + testCase.withoutSender
+                                           - 1);
+            database.execute(range.toUtf8().constData());
+        }
+        const QList<RawRecord> records = scan();
+        EXPECT_EQ(records.size(), 1500 - testCase.withoutSender) << testCase.name;
+        EXPECT_EQ(records.back().rowId, 1500) << testCase.name;
+        EXPECT_EQ(m_reports.size(), 2) << testCase.name;
+    }
+}
+
+TEST_F(MessageScanTest, RowsAddedDuringTheScanAreNotRead)
+{
+    TestDatabase database(databasePath());
+    const qint64 bank = database.addHandle(u"CBE"_s);
+    database.addTextRows(1, 1500, bank);
+
+    int reads = 0;
+    const QList<RawRecord> records =
+        readMessages(databasePath(), [&](qint64, qint64) {
+            if (++reads == 1)
+                database.addTextRows(1501, 10, bank);
+        });
+    EXPECT_EQ(reads, 2);
+    ASSERT_EQ(records.size(), 1500);
+    EXPECT_EQ(records.back().rowId, 1500);
+}
+
+TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)
+{
+    TestDatabase database(databasePath());
+    const qint64 bank = database.addHandle(u"CBE"_s);
+    const qint64 shortCode = database.addHandle(u"8994"_s);
+    const qint64 person = database.addHandle(u"+1 (415) 555-0123"_s);
+    const std::optional<QByteArray> noBody;
+    const MessageRow rows[] = {
+        {1, bank, u"  Credited ETB 5.00\n"_s, noBody, 0},
+        {2, bank, u"   "_s, noBody, -1},
+        {3, bank, u""_s, noBody, 1},
+        {4, bank, std::nullopt, "no marker"_ba, 2},
+        {5, person, u"Selam"_s, noBody, 3},
+        {6, shortCode, u"Your code"_s},
+        {7, bank, u"late"_s, noBody, 731'000'000'123'456'789},
+        {8, bank, u"before 2001"_s, noBody, -1'500'000},
+        {9, bank, u"seconds"_s, noBody, 700'000'000},
+    };
+    for (const MessageRow &row : rows)
+        database.addMessage(row);
+
+    const QList<RawRecord> records = scan();
+    const QList<RawRecord> expected = {
+        {1, u"CBE"_s, u"  Credited ETB 5.00\n"_s, 978'307'200'000},
+        {2, u"CBE"_s, u"   "_s, 978'307'200'000}, // -1 ns truncates to 0 ms
+        {6, u"8994"_s, u"Your code"_s, 978'307'200'000}, // a NULL date reads as 0
+        {7, u"CBE"_s, u"late"_s, 731'000'000'123 + 978'307'200'000},
+        {8, u"CBE"_s, u"before 2001"_s, -1 + 978'307'200'000}, // toward zero, not down
+        {9, u"CBE"_s, u"seconds"_s, 700 + 978'307'200'000},
+    };
+    ASSERT_EQ(records.size(), expected.size());
+    for (qsizetype index = 0; index < expected.size(); ++index) {
+        EXPECT_EQ(records[index].rowId, expected[index].rowId);
+        EXPECT_EQ(records[index].sender, expected[index].sender) << expected[index].rowId;
+        EXPECT_EQ(records[index].text, expected[index].text) << expected[index].rowId;
+        EXPECT_EQ(records[index].receivedMs, expected[index].receivedMs) << expected[index].rowId;
+    }
+}
+
+TEST_F(MessageScanTest, StoreFailuresReachTheCaller)
+{
+    try {
+        readMessages(databasePath());
+        FAIL() << "scanning a missing database succeeded";
+    } catch (const MessageStoreException &exception) {
+        EXPECT_EQ(exception.kind(), MessageStoreErrorKind::missing);
+    }
+}
+
+} // namespace
