@@ -1,5 +1,6 @@
 #include "app/app_model.h"
 
+#include "app/filters.h"
 #include "export/import_writer.h"
 #include "messages/message_store.h"
 
@@ -142,10 +143,10 @@ namespace korvis {
 void AppModel::exportMessages(const QSet<QString> &excluded, const QString &folder,
                               std::optional<qint64> fromMs, std::optional<qint64> toMs)
 {
+    const ExportFilter::Prepared scope{excluded, fromMs, toMs};
     ExportRequest request{{}, {}, folder};
     for (const ScannedMessage &message : std::as_const(m_messages)) {
-        const qint64 ms = message.epochMs();
-        if (excluded.contains(message.sender) || (fromMs && ms < *fromMs) || (toMs && ms >= *toMs))
+        if (!scope.includes(message))
             continue;
         if (message.status == MatchStatus::matched)
             request.transactions.append(message);

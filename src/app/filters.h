@@ -1,0 +1,170 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include "parsing/transaction.h"
+
+namespace korvis {
+
+// Local calendar days as half-open ranges of Unix milliseconds. Only the day of the given
+// date-time counts (taken in local time when the value carries another zone); its time of
+// day is ignored. Expects a valid date-time.
+namespace DayBounds {
+
+// The first instant of the day: local midnight, or, where a daylight-saving jump skips
+// midnight, the first local time that exists on that day.
+qint64 start(const QDateTime &date);
+
+// The first instant of the next calendar day (day + 1 by the calendar, never + 24 hours), so
+// that days of 23 or 25 hours are covered exactly.
+qint64 endExclusive(const QDateTime &date);
+
+} // namespace DayBounds
+
+// The date range and excluded senders that decide the export scope. Built with designated
+// initialisers, e.g. ExportFilter{.fromEnabled = true, .from = day}; a filter built without
+// any admits every message.
+struct ExportFilter
+{
+    // The bounds worked out once, for narrowing many messages: working out a local day's
+    // bounds asks the system's zone rules, too slow to repeat for every message.
+    struct Prepared
+    {
+        QSet<QString> excluded;
+        std::optional<qint64> fromMs;
+        std::optional<qint64> toMs;
+
+        bool includes(const ScannedMessage &message) const;
+    };
+
+    bool fromEnabled = false;
+    // Its calendar day is the first day exported.
+    QDateTime from = QDateTime::currentDateTime();
+    bool toEnabled = false;
+    // Its calendar day is the last day exported.
+    QDateTime to = QDateTime::currentDateTime();
+    // Senders left out, compared exactly (case-sensitive) with ScannedMessage::sender.
+    QSet<QString> excluded;
+
+    // Views hand edits on as a new filter: this names that intent. The set is shared until
+    // either side changes it, and never changes for the other side.
+    ExportFilter copy() const { return *this; }
+
+    bool isActive() const { return fromEnabled || toEnabled || !excluded.isEmpty(); }
+    // The first millisecond admitted, when the lower bound applies.
+    std::optional<qint64> fromMs() const;
+    // The first millisecond no longer admitted, when the upper bound applies.
+    std::optional<qint64> toMs() const;
+
+    Prepared prepared() const;
+    // Not excluded, and received in [fromMs, toMs). A filter whose From day lies after its
+    // To day admits nothing while both bounds apply.
+    bool includes(const ScannedMessage &message) const;
+};
+
+// Free-text search over messages: every whitespace-separated term must match, either as text
+// (case-insensitively, inside the body, sender, account, reference or counterparty) or, for
+// a message with a transaction, as an amount (by value to within 0.005, or as the start of
+// the amount's number text).
+namespace MessageSearch {
+
+// A search text split into terms once, so that scanning many messages repeats no work.
+// Whitespace is the standard trim set (isStandardSpace): the same characters that the caller
+// trims from the search box, so trimming and splitting agree.
+class Query
+{
+public:
+    explicit Query(QStringView text);
+
+    // True when the text holds no term; such a query matches every message.
+    bool isEmpty() const { return m_terms.isEmpty(); }
+    qsizetype termCount() const { return m_terms.size(); }
+
+    bool matches(const ScannedMessage &message) const;
+
+private:
+    struct Term
+    {
+        QString lowered;
+        // The text units whose lower-case form begins with the term's first unit, when few
+        // enough to scan for directly.
+        std::optional<std::array<char16_t, 3>> starters;
+        // The term without commas, and its reading as a number when it is one and not negative.
+        QString amountText;
+        std::optional<double> amount;
+    };
+
+    static bool termMatches(const Term &term, const ScannedMessage &message);
+    static bool textMatches(const Term &term, const ScannedMessage &message);
+    static bool amountMatches(const Term &term, double amount);
+
+    QList<Term> m_terms;
+};
+
+inline bool matches(const ScannedMessage &message, const Query &query)
+{
+    return query.matches(message);
+}
+
+// The one-off form: splits `query` for this call alone. Scanning a list should build one
+// Query and reuse it.
+bool matches(const ScannedMessage &message, QStringView query);
+
+} // namespace MessageSearch
+
+// The sidebar's narrowing: all messages, one match status, or one bank. Only the ledger is
+// narrowed by it; the export scope is not.
+class Lens
+{
+public:
+    enum class Kind { all, status, bank };
+
+    // The all-messages lens.
+    Lens() = default;
+
+    static const Lens &all();
+    // The three status lenses, titled "Parsed", "Unmatched" and "Non-bank".
+    static const Lens &parsed();
+    static const Lens &unmatched();
+    static const Lens &nonBank();
+    // The constant status lens of `status`.
+    static const Lens &forStatus(MatchStatus status);
+    // A status lens with a title of the caller's choosing; equal to the constant of its status.
+    static Lens statusLens(MatchStatus status, QString label);
+    static Lens bank(qint64 bankId);
+
+    Kind kind() const { return m_kind; }
+    bool isBank() const { return m_kind == Kind::bank; }
+    // Meaningful for status lenses only.
+    MatchStatus status() const { return m_status; }
+    // The toolbar title of a status lens; empty for the other kinds.
+    const QString &label() const { return m_label; }
+    // Meaningful for bank lenses only.
+    qint64 bankId() const { return m_bankId; }
+
+    bool admits(const ScannedMessage &message) const;
+
+    // Same kind, and the same status or the same bank id; a status lens's label is not compared.
+    friend bool operator==(const Lens &left, const Lens &right) noexcept;
+
+private:
+    Lens(Kind kind, MatchStatus status, QString label, qint64 bankId);
+
+    Kind m_kind = Kind::all;
+    MatchStatus m_status = MatchStatus::matched;
+    QString m_label;
+    qint64 m_bankId = 0;
+};
+
+// Consistent with operator==: the label takes no part, and a bank lens hashes "bank" with its id.
+size_t qHash(const Lens &lens, size_t seed = 0) noexcept;
+
+} // namespace korvis
