@@ -2,6 +2,7 @@
 
 #include "parsing/config.h"
 
+
 #include <algorithm>
 
 namespace korvis {
@@ -15,7 +16,9 @@ QList<ScannedMessage> parseMessages(const ParseRequest &request)
     QList<ScannedMessage> messages;
     messages.reserve(request.records.size());
     for (const RawRecord &record : request.records) {
-        const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs);
+        // Held in UTC: the same instant as local time, but epochMs() is then a plain read
+        // instead of a time-zone lookup, which filters and sorting do for every message.
+        const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
         ParseOutcome outcome = parser.scan(record.text, receivedAt, record.sender);
         ScannedMessage message;
         message.id = QString::number(record.rowId);

@@ -26,7 +26,7 @@ struct Transaction
     QString type;
     std::optional<double> serviceCharge;
     std::optional<double> vat;
-    std::optional<QDateTime> timestamp;
+    std::optional<QDateTime> timestamp; // may be held in UTC, like ScannedMessage::receivedAt
     QString description;
 
     // The receiver when present and not empty, else the creditor likewise, else none.
@@ -51,7 +51,7 @@ struct ScannedMessage
     QString id; // the database row id in decimal
     QString sender;
     QString body; // as read, untrimmed
-    QDateTime receivedAt;
+    QDateTime receivedAt; // may be held in UTC: show it through toLocalTime() or Timestamp
     std::optional<qint64> bankId;
     std::optional<QString> bankShortName;
     MatchStatus status = MatchStatus::unknownBank;
