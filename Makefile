@@ -28,6 +28,7 @@ bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIS_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@$(RELEASE_DIR)/bench/korvis_bench
+	@bench/compare_scan.sh $(RELEASE_DIR)/src/cli/korvis-export-cli 200000
 
 # make config CONFIG_DIR=path/to/the/phone/app/configuration
 config: build

@@ -14,16 +14,17 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-void setText(JsonObject &record, const char16_t *key, const std::optional<QString> &value)
+// Keys come as literals: u"..."_s strings point at static data, so no key is allocated.
+void setText(JsonObject &record, const QString &key, const std::optional<QString> &value)
 {
     if (value && !value->isEmpty())
-        record.insert(QString::fromUtf16(key), *value);
+        record.insert(key, *value);
 }
 
-void setAmount(JsonObject &record, const char16_t *key, const std::optional<double> &value)
+void setAmount(JsonObject &record, const QString &key, const std::optional<double> &value)
 {
     if (value)
-        record.insert(QString::fromUtf16(key), numberText(*value));
+        record.insert(key, numberText(*value));
 }
 
 QString pathIn(const QString &folder, const char *fileName)
@@ -40,18 +41,18 @@ std::optional<JsonObject> line(const ScannedMessage &message)
     const Transaction &transaction = *message.transaction;
     JsonObject record;
     record.reserve(11);
-    setAmount(record, u"amount", transaction.amount);
+    setAmount(record, u"amount"_s, transaction.amount);
     record.insert(u"type"_s, transaction.type);
     record.insert(u"bankId"_s, transaction.bankId);
-    setText(record, u"reference", transaction.reference);
-    setText(record, u"account", transaction.account);
-    setText(record, u"receiver", transaction.receiver);
-    setText(record, u"creditor", transaction.creditor);
-    setText(record, u"balance", transaction.balance);
+    setText(record, u"reference"_s, transaction.reference);
+    setText(record, u"account"_s, transaction.account);
+    setText(record, u"receiver"_s, transaction.receiver);
+    setText(record, u"creditor"_s, transaction.creditor);
+    setText(record, u"balance"_s, transaction.balance);
     if (transaction.timestamp)
         record.insert(u"timestamp"_s, Timestamp::iso(*transaction.timestamp));
-    setAmount(record, u"serviceCharge", transaction.serviceCharge);
-    setAmount(record, u"vat", transaction.vat);
+    setAmount(record, u"serviceCharge"_s, transaction.serviceCharge);
+    setAmount(record, u"vat"_s, transaction.vat);
     return record;
 }
 
@@ -91,6 +92,7 @@ void writeLines(const QList<JsonObject> &records, const QString &path)
     if (!QDir().mkpath(folder))
         throw FileWriteError("Couldn't create the folder " + folder.toStdString());
     QByteArray text;
+    text.reserve(records.size() * 256); // a typical line is well under this: one allocation
     for (const JsonObject &record : records) {
         JsonWriter::appendCompact(text, record, JsonKeyOrder::codeUnits);
         text.append('\n');

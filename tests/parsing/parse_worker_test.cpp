@@ -64,3 +64,29 @@ TEST(ParseWorker, RaisesWhenTheConfigurationDoesNotBuild)
 {
     EXPECT_THROW(parseMessages({u"[]"_s, u"{}"_s, {}}), ConfigError);
 }
+
+// Large lists are parsed in slices on several threads; the list must still be the one a
+// single pass gives: newest first, equal times in record order, every verdict in place.
+TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
+{
+    QList<RawRecord> records;
+    for (qint64 row = 1; row <= 20'000; ++row) {
+        const QString text = row % 3 ? u"credited with ETB %1.00"_s.arg(row) : u"OTP"_s;
+        records.append({row, u"AWASH"_s, text, (row % 97) * 1000});
+    }
+    const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
+    ASSERT_EQ(messages.size(), records.size());
+    for (qsizetype index = 1; index < messages.size(); ++index) {
+        const ScannedMessage &previous = messages[index - 1];
+        const ScannedMessage &current = messages[index];
+        ASSERT_GE(previous.epochMs(), current.epochMs());
+        if (previous.epochMs() == current.epochMs())
+            ASSERT_LT(previous.id.toLongLong(), current.id.toLongLong());
+    }
+    for (const ScannedMessage &message : messages) {
+        const bool matched = message.id.toLongLong() % 3 != 0;
+        ASSERT_EQ(message.status, matched ? MatchStatus::matched : MatchStatus::unmatched);
+        if (matched)
+            ASSERT_EQ(message.transaction->amount, message.id.toDouble());
+    }
+}
