@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "parsing/transaction.h"
+#include "text/json_value.h"
+
+namespace korvis {
+
+// The one document that carries bank messages to the phone app, served over HTTPS and saved
+// to a file as the same bytes. Each message goes with its raw text, so that the phone parses
+// it again with its own rules, and with this program's own verdict for comparison.
+namespace ImportBundle {
+
+// Bank messages (matched or unmatched) whose text is not blank, in input order.
+QList<ScannedMessage> eligible(const QList<ScannedMessage> &messages);
+
+// The bundle object, members in the order the phone expects. Applies `eligible` itself, so
+// an unfiltered list may be passed.
+JsonObject build(const QList<ScannedMessage> &messages, const QString &deviceName,
+                 const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
+
+// The compact UTF-8 JSON text of `build`, written straight into one buffer.
+QByteArray encode(const QList<ScannedMessage> &messages, const QString &deviceName,
+                  const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
+
+// The name the phone shows for this machine: the computer name when there is one, else the
+// host name without ".local" and with hyphens as spaces, else "Mac".
+QString deviceName(const QString &hostName, const std::optional<QString> &computerName);
+
+// The user-visible computer name from the system configuration tool, trimmed; none when the
+// tool is missing (as everywhere but macOS) or exits with an error. Waits for the tool.
+std::optional<QString> computerName(
+    const QString &scutilPath = QStringLiteral("/usr/sbin/scutil"));
+
+} // namespace ImportBundle
+
+} // namespace korvis
