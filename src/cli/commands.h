@@ -8,6 +8,8 @@ namespace korvis::cli {
 int scanCommand(const CliContext &context);
 int rulesCommand(const CliContext &context);
 int exportCommand(const CliContext &context);
+int bundleCommand(const CliContext &context);
+int sendCommand(const CliContext &context);
 int demoDatabaseCommand(const CliContext &context);
 int explainCommand(const CliContext &context);
 int samplesCommand(const CliContext &context);

@@ -1,5 +1,5 @@
-#include "app/filters.h"
 #include "cli/commands.h"
+#include "cli/filter_options.h"
 #include "cli/model_session.h"
 
 #include <QEventLoop>
@@ -7,35 +7,6 @@
 using namespace Qt::StringLiterals;
 
 namespace korvis::cli {
-
-namespace {
-
-QDateTime dayOption(const CliContext &context, const QString &option)
-{
-    const QString text = context.options.value(option);
-    const QDate day = QDate::fromString(text, Qt::ISODate);
-    if (!day.isValid())
-        throw UsageError("--" + option.toStdString() + " must be a date written YYYY-MM-DD");
-    return QDateTime(day, QTime(0, 0));
-}
-
-ExportFilter filterOf(const CliContext &context)
-{
-    ExportFilter filter;
-    if (context.options.isSet(u"from"_s)) {
-        filter.fromEnabled = true;
-        filter.from = dayOption(context, u"from"_s);
-    }
-    if (context.options.isSet(u"to"_s)) {
-        filter.toEnabled = true;
-        filter.to = dayOption(context, u"to"_s);
-    }
-    for (const QString &sender : context.options.values(u"exclude"_s))
-        filter.excluded.insert(sender);
-    return filter;
-}
-
-} // namespace
 
 int exportCommand(const CliContext &context)
 {

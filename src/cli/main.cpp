@@ -17,6 +17,8 @@ const std::map<QString, std::function<int(const CliContext &)>> &commands()
         {QStringLiteral("scan"), scanCommand},
         {QStringLiteral("rules"), rulesCommand},
         {QStringLiteral("export"), exportCommand},
+        {QStringLiteral("bundle"), bundleCommand},
+        {QStringLiteral("send"), sendCommand},
         {QStringLiteral("demo-db"), demoDatabaseCommand},
         {QStringLiteral("explain"), explainCommand},
         {QStringLiteral("samples"), samplesCommand},
@@ -32,6 +34,9 @@ void describe(QCommandLineParser &parser)
         "  scan [--json]                load the database; the closing summary and statistics\n"
         "  export --out DIR [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--exclude SENDER]...\n"
         "                               write transactions.txt and failed_parsings.txt\n"
+        "  bundle --out FILE [filter options]  save the bundle the phone imports\n"
+        "  send [filter options] [--listen ADDRESS]  serve the bundle to the phone once,\n"
+        "                               with a QR code; waits for the phone's result\n"
         "  rules                        rule health: counts and every broken rule; with --db\n"
         "                               or --demo, how many messages each rule parsed\n"
         "  explain ROWID                the verdict, rule, fields and captures of a message\n"
@@ -54,12 +59,15 @@ void describe(QCommandLineParser &parser)
         {QStringLiteral("text"), QStringLiteral("The text of the message to explain."),
          QStringLiteral("T")},
         {QStringLiteral("json"), QStringLiteral("scan: print the statistics as one JSON object.")},
-        {QStringLiteral("out"), QStringLiteral("export: the folder; demo-db: the file."),
+        {QStringLiteral("out"), QStringLiteral("export: the folder; bundle, demo-db: the file."),
          QStringLiteral("PATH")},
         {QStringLiteral("from"), QStringLiteral("export: first day (YYYY-MM-DD)."),
          QStringLiteral("DATE")},
         {QStringLiteral("to"), QStringLiteral("export: last day (YYYY-MM-DD)."),
          QStringLiteral("DATE")},
+        {QStringLiteral("listen"),
+         QStringLiteral("send: serve on this IPv4 address only (default: every network)."),
+         QStringLiteral("ADDRESS")},
         {QStringLiteral("exclude"), QStringLiteral("export: leave out this sender (repeatable)."),
          QStringLiteral("SENDER")},
         {QStringLiteral("rows"), QStringLiteral("demo-db: number of message rows."),
