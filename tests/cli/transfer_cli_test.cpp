@@ -65,7 +65,8 @@ TEST(CommandLineTransfer, SendServesTheBundleAndPrintsThePhonesResult)
     ASSERT_TRUE(waitUntil(
         [&] {
             out += QString::fromUtf8(process.readAllStandardOutput());
-            link = QRegularExpression(u"korvis-import://v1\\?(\\S+)"_s).match(out);
+            // The whole line: output may arrive cut anywhere, even inside the link.
+            link = QRegularExpression(u"korvis-import://v1\\?(\\S+)\n"_s).match(out);
             return link.hasMatch();
         },
         60s))
