@@ -101,6 +101,7 @@ void AppModel::scanFinished(const ScanResult &result)
     }
     if (result.records.isEmpty()) {
         m_messages.clear();
+        m_searchIndex = SearchIndex();
         setActivity(ReadyActivity{});
         log(QStringLiteral("No bank SMS found."));
         emit loadFinished();
@@ -126,6 +127,7 @@ void AppModel::parseFinished(const ParseResult &result)
         return;
     }
     m_messages = result.messages;
+    m_searchIndex = result.searchIndex;
     setActivity(ReadyActivity{});
     const Stats summary = stats();
     log(QStringLiteral("Loaded %1: %2 parsed, %3 unmatched, %4 non-bank.")

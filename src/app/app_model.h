@@ -4,6 +4,7 @@
 #include "app/export_worker.h"
 #include "app/load_workers.h"
 #include "app/log_entry.h"
+#include "app/search_index.h"
 #include "app/stats.h"
 #include "parsing/config.h"
 
@@ -35,6 +36,8 @@ public:
     const QString &databasePath() const { return m_databasePath; }
     void setDatabasePath(const QString &path) { m_databasePath = path; }
     const QList<ScannedMessage> &messages() const { return m_messages; }
+    // Always the index of messages(): the two are replaced together.
+    const SearchIndex &searchIndex() const { return m_searchIndex; }
     const Activity &activity() const { return m_activity; }
     QList<LogEntry> logs() const;
     const std::optional<QString> &exportFolder() const { return m_exportFolder; }
@@ -73,6 +76,7 @@ private:
     QSettings *m_preferences;
     QString m_databasePath;
     QList<ScannedMessage> m_messages;
+    SearchIndex m_searchIndex;
     Activity m_activity = IdleActivity{};
     std::deque<LogEntry> m_log; // newest first
     std::optional<QString> m_exportFolder;

@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -98,35 +99,6 @@ constexpr char16_t combiningDotAbove = 0x0307;
 constexpr char16_t asciiLower(char16_t unit)
 {
     return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
-}
-
-// Lower-cases the code point that starts at `index` the way QString::toLower does, writes
-// its one or two units to `lowered`, returns how many, and moves `index` past it.
-int lowerCodePoint(QStringView text, qsizetype &index, char16_t lowered[2])
-{
-    const char16_t unit = text[index++].unicode();
-    if (unit < 0x80) {
-        lowered[0] = asciiLower(unit);
-        return 1;
-    }
-    if (unit == capitalIWithDot) {
-        lowered[0] = u'i';
-        lowered[1] = combiningDotAbove;
-        return 2;
-    }
-    if (QChar::isHighSurrogate(unit) && index < text.size() && text[index].isLowSurrogate()) {
-        const char32_t codePoint =
-            QChar::toLower(QChar::surrogateToUcs4(unit, text[index++].unicode()));
-        if (!QChar::requiresSurrogates(codePoint)) {
-            lowered[0] = char16_t(codePoint);
-            return 1;
-        }
-        lowered[0] = QChar::highSurrogate(codePoint);
-        lowered[1] = QChar::lowSurrogate(codePoint);
-        return 2;
-    }
-    lowered[0] = char16_t(QChar::toLower(char32_t(unit)));
-    return 1;
 }
 
 // Whether the lower-case form of `text` from `index` on begins with `term`.
@@ -310,13 +282,15 @@ std::optional<double> readDecimal(QStringView text)
     return text.toDouble();
 }
 
+// 2^53: every integer below it is a double.
+constexpr double exactIntegerLimit = 9007199254740992.0;
+
 // Whether the amount's number text, less a final ".0", begins with `prefix`.
 bool amountTextStartsWith(double amount, QStringView prefix)
 {
     // Every integer below 2^53 is a double, so the shortest text that reads back as an amount
     // in [1, 2^53) begins with the digits of the amount's integer part. Comparing those settles
     // most terms without writing the whole number text.
-    constexpr double exactIntegerLimit = 9007199254740992.0;
     if (amount >= 1 && amount < exactIntegerLimit) {
         char digits[20];
         const char *end = std::to_chars(digits, digits + sizeof digits, qint64(amount)).ptr;
@@ -335,6 +309,33 @@ bool amountTextStartsWith(double amount, QStringView prefix)
     return text.startsWith(prefix);
 }
 
+// The amounts in [1, 2^53) whose number text may begin with `prefix`, as ascending half-open
+// ranges. Such an amount's text is the digits of its integer part (never led by 0), then "."
+// and the fraction, or nothing for a whole amount; so only a prefix of digits can match
+// beyond its integer part, and a prefix of digits then "." only the integer it spells.
+// Returns whether every amount in the ranges does match.
+bool prefixRanges(QStringView prefix, QList<std::pair<double, double>> &ranges)
+{
+    qsizetype digits = 0;
+    while (digits < prefix.size() && prefix[digits] >= u'0' && prefix[digits] <= u'9')
+        ++digits;
+    // An integer part of 2^53 or more has more than 16 digits.
+    if (digits == 0 || prefix[0] == u'0' || digits > 16)
+        return true;
+    qint64 leading = 0;
+    for (qsizetype index = 0; index < digits; ++index)
+        leading = leading * 10 + (prefix[index].unicode() - u'0');
+    if (digits < prefix.size()) {
+        if (prefix[digits] == u'.')
+            ranges.append({double(leading), double(leading + 1)});
+        return false;
+    }
+    // Integer parts of any length that begin with these digits.
+    for (qint64 scale = 1; double(leading * scale) < exactIntegerLimit; scale *= 10)
+        ranges.append({double(leading * scale), double((leading + 1) * scale)});
+    return true;
+}
+
 // The counterparty without copying it: the receiver when not empty, else the creditor.
 const QString *counterpartyOf(const Transaction &transaction)
 {
@@ -346,6 +347,33 @@ const QString *counterpartyOf(const Transaction &transaction)
 }
 
 } // namespace
+
+int lowerCodePoint(QStringView text, qsizetype &index, char16_t lowered[2])
+{
+    const char16_t unit = text[index++].unicode();
+    if (unit < 0x80) {
+        lowered[0] = asciiLower(unit);
+        return 1;
+    }
+    if (unit == capitalIWithDot) {
+        lowered[0] = u'i';
+        lowered[1] = combiningDotAbove;
+        return 2;
+    }
+    if (QChar::isHighSurrogate(unit) && index < text.size() && text[index].isLowSurrogate()) {
+        const char32_t codePoint =
+            QChar::toLower(QChar::surrogateToUcs4(unit, text[index++].unicode()));
+        if (!QChar::requiresSurrogates(codePoint)) {
+            lowered[0] = char16_t(codePoint);
+            return 1;
+        }
+        lowered[0] = QChar::highSurrogate(codePoint);
+        lowered[1] = QChar::lowSurrogate(codePoint);
+        return 2;
+    }
+    lowered[0] = char16_t(QChar::toLower(char32_t(unit)));
+    return 1;
+}
 
 Query::Query(QStringView text)
 {
@@ -364,10 +392,14 @@ Query::Query(QStringView text)
         Term term;
         term.lowered = piece.toString().toLower();
         term.starters = startersOf(term.lowered.front().unicode());
+        if (SearchIndex::encodedMatchesAgree(term.lowered))
+            term.encoded = SearchIndex::encode(term.lowered);
         term.amountText = piece.toString().remove(u',');
         term.amount = readDecimal(term.amountText);
         if (term.amount && *term.amount < 0)
             term.amount.reset(); // a negative term never matches by amount
+        if (term.amount)
+            term.prefixRangesDecide = prefixRanges(term.amountText, term.prefixRanges);
         m_terms.append(std::move(term));
     }
 }
@@ -404,6 +436,138 @@ bool Query::textMatches(const Term &term, const ScannedMessage &message)
         return true;
     const QString *counterparty = counterpartyOf(transaction);
     return counterparty && contains(*counterparty);
+}
+
+bool Query::matches(const SearchIndex &index, qsizetype row) const
+{
+    const QList<IndexedTerm> terms = indexedTerms(index);
+    return std::all_of(terms.cbegin(), terms.cend(),
+                       [&](const IndexedTerm &term) { return termMatches(term, index, row); });
+}
+
+QList<qsizetype> Query::matchingRows(const SearchIndex &index) const
+{
+    QList<qsizetype> rows(index.size());
+    std::iota(rows.begin(), rows.end(), qsizetype(0));
+    return matchingRows(index, rows);
+}
+
+QList<qsizetype> Query::matchingRows(const SearchIndex &index, const QList<qsizetype> &rows) const
+{
+    if (m_terms.isEmpty())
+        return rows;
+    const QList<IndexedTerm> terms = indexedTerms(index);
+    return narrow(terms.front(), std::span(terms).subspan(1), index, rows);
+}
+
+// Terms that may match by amount last, since every row that their text misses costs an
+// amount test; longer terms before shorter ones, since they tend to match fewer messages and
+// the search skips further ahead for them.
+auto Query::indexedTerms(const SearchIndex &index) const -> QList<IndexedTerm>
+{
+    QList<IndexedTerm> terms;
+    for (const Term &term : m_terms) {
+        std::optional<SearchIndex::Needle> needle;
+        if (!term.encoded.empty())
+            needle = index.needle(term.encoded);
+        terms.append({&term, std::move(needle)});
+    }
+    std::stable_sort(terms.begin(), terms.end(),
+                     [](const IndexedTerm &left, const IndexedTerm &right) {
+                         const bool leftAmount = left.term->amount.has_value();
+                         const bool rightAmount = right.term->amount.has_value();
+                         if (leftAmount != rightAmount)
+                             return rightAmount;
+                         return left.term->lowered.size() > right.term->lowered.size();
+                     });
+    return terms;
+}
+
+bool Query::termMatches(const IndexedTerm &term, const SearchIndex &index, qsizetype row)
+{
+    if (!term.needle) {
+        if (index.rowText(row).contains(term.term->lowered))
+            return true;
+    } else if (index.find(*term.needle, index.rowStart(row), index.rowEnd(row)) >= 0) {
+        return true;
+    }
+    return indexedAmountMatches(*term.term, index.amount(row));
+}
+
+// The same answer as amountMatches, mostly without writing the amount's digits: scanning an
+// index tries the amount of nearly every message that a number term does not find as text.
+bool Query::indexedAmountMatches(const Term &term, double amount)
+{
+    if (!term.amount || std::isnan(amount))
+        return false;
+    if (amount < 1 || amount >= exactIntegerLimit)
+        return amountMatches(term, amount);
+    if (std::abs(amount - *term.amount) < 0.005)
+        return true;
+    for (const auto &[low, high] : term.prefixRanges) {
+        if (amount < low)
+            return false;
+        if (amount < high)
+            return term.prefixRangesDecide || amountTextStartsWith(amount, term.amountText);
+    }
+    return false;
+}
+
+// Searches the lead term's needle through the texts of neighbouring rows in one sweep: each
+// match names its row, and the sweep goes on from the next row wanted. Rows passed over
+// without a match may still match by amount. The other terms are tried on each row that the
+// lead term matches right away, while its texts are still in the processor's cache.
+QList<qsizetype> Query::narrow(const IndexedTerm &lead, std::span<const IndexedTerm> others,
+                               const SearchIndex &index, const QList<qsizetype> &rows)
+{
+    QList<qsizetype> matched;
+    const auto keepIfOthersMatch = [&](qsizetype row) {
+        for (const IndexedTerm &term : others) {
+            if (!termMatches(term, index, row))
+                return;
+        }
+        matched.append(row);
+    };
+    if (!lead.needle) {
+        for (const qsizetype row : rows) {
+            if (termMatches(lead, index, row))
+                keepIfOthersMatch(row);
+        }
+        return matched;
+    }
+    const auto amountTest = [&](qsizetype row) {
+        if (lead.term->amount && indexedAmountMatches(*lead.term, index.amount(row)))
+            keepIfOthersMatch(row);
+    };
+    // Sweeping over a short stretch of unwanted rows costs less than starting a new search.
+    constexpr qsizetype sweptGap = 512;
+    const qsizetype count = rows.size();
+    for (qsizetype sweepStart = 0; sweepStart < count;) {
+        // The rows [sweepStart, sweepEnd) of `rows` are swept together.
+        qsizetype sweepEnd = sweepStart + 1;
+        while (sweepEnd < count &&
+               index.rowStart(rows[sweepEnd]) - index.rowEnd(rows[sweepEnd - 1]) <= sweptGap)
+            ++sweepEnd;
+        const qsizetype lastRow = rows[sweepEnd - 1];
+        const qsizetype end = index.rowEnd(lastRow);
+        qsizetype next = sweepStart; // the first of `rows` not yet decided
+        while (next < sweepEnd) {
+            const qsizetype found = index.find(*lead.needle, index.rowStart(rows[next]), end);
+            if (found < 0)
+                break;
+            const qsizetype foundRow = index.rowAt(found, rows[next], lastRow);
+            for (; next < sweepEnd && rows[next] < foundRow; ++next)
+                amountTest(rows[next]);
+            if (next < sweepEnd && rows[next] == foundRow) {
+                keepIfOthersMatch(foundRow);
+                ++next;
+            }
+        }
+        for (; next < sweepEnd; ++next)
+            amountTest(rows[next]);
+        sweepStart = sweepEnd;
+    }
+    return matched;
 }
 
 bool Query::amountMatches(const Term &term, double amount)

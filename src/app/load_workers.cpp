@@ -34,8 +34,10 @@ ScanResult scanStage(const QString &databasePath, const ScanProgress &progress)
 
 ParseResult parseStage(const ParseRequest &request)
 {
-    return carryFailures<ParseResult>(
-        [&](ParseResult &result) { result.messages = parseMessages(request); });
+    return carryFailures<ParseResult>([&](ParseResult &result) {
+        result.messages = parseMessages(request);
+        result.searchIndex = SearchIndex(result.messages);
+    });
 }
 
 } // namespace korvis

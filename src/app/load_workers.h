@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/search_index.h"
 #include "messages/message_scan.h"
 #include "messages/raw_record.h"
 #include "parsing/parse_worker.h"
@@ -28,6 +29,8 @@ struct ScanResult
 struct ParseResult
 {
     QList<ScannedMessage> messages;
+    // Built from `messages` on the worker, so the event loop never pays for it.
+    SearchIndex searchIndex;
     std::optional<WorkerFailure> failure;
 };
 

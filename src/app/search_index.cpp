@@ -1,0 +1,343 @@
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include <QChar>
+
+#include "app/filters.h"
+#include "app/search_index.h"
+
+namespace korvis {
+
+namespace {
+
+constexpr char separator = '\n';
+
+// Writes encoded bytes into room made for them beforehand (see encodedSizeBound).
+class ByteWriter
+{
+public:
+    explicit ByteWriter(char *cursor)
+        : m_cursor(cursor)
+    {
+    }
+
+    char *cursor() const { return m_cursor; }
+
+    void put(unsigned value) { *m_cursor++ = char(value); }
+
+    void putCodePoint(char32_t codePoint)
+    {
+        if (codePoint < 0x80) {
+            put(codePoint);
+        } else if (codePoint < 0x800) {
+            put(0xC0 | (codePoint >> 6));
+            put(0x80 | (codePoint & 0x3F));
+        } else if (codePoint < 0x10000) {
+            put(0xE0 | (codePoint >> 12));
+            put(0x80 | ((codePoint >> 6) & 0x3F));
+            put(0x80 | (codePoint & 0x3F));
+        } else {
+            put(0xF0 | (codePoint >> 18));
+            put(0x80 | ((codePoint >> 12) & 0x3F));
+            put(0x80 | ((codePoint >> 6) & 0x3F));
+            put(0x80 | (codePoint & 0x3F));
+        }
+    }
+
+    // A surrogate without its partner goes in as its own value, in three bytes like any
+    // other unit of the basic plane.
+    void putUnits(QStringView text)
+    {
+        const qsizetype size = text.size();
+        for (qsizetype index = 0; index < size; ++index) {
+            const char16_t unit = text[index].unicode();
+            if (QChar::isHighSurrogate(unit) && index + 1 < size &&
+                text[index + 1].isLowSurrogate()) {
+                putCodePoint(QChar::surrogateToUcs4(unit, text[++index].unicode()));
+            } else {
+                putCodePoint(unit);
+            }
+        }
+    }
+
+private:
+    char *m_cursor;
+};
+
+// The most bytes that a text and its separator take, lower-cased or not: one for an ASCII
+// unit, three for any other. (A unit of the basic plane lowers to one unit of at most three
+// bytes, or, for the capital I with dot, to "i" and a two-byte mark; a pair takes four bytes.)
+qsizetype encodedSizeBound(QStringView text)
+{
+    qsizetype size = text.size() + 1;
+    for (const QChar unit : text)
+        size += unit.unicode() < 0x80 ? 0 : 2;
+    return size;
+}
+
+// Lower-cases as the search through the messages does, so that both find the same.
+void appendLowered(ByteWriter &writer, QStringView text)
+{
+    const qsizetype size = text.size();
+    qsizetype index = 0;
+    while (index < size) {
+        const char16_t unit = text[index].unicode();
+        if (unit < 0x80) {
+            writer.put(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+            ++index;
+            continue;
+        }
+        char16_t lowered[2];
+        const int count = MessageSearch::lowerCodePoint(text, index, lowered);
+        if (count == 2 && QChar::isHighSurrogate(lowered[0])) {
+            writer.putCodePoint(QChar::surrogateToUcs4(lowered[0], lowered[1]));
+        } else {
+            for (int part = 0; part < count; ++part)
+                writer.putCodePoint(lowered[part]);
+        }
+    }
+    writer.put(separator);
+}
+
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+
+// Sixteen bytes compared at once. The vector extension of GCC and Clang compiles to the
+// vector instructions of each target (SSE2, NEON) without naming them.
+using Block = unsigned char __attribute__((vector_size(16)));
+
+Block loadBlock(const char *bytes)
+{
+    Block block;
+    std::memcpy(&block, bytes, sizeof block);
+    return block;
+}
+
+Block splat(char value)
+{
+    Block block;
+    for (std::size_t lane = 0; lane < sizeof block; ++lane)
+        block[lane] = static_cast<unsigned char>(value);
+    return block;
+}
+
+// Whether any lane of a comparison result is set.
+bool anyLane(Block lanes)
+{
+    std::uint64_t words[2];
+    std::memcpy(words, &lanes, sizeof lanes);
+    return (words[0] | words[1]) != 0;
+}
+
+// The lanes of a comparison result (each 0 or 0xFF) as a mask, lane i at bit i. The product
+// gathers the top bit of each of a word's eight bytes into its top byte.
+std::uint32_t laneMask(Block lanes)
+{
+    std::uint64_t words[2];
+    std::memcpy(words, &lanes, sizeof lanes);
+    const auto gather = [](std::uint64_t word) {
+        constexpr std::uint64_t lowBits = 0x0101010101010101ULL;
+        constexpr std::uint64_t spread = 0x0102040810204080ULL;
+        return std::uint32_t((((word >> 7) & lowBits) * spread) >> 56);
+    };
+    return gather(words[0]) | (gather(words[1]) << 8);
+}
+
+// Tests the needle's two rarest bytes at 32 positions per step and compares the whole needle
+// only where both agree (a needle of one or two bytes is decided by that test alone). On
+// message texts this runs at several bytes per cycle, where memmem manages well under one for
+// short needles. A step may read past `to` (though never past the texts) and ignores what it
+// finds there, so that a search through one short row rarely ends byte by byte.
+qsizetype findBlocks(const char *texts, qsizetype textsSize, qsizetype from, qsizetype to,
+                     std::string_view needle, qsizetype rarest, qsizetype nextRarest)
+{
+    constexpr qsizetype step = 2 * sizeof(Block);
+    const qsizetype needleSize = qsizetype(needle.size());
+    const Block rare = splat(needle[rarest]);
+    const Block nextRare = splat(needle[nextRarest]);
+    // One past the last position where the needle can start and still end by `to`.
+    const qsizetype startsEnd = to - needleSize + 1;
+    // One past the last step start whose reads stay inside the texts.
+    const qsizetype stepsEnd = textsSize - needleSize - step + 2;
+    qsizetype start = from;
+    for (; start < startsEnd && start < stepsEnd; start += step) {
+        const char *bytes = texts + start;
+        const Block low =
+            (loadBlock(bytes + rarest) == rare) & (loadBlock(bytes + nextRarest) == nextRare);
+        const Block high = (loadBlock(bytes + 16 + rarest) == rare) &
+                           (loadBlock(bytes + 16 + nextRarest) == nextRare);
+        if (!anyLane(low | high))
+            continue;
+        for (std::uint32_t lanes = laneMask(low) | (laneMask(high) << 16); lanes != 0;
+             lanes &= lanes - 1) {
+            const qsizetype position = start + std::countr_zero(lanes);
+            if (position >= startsEnd)
+                return -1;
+            if (needleSize <= 2 || std::memcmp(texts + position, needle.data(), needleSize) == 0)
+                return position;
+        }
+    }
+    for (; start < startsEnd; ++start) {
+        if (texts[start + rarest] == needle[rarest] &&
+            std::memcmp(texts + start, needle.data(), needle.size()) == 0)
+            return start;
+    }
+    return -1;
+}
+
+#else
+
+qsizetype findBlocks(const char *texts, qsizetype, qsizetype from, qsizetype to,
+                     std::string_view needle, qsizetype, qsizetype)
+{
+    const std::string_view range(texts + from, std::size_t(to - from));
+    const std::size_t found = range.find(needle);
+    return found == std::string_view::npos ? -1 : from + qsizetype(found);
+}
+
+#endif
+
+} // namespace
+
+SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
+{
+    // The texts that the search reads, in the order they are laid out.
+    const auto forEachText = [](const ScannedMessage &message, const auto &use) {
+        use(message.body);
+        use(message.sender);
+        if (!message.transaction)
+            return;
+        const Transaction &transaction = *message.transaction;
+        if (transaction.account)
+            use(*transaction.account);
+        if (transaction.reference)
+            use(*transaction.reference);
+        if (const std::optional<QString> counterparty = transaction.counterparty())
+            use(*counterparty);
+    };
+
+    qsizetype bound = 0;
+    for (const ScannedMessage &message : messages)
+        forEachText(message, [&](QStringView text) { bound += encodedSizeBound(text); });
+    m_texts.resize(bound);
+    m_rows.reserve(messages.size());
+    char *const begin = m_texts.data();
+    ByteWriter writer(begin);
+    for (const ScannedMessage &message : messages) {
+        forEachText(message, [&](QStringView text) { appendLowered(writer, text); });
+        const double amount = message.transaction ? message.transaction->amount
+                                                  : std::numeric_limits<double>::quiet_NaN();
+        m_rows.append(Row{writer.cursor() - begin, amount});
+    }
+    m_texts.truncate(writer.cursor() - begin);
+    if (m_texts.capacity() - m_texts.size() > m_texts.size() / 8)
+        m_texts.squeeze();
+
+    // A sample is enough to tell common bytes from rare ones.
+    constexpr qsizetype sampleStep = 31;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_texts.constData());
+    for (qsizetype offset = 0; offset < m_texts.size(); offset += sampleStep)
+        ++m_byteCounts[bytes[offset]];
+}
+
+// Hits cluster: the row wanted is most often the first or one shortly after, so the search
+// widens from there before it halves.
+qsizetype SearchIndex::rowAt(qsizetype offset, qsizetype first, qsizetype last) const
+{
+    const Row *rows = m_rows.constData();
+    qsizetype low = first;
+    qsizetype high = first;
+    for (qsizetype width = 1; high < last && rows[high].end <= offset; width *= 2) {
+        low = high + 1;
+        high = std::min(high + width, last);
+    }
+    const Row *found =
+        std::upper_bound(rows + low, rows + high + 1, offset,
+                         [](qsizetype value, const Row &row) { return value < row.end; });
+    return found - rows;
+}
+
+SearchIndex::Needle SearchIndex::needle(std::string bytes) const
+{
+    Needle needle;
+    needle.m_bytes = std::move(bytes);
+    const auto countAt = [&](qsizetype position) {
+        return m_byteCounts[static_cast<unsigned char>(needle.m_bytes[std::size_t(position)])];
+    };
+    const qsizetype size = qsizetype(needle.m_bytes.size());
+    for (qsizetype position = 1; position < size; ++position) {
+        if (countAt(position) < countAt(needle.m_rarest))
+            needle.m_rarest = position;
+    }
+    needle.m_nextRarest = needle.m_rarest == 0 ? size - 1 : 0;
+    for (qsizetype position = 0; position < size; ++position) {
+        if (position != needle.m_rarest && countAt(position) < countAt(needle.m_nextRarest))
+            needle.m_nextRarest = position;
+    }
+    return needle;
+}
+
+qsizetype SearchIndex::find(const Needle &needle, qsizetype from, qsizetype to) const
+{
+    const std::string_view bytes = needle.m_bytes;
+    if (to - from < qsizetype(bytes.size()))
+        return -1;
+    return findBlocks(m_texts.constData(), m_texts.size(), from, to, bytes, needle.m_rarest,
+                      needle.m_nextRarest);
+}
+
+QString SearchIndex::rowText(qsizetype row) const
+{
+    const qsizetype start = rowStart(row);
+    const qsizetype end = rowEnd(row);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_texts.constData());
+    QString text;
+    text.reserve(end - start);
+    for (qsizetype index = start; index < end;) {
+        const unsigned char lead = bytes[index];
+        const auto following = [&](int offset) { return char32_t(bytes[index + offset] & 0x3F); };
+        if (lead < 0x80) {
+            text.append(QChar(char16_t(lead)));
+            index += 1;
+        } else if (lead < 0xE0) {
+            text.append(QChar(char16_t(((lead & 0x1F) << 6) | following(1))));
+            index += 2;
+        } else if (lead < 0xF0) {
+            text.append(
+                QChar(char16_t(((lead & 0x0F) << 12) | (following(1) << 6) | following(2))));
+            index += 3;
+        } else {
+            const char32_t codePoint =
+                ((lead & 0x07) << 18) | (following(1) << 12) | (following(2) << 6) | following(3);
+            text.append(QChar(QChar::highSurrogate(codePoint)));
+            text.append(QChar(QChar::lowSurrogate(codePoint)));
+            index += 4;
+        }
+    }
+    return text;
+}
+
+qsizetype SearchIndex::memoryBytes() const
+{
+    return m_texts.capacity() + m_rows.capacity() * qsizetype(sizeof(Row));
+}
+
+std::string SearchIndex::encode(QStringView text)
+{
+    std::string bytes(std::size_t(encodedSizeBound(text)), '\0');
+    ByteWriter writer(bytes.data());
+    writer.putUnits(text);
+    bytes.resize(std::size_t(writer.cursor() - bytes.data()));
+    return bytes;
+}
+
+bool SearchIndex::encodedMatchesAgree(QStringView loweredTerm)
+{
+    return loweredTerm.isEmpty() ||
+           !(loweredTerm.front().isLowSurrogate() || loweredTerm.back().isHighSurrogate());
+}
+
+} // namespace korvis
