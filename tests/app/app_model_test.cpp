@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/test_application.h"
+
 using namespace korvis;
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;
@@ -21,14 +23,7 @@ const QString rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amo
 class AppModelTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "app_model_test";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { korvis::testing::ensureApplication(); }
 
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 

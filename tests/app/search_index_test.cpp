@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/test_application.h"
+
 #include "../messages/test_database.h"
 #include "app/app_model.h"
 #include "app/filters.h"
@@ -430,11 +432,7 @@ TEST(SearchIndex, ParseStageBuildsTheIndexOfItsMessages)
 
 TEST(SearchIndex, ModelReplacesItWithTheMessages)
 {
-    static int argc = 1;
-    static char name[] = "search_index_test";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    korvis::testing::ensureApplication();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString banks = uR"j([{"id": 1, "shortName": "CBE", "codes": ["CBE"]}])j"_s;

@@ -19,18 +19,11 @@
 #include <http_parser.h>
 #include <zlib.h>
 
+#include "../support/test_application.h"
+
 namespace korvis::testing {
 
 using namespace std::chrono_literals;
-
-inline void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "transfer_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 // Runs the event loop until `condition` holds or `timeout` has passed; says which.
 inline bool waitUntil(const std::function<bool()> &condition,

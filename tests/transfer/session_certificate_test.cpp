@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/test_application.h"
+
 using namespace korvis;
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;
@@ -107,14 +109,7 @@ QByteArray runOpenssl(const QStringList &arguments, const QByteArray &input = {}
 class SessionCertificateTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "session_certificate_test";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { korvis::testing::ensureApplication(); }
 
     // Every test gets a temporary folder of its own, so that checking it for leftovers sees
     // only what this test made, even when other tests run at the same time.
