@@ -1,0 +1,100 @@
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "../text/qt_printing.h"
+#include "app/ledger_scope.h"
+
+using namespace korvis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ScannedMessage message(const QString &id, MatchStatus status, std::optional<qint64> bankId,
+                       const QString &body, const QString &sender = u"CBE"_s)
+{
+    ScannedMessage result;
+    result.id = id;
+    result.status = status;
+    result.bankId = bankId;
+    result.sender = sender;
+    result.body = body;
+    result.receivedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    return result;
+}
+
+// Newest first, as a load leaves them: two banks, every status, and two senders.
+const QList<ScannedMessage> &messages()
+{
+    static const QList<ScannedMessage> list{
+        message(u"6"_s, MatchStatus::matched, 1, u"debited coffee"_s),
+        message(u"5"_s, MatchStatus::unmatched, 1, u"promo coffee"_s),
+        message(u"4"_s, MatchStatus::matched, 2, u"credited salary"_s, u"Awash"_s),
+        message(u"3"_s, MatchStatus::unknownBank, std::nullopt, u"hello coffee"_s, u"Shop"_s),
+        message(u"2"_s, MatchStatus::unmatched, 2, u"notice"_s, u"Awash"_s),
+        message(u"1"_s, MatchStatus::matched, 1, u"debited rent"_s),
+    };
+    return list;
+}
+
+LedgerScope derive(const LedgerState &state)
+{
+    return deriveLedgerScope(messages(), SearchIndex(messages()), state);
+}
+
+} // namespace
+
+TEST(LedgerScope, NarrowsByFilterLensBankAndSearchInListOrder)
+{
+    struct Case
+    {
+        const char *name;
+        LedgerState state;
+        QList<qsizetype> visible;
+    };
+    const QList<Case> cases{
+        {"everything", {}, {0, 1, 2, 3, 4, 5}},
+        {"status lens", {.lens = Lens::unmatched()}, {1, 4}},
+        {"bank lens", {.lens = Lens::bank(2)}, {2, 4}},
+        {"bank choice", {.narrowBankId = 1}, {0, 1, 5}},
+        {"lens and bank choice", {.lens = Lens::parsed(), .narrowBankId = 1}, {0, 5}},
+        {"search", {.query = u"coffee"_s}, {0, 1, 3}},
+        {"search is trimmed", {.query = u"  coffee \n"_s}, {0, 1, 3}},
+        {"blank search applies nothing", {.query = u" "_s}, {0, 1, 2, 3, 4, 5}},
+        {"every term must match", {.query = u"coffee debited"_s}, {0}},
+        {"excluded sender", {.filter = ExportFilter{.excluded = {u"CBE"_s}}}, {2, 3, 4}},
+        {"search within the lens", {.lens = Lens::bank(1), .query = u"debited"_s}, {0, 5}},
+    };
+    for (const Case &entry : cases)
+        EXPECT_EQ(derive(entry.state).visibleRows, entry.visible) << entry.name;
+}
+
+TEST(LedgerScope, CountsAndExportScopeFollowTheFilterAlone)
+{
+    const LedgerScope narrowedByView =
+        derive({.lens = Lens::bank(2), .narrowBankId = 2, .query = u"salary"_s});
+    EXPECT_EQ(narrowedByView.readyCount, 3);
+    EXPECT_EQ(narrowedByView.unmatchedCount, 2);
+    EXPECT_EQ(narrowedByView.filterScope.size(), 6);
+
+    const LedgerScope filtered = derive({.filter = ExportFilter{.excluded = {u"Awash"_s}}});
+    EXPECT_EQ(filtered.readyCount, 2);
+    EXPECT_EQ(filtered.unmatchedCount, 1);
+    QList<QString> ids;
+    for (const ScannedMessage &scoped : filtered.exportScope(messages()))
+        ids.append(scoped.id);
+    EXPECT_EQ(ids, (QList<QString>{u"6"_s, u"5"_s, u"3"_s, u"1"_s}));
+}
+
+TEST(LedgerScope, SelectionIsFoundInTheWholeListEvenWhenHidden)
+{
+    EXPECT_EQ(derive({.query = u"rent"_s, .selectedId = u"4"_s}).selectedRow, 2);
+    EXPECT_EQ(derive({.selectedId = u"2"_s, .filter = ExportFilter{.excluded = {u"Awash"_s}}})
+                  .selectedRow,
+              4);
+    EXPECT_EQ(derive({.selectedId = u"99"_s}).selectedRow, std::nullopt);
+    EXPECT_EQ(derive({}).selectedRow, std::nullopt);
+}
