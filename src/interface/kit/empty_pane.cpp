@@ -1,0 +1,62 @@
+#include "interface/kit/empty_pane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "interface/kit/appearance.h"
+#include "interface/kit/text_styles.h"
+
+namespace korvis::ui {
+
+EmptyPane::EmptyPane(const QString &title, const QString &body, const QList<QWidget *> &actions,
+                     QWidget *parent)
+    : QWidget(parent)
+{
+    const LedgerPalette &palette = ledger();
+    auto *column = new QWidget;
+    column->setMaximumWidth(300);
+    auto *content = new QVBoxLayout(column);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    m_title = styledLabel(title, {uiFont(14, 600), palette.ink});
+    m_title->setWordWrap(true);
+    content->addWidget(m_title);
+    content->addSpacing(4);
+    // Line height 1.45 through the rich-text engine, which is the one QLabel offers for it.
+    m_body = new QLabel;
+    m_body->setTextFormat(Qt::RichText);
+    m_body->setText(
+        QStringLiteral("<div style=\"line-height:145%\">%1</div>").arg(body.toHtmlEscaped()));
+    m_body->setWordWrap(true);
+    applyStyle(m_body, {uiFont(12), palette.inkMuted});
+    m_body->setProperty("plainText", body);
+    content->addWidget(m_body);
+    if (!actions.isEmpty()) {
+        content->addSpacing(16);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        for (QWidget *action : actions)
+            row->addWidget(action);
+        row->addStretch();
+        content->addLayout(row);
+    }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch();
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch();
+}
+
+QString EmptyPane::title() const
+{
+    return m_title->text();
+}
+
+QString EmptyPane::body() const
+{
+    return m_body->property("plainText").toString();
+}
+
+} // namespace korvis::ui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLabel>
+
+#include "interface/kit/ledger_palette.h"
+
+namespace korvis::ui {
+
+// An amount in tabular figures: positive ink for money in, negative ink for money out.
+class Money : public QLabel
+{
+    Q_OBJECT
+
+public:
+    Money(double amount, bool credit, double size, int weight = 600, QWidget *parent = nullptr);
+
+    static QColor color(bool credit, const LedgerPalette &palette);
+};
+
+} // namespace korvis::ui

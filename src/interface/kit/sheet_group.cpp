@@ -1,0 +1,32 @@
+#include "interface/kit/sheet_group.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "interface/kit/appearance.h"
+#include "interface/kit/surface.h"
+#include "interface/kit/text_styles.h"
+
+namespace korvis::ui {
+
+SheetGroup::SheetGroup(const QString &title, const QList<QWidget *> &children, QWidget *parent)
+    : QWidget(parent)
+{
+    const LedgerPalette &palette = ledger();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(styledLabel(title.toUpper(), labelStyle(palette)));
+
+    auto *box = new Surface(palette.well);
+    box->setOutline(palette.hairline);
+    m_column = new QVBoxLayout(box);
+    m_column->setContentsMargins(12, 12, 12, 12);
+    m_column->setSpacing(6);
+    m_column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (QWidget *child : children)
+        m_column->addWidget(child);
+    layout->addWidget(box);
+}
+
+} // namespace korvis::ui

@@ -1,0 +1,158 @@
+#include <optional>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "../support/widget_application.h"
+#include "../text/qt_printing.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/bank_accent.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/format.h"
+#include "interface/kit/sheet_group.h"
+
+using namespace korvis;
+using namespace korvis::ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DesignKit : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { korvis::testing::ensureWidgetApplication(); }
+    void TearDown() override { Appearance::instance().force(std::nullopt); }
+};
+
+Bank bankWithColors(std::optional<QStringList> colors)
+{
+    Bank bank;
+    bank.id = 7;
+    bank.shortName = u"Test"_s;
+    bank.colors = std::move(colors);
+    return bank;
+}
+
+} // namespace
+
+TEST_F(DesignKit, FormatsFollowUsEnglishWhateverTheLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QDateTime morning(QDate(2025, 3, 9), QTime(8, 7, 5));
+    EXPECT_EQ(Format::dateTime(morning), u"09 Mar 25  08:07"_s);
+    EXPECT_EQ(Format::dateOnly(morning), u"09 Mar 2025"_s);
+    EXPECT_EQ(Format::timeOnly(QDateTime(QDate(2025, 3, 9), QTime(21, 5))), u"21:05"_s);
+    EXPECT_EQ(Format::clockTime(morning), u"08:07:05"_s);
+    EXPECT_EQ(Format::count(0), u"0"_s);
+    EXPECT_EQ(Format::count(1234567), u"1,234,567"_s);
+    EXPECT_EQ(Format::amount(1234.5), u"1,234.50"_s);
+    EXPECT_EQ(Format::amount(1500), u"1,500.00"_s);
+    EXPECT_EQ(Format::amount(-12.345), u"-12.35"_s);
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(DesignKit, AmountTextShowsADashANumberOrTheTextItself)
+{
+    const struct
+    {
+        std::optional<QString> text;
+        QString shown;
+    } cases[] = {
+        {std::nullopt, u"—"_s}, {u""_s, u"—"_s},      {u"12.5"_s, u"12.50"_s},
+        {u"12,5"_s, u"12,5"_s}, {u"n/a"_s, u"n/a"_s},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(Format::amountText(entry.text), entry.shown) << entry.shown.toStdString();
+}
+
+TEST_F(DesignKit, ColorFromHexTakesSixDigitsWithAnOptionalHash)
+{
+    EXPECT_EQ(colorFromHex(u" #1a2B3c \n"), QColor(0x1A2B3C));
+    EXPECT_EQ(colorFromHex(u"00ff00"), QColor(0x00FF00));
+    for (const char16_t *bad : {u"FFF", u"#12345G", u"1234567", u"", u"##123456"})
+        EXPECT_EQ(colorFromHex(bad), std::nullopt) << QString::fromUtf16(bad).toStdString();
+}
+
+TEST_F(DesignKit, BankAccentLightensOnTheDarkPaletteAndFallsBackToFaintInk)
+{
+    const Bank black = bankWithColors(QStringList{u"#000000"_s, u"#FFFFFF"_s});
+    EXPECT_EQ(bankAccent(black, LedgerPalette::light()), QColor(0, 0, 0));
+    EXPECT_EQ(bankAccent(black, LedgerPalette::dark()), QColor(56, 56, 56)); // 22 % of 255
+    for (const auto &colors : {std::optional<QStringList>{}, std::optional(QStringList{}),
+                               std::optional(QStringList{u"teal"_s, u"#008080"_s})})
+        EXPECT_EQ(bankAccent(bankWithColors(colors), LedgerPalette::dark()),
+                  LedgerPalette::dark().inkFaint);
+
+    const BankCatalog catalog({bankWithColors(QStringList{u"#336699"_s})});
+    EXPECT_EQ(accentForBank(LedgerPalette::light(), catalog, 7), QColor(0x336699));
+    EXPECT_EQ(accentForBank(LedgerPalette::light(), catalog, 8), LedgerPalette::light().inkFaint);
+    EXPECT_EQ(accentForBank(LedgerPalette::light(), catalog, std::nullopt),
+              LedgerPalette::light().inkFaint);
+}
+
+TEST_F(DesignKit, DisabledPrimaryButtonIsGreyedAndIgnoresClicks)
+{
+    Appearance::instance().force(Brightness::light);
+    const LedgerPalette &palette = LedgerPalette::light();
+    BarButton button(u"Send to phone"_s, {.primary = true});
+    button.setEnabled(false);
+    QSignalSpy clicks(&button, &BarButton::clicked);
+    button.resize(button.sizeHint());
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 0);
+    const BarButton::Look look = button.look();
+    EXPECT_EQ(look.fill, palette.hairline);
+    EXPECT_EQ(look.outline, palette.hairline);
+    EXPECT_EQ(look.text, palette.inkFaint);
+    EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
+
+    button.setEnabled(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(button.look().fill, palette.ink);
+    EXPECT_EQ(button.look().text, palette.canvas);
+    EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(DesignKit, PlainButtonLooksFollowActiveAndHover)
+{
+    Appearance::instance().force(Brightness::dark);
+    const LedgerPalette &palette = LedgerPalette::dark();
+    BarButton button(u"Filter"_s, {.icon = Icon::funnel, .active = true});
+    EXPECT_EQ(button.look().text, palette.ink);
+    EXPECT_EQ(button.look().outline, palette.border);
+    EXPECT_EQ(button.look().fill.alpha(), 0);
+    button.show();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    EXPECT_EQ(button.look().fill, withOpacity(palette.hover, 0.65));
+    button.setOptions({.icon = Icon::funnel});
+    EXPECT_EQ(button.look().text, palette.inkMuted);
+    EXPECT_EQ(button.look().outline, palette.hairline);
+}
+
+TEST_F(DesignKit, TooltipIsGivenTextOrTheLabelOfAnIconOnlyButton)
+{
+    EXPECT_EQ(BarButton(u"More"_s, {.icon = Icon::more, .iconOnly = true}).toolTip(), u"More"_s);
+    EXPECT_EQ(BarButton(u"Export"_s, {.iconOnly = true, .tooltip = u"Write"_s}).toolTip(),
+              u"Write"_s);
+    EXPECT_EQ(BarButton(u"Reload"_s, {.icon = Icon::reload}).toolTip(), QString());
+    // An icon-only button is narrower than the same button with its label.
+    EXPECT_LT(
+        BarButton(u"Export"_s, {.icon = Icon::exportBox, .iconOnly = true}).sizeHint().width(),
+        BarButton(u"Export"_s, {.icon = Icon::exportBox}).sizeHint().width());
+    EXPECT_EQ(BarButton(u"Export"_s).sizeHint().height(), 24);
+}
+
+TEST_F(DesignKit, SheetGroupTitleIsUpperCased)
+{
+    SheetGroup group(u"Status"_s, {new QLabel(u"child"_s)});
+    const QList<QLabel *> labels = group.findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.front()->text(), u"STATUS"_s);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QList>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "../messages/test_database.h"
+#include "../support/widget_application.h"
+#include "app/app_model.h"
+#include "interface/kit/appearance.h"
+#include "parsing/config_documents.h"
+
+namespace korvis::testing {
+
+// One SMS for a view test's database.
+struct SmsRow
+{
+    QString sender;
+    QString text;
+    QDateTime receivedAt = QDateTime(QDate(2025, 3, 9), QTime(8, 7));
+};
+
+// A model with the shipped configuration and isolated preferences, filled by a real load of a
+// small database written for the test, so views see exactly what the program would.
+class ViewFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureWidgetApplication();
+        ui::Appearance::instance().force(ui::Brightness::light);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        preferences = std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")),
+                                                  QSettings::IniFormat);
+        const ConfigDocuments documents = ConfigDocuments::shipped();
+        model = std::make_unique<AppModel>(
+            documents.banksJson,
+            ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
+            documents.patternsJson, preferences.get());
+        model->setDatabasePath(folder.filePath(QStringLiteral("chat.db")));
+    }
+
+    // Writes `rows` (ROWIDs 1, 2, … in order) as the database and loads it to the end.
+    void load(const QList<SmsRow> &rows)
+    {
+        {
+            QFile::remove(model->databasePath());
+            TestDatabase database(model->databasePath());
+            qint64 rowId = 0;
+            for (const SmsRow &row : rows) {
+                const qint64 handle = database.addHandle(row.sender);
+                const qint64 appleNanoseconds =
+                    (row.receivedAt.toMSecsSinceEpoch() - appleEpochMs) * 1'000'000;
+                database.addMessage({++rowId, handle, row.text, {}, appleNanoseconds});
+            }
+        }
+        loadToEnd();
+    }
+
+    void loadToEnd()
+    {
+        QEventLoop loop;
+        bool done = false;
+        QObject::connect(model.get(), &AppModel::loadFinished, &loop, [&] {
+            done = true;
+            loop.quit();
+        });
+        model->load();
+        if (!done)
+            loop.exec();
+    }
+
+    static constexpr qint64 appleEpochMs = 978'307'200'000; // 2001-01-01T00:00:00Z
+
+    QTemporaryDir folder;
+    std::unique_ptr<QSettings> preferences;
+    std::unique_ptr<AppModel> model;
+};
+
+} // namespace korvis::testing
