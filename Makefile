@@ -3,9 +3,11 @@ BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
 CMAKE_FLAGS ?=
 CLI = $(BUILD_DIR)/src/cli/korvis-export-cli
+WINDOW = $(BUILD_DIR)/src/shell/korvis-export
+WINDOW_APP = $(BUILD_DIR)/src/shell/korvis-export.app
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 
-.PHONY: all deps configure build test demo bench config clean
+.PHONY: all deps configure build test demo bench config screenshots clean
 
 all: build
 
@@ -21,14 +23,27 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The window where there is a display; otherwise the same sample exported by the command line.
 demo: build
-	@$(CLI) --demo scan
+	@if [ "$$(uname -s)" = Darwin ]; then \
+		$(WINDOW_APP)/Contents/MacOS/korvis-export --demo; \
+	elif [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+		$(WINDOW) --demo; \
+	else \
+		echo "No display: exporting the sample database into ./demo-export instead."; \
+		$(CLI) --demo export --out demo-export && ls -l demo-export; \
+	fi
 
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIS_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@$(RELEASE_DIR)/bench/korvis_bench
 	@bench/compare_scan.sh $(RELEASE_DIR)/src/cli/korvis-export-cli 200000
+
+# PNG files of the window in its main states, rendered offscreen from the sample database.
+SCREENSHOTS_DIR ?= $(BUILD_DIR)/screenshots
+screenshots: build
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tools/screenshots/korvis-screenshots "$(SCREENSHOTS_DIR)"
 
 # make config CONFIG_DIR=path/to/the/phone/app/configuration
 config: build

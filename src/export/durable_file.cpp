@@ -14,8 +14,10 @@ namespace {
 
 [[noreturn]] void fail(const char *action, const QString &path, int error)
 {
+    const char *reason = std::strerror(error);
     throw FileWriteError(std::string("Couldn't ") + action + ' ' + path.toStdString() + ": "
-                         + std::strerror(error));
+                             + reason,
+                         QString::fromLocal8Bit(reason));
 }
 
 // Data and metadata on the disk itself: on macOS fsync only reaches the drive's cache.

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace korvis {
 
@@ -11,7 +13,17 @@ namespace korvis {
 class FileWriteError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileWriteError(const std::string &what, QString systemReason = {})
+        : std::runtime_error(what)
+        , m_systemReason(std::move(systemReason))
+    {
+    }
+
+    // The operating system's own words for the failure, empty when it did not report one.
+    const QString &systemReason() const noexcept { return m_systemReason; }
+
+private:
+    QString m_systemReason;
 };
 
 // Writes `content` to `temporaryPath`, flushes it to the disk, and renames it over `path`:

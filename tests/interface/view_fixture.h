@@ -59,12 +59,15 @@ protected:
             QFile::remove(model->databasePath());
             TestDatabase database(model->databasePath());
             qint64 rowId = 0;
+            // One transaction: a commit per row would wait on the disk for every row.
+            database.execute("BEGIN");
             for (const SmsRow &row : rows) {
                 const qint64 handle = database.addHandle(row.sender);
                 const qint64 appleNanoseconds =
                     (row.receivedAt.toMSecsSinceEpoch() - appleEpochMs) * 1'000'000;
                 database.addMessage({++rowId, handle, row.text, {}, appleNanoseconds});
             }
+            database.execute("COMMIT");
         }
         loadToEnd();
     }

@@ -77,7 +77,9 @@ void Appearance::applyTheme(QWidget *window, const LedgerPalette &palette)
     window->setPalette(colors);
     window->setFont(uiFont(12.5));
 
-    // Tooltips are top-level windows: they take the application-wide tooltip palette.
+    // Tooltips are top-level windows: they take the application-wide tooltip palette. (An
+    // application style sheet would give them rounded corners, but it also re-polishes every
+    // widget and drops the fills that views set on their scroll areas.)
     QPalette tip = QToolTip::palette();
     const QColor fill = palette.isDark() ? palette.well : palette.ink;
     const QColor text = palette.isDark() ? palette.ink : palette.canvas;
@@ -87,10 +89,6 @@ void Appearance::applyTheme(QWidget *window, const LedgerPalette &palette)
     tip.setColor(QPalette::WindowText, text);
     QToolTip::setPalette(tip);
     QToolTip::setFont(uiFont(11));
-    qApp->setStyleSheet(
-        QStringLiteral("QToolTip { color: %1; background-color: %2; border: 1px solid %3;"
-                       " border-radius: 4px; padding: 4px 7px; }")
-            .arg(text.name(), fill.name(), palette.border.name()));
 }
 
 } // namespace korvis::ui

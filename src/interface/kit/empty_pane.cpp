@@ -42,10 +42,18 @@ EmptyPane::EmptyPane(const QString &title, const QString &body, const QList<QWid
         content->addLayout(row);
     }
 
+    // Centred by stretches rather than by alignment: an aligned widget is given its size hint
+    // as width, narrower than the 300 it may take, while its wrapped height is worked out for
+    // the width of the whole pane, which cuts the text short. The column's large stretch fills
+    // it up to its maximum; the two sides share what remains.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(column, 100);
+    centred->addStretch(1);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(centred);
     outer->addStretch();
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace korvis::ui {
+
+class SelectableText;
+
+// One extracted field: a caption in capitals, optionally after a small square dot, over the
+// value, which can be selected; a missing or empty value shows a faint dash.
+class FieldCell : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FieldCell(const QString &label, const std::optional<QString> &value, bool mono,
+              std::optional<QColor> dotColor = std::nullopt, QWidget *parent = nullptr);
+
+    const QString &label() const { return m_label; }
+    // The value as shown, "—" when there is none.
+    QString shownValue() const;
+    const std::optional<QColor> &dotColor() const { return m_dotColor; }
+    SelectableText *valueText() const { return m_value; }
+
+signals:
+    // The pointer came over the cell (true) or left it (false).
+    void hoverChanged(bool inside);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_label;
+    std::optional<QColor> m_dotColor;
+    SelectableText *m_value;
+};
+
+} // namespace korvis::ui

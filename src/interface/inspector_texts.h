@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "parsing/transaction.h"
+
+namespace korvis {
+class BankCatalog;
+}
+
+namespace korvis::ui {
+
+// The captures that can be drawn over a text of `textLength` UTF-16 code units: in order,
+// skipping any that starts before the end of the one drawn last or runs past the text.
+QList<Capture> placedCaptures(qsizetype textLength, const QList<Capture> &captures);
+
+// The verdict as the inspector's header names it, before upper-casing: "Not a bank sender",
+// "No rule matched", "Credit" or "Debit".
+QString verdictCaption(const ScannedMessage &message);
+
+// Why a message without a transaction has no amount and what the export does with it.
+QString reasonText(const ScannedMessage &message, const BankCatalog &catalog);
+
+// The message's import line as the clipboard gets it: keys sorted by code unit, two-space
+// indentation; none for a message without a transaction.
+std::optional<QByteArray> clipboardImportLine(const ScannedMessage &message);
+
+} // namespace korvis::ui

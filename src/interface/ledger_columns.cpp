@@ -1,0 +1,55 @@
+#include "interface/ledger_columns.h"
+
+#include <algorithm>
+
+namespace korvis::ui {
+
+namespace {
+
+constexpr double markerWidth = 2;
+constexpr double gapAfterMarker = 8;
+constexpr double stampSize = 15;
+constexpr double gapAfterStamp = 12;
+constexpr double gapAfterPrimary = 8;
+constexpr double bankWidth = 62;
+constexpr double accountWidth = 104;
+constexpr double receivedWidth = 112;
+constexpr double amountWidth = 96;
+constexpr double rightInset = 12;
+
+constexpr int accountFromWidth = 520;
+constexpr int receivedFromWidth = 360;
+
+} // namespace
+
+LedgerColumns LedgerColumns::of(bool showBank, int listWidth)
+{
+    return {listWidth >= accountFromWidth, listWidth >= receivedFromWidth, showBank};
+}
+
+LedgerCells LedgerColumns::cells(double rowWidth) const
+{
+    LedgerCells cells;
+    cells.marker = {0, markerWidth};
+    cells.stamp = {cells.marker.right() + gapAfterMarker, stampSize};
+
+    // The fixed cells are laid from the right end inwards.
+    double right = rowWidth - rightInset;
+    const auto takeFromRight = [&right](double width) {
+        right -= width;
+        return CellSpan{right, width};
+    };
+    cells.amount = takeFromRight(amountWidth);
+    if (showReceived)
+        cells.received = takeFromRight(receivedWidth);
+    if (showAccount)
+        cells.account = takeFromRight(accountWidth);
+    if (showBank)
+        cells.bank = takeFromRight(bankWidth);
+
+    const double primaryLeft = cells.stamp.right() + gapAfterStamp;
+    cells.primary = {primaryLeft, std::max(0.0, right - gapAfterPrimary - primaryLeft)};
+    return cells;
+}
+
+} // namespace korvis::ui

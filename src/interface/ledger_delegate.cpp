@@ -1,0 +1,213 @@
+#include "interface/ledger_delegate.h"
+
+#include <cmath>
+
+#include <QPainter>
+
+#include "interface/kit/appearance.h"
+#include "interface/kit/bank_accent.h"
+#include "interface/kit/bank_tag.h"
+#include "interface/kit/format.h"
+#include "interface/kit/money.h"
+#include "interface/kit/stamp.h"
+#include "interface/kit/text_styles.h"
+#include "interface/ledger_model.h"
+#include "text/standard_trim.h"
+
+namespace korvis::ui {
+
+namespace {
+
+constexpr double stampSize = 15;
+constexpr double unselectedMarkerOpacity = 0.75;
+constexpr double hoverOpacity = 0.5;
+const QString dash = QStringLiteral("—");
+
+// JavaScript's \s: the trim set without U+0085, which \s leaves alone.
+bool isRegexSpace(QChar character)
+{
+    return character.unicode() != 0x0085 && isStandardSpace(character);
+}
+
+// The text on one line: each run of white space, line breaks included, becomes one space.
+QString collapseWhiteSpace(const QString &text)
+{
+    QString collapsed;
+    collapsed.reserve(text.size());
+    bool inRun = false;
+    for (const QChar character : text) {
+        const bool space = isRegexSpace(character);
+        if (!space)
+            collapsed.append(character);
+        else if (!inRun)
+            collapsed.append(u' ');
+        inRun = space;
+    }
+    return standardTrim(collapsed);
+}
+
+QFont primaryFont(int weight)
+{
+    return uiFont(12.5, weight);
+}
+
+// One line of text in a cell, cut short with an ellipsis when it does not fit.
+void drawLine(QPainter &painter, const CellSpan &cell, double height, const QString &text,
+              const QFont &font, const QFontMetricsF &metrics, const QColor &color,
+              Qt::Alignment alignment = Qt::AlignLeft)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRectF(cell.left, 0, cell.width, height),
+                     int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
+                     metrics.elidedText(text, Qt::ElideRight, cell.width));
+}
+
+} // namespace
+
+LedgerDelegate::Face::Face(const QFont &font)
+    : font(font)
+    , metrics(font)
+{
+}
+
+LedgerDelegate::LedgerDelegate(const BankCatalog &catalog, QObject *parent)
+    : QAbstractItemDelegate(parent)
+    , m_catalog(catalog)
+    , m_primaryMedium(primaryFont(500))
+    , m_primaryRegular(primaryFont(400))
+    , m_mono(monoStyle({}, 11).font)
+    , m_money(monoStyle({}, 12.5, 600).font)
+    , m_word(uiFont(10.5))
+{
+}
+
+void LedgerDelegate::refresh()
+{
+    m_primaryMedium = Face(primaryFont(500));
+    m_primaryRegular = Face(primaryFont(400));
+    m_mono = Face(monoStyle({}, 11).font);
+    m_money = Face(monoStyle({}, 12.5, 600).font);
+    m_word = Face(uiFont(10.5));
+}
+
+QString LedgerDelegate::primary(const ScannedMessage &message)
+{
+    if (message.transaction) {
+        if (const std::optional<QString> counterparty = message.transaction->counterparty()) {
+            QString trimmed = standardTrim(*counterparty);
+            if (!trimmed.isEmpty())
+                return trimmed;
+        }
+    }
+    return collapseWhiteSpace(message.body);
+}
+
+std::optional<QColor> LedgerDelegate::fill(bool selected, bool hovered,
+                                           const LedgerPalette &palette)
+{
+    if (selected)
+        return palette.hover;
+    if (hovered)
+        return withOpacity(palette.hover, hoverOpacity);
+    return std::nullopt;
+}
+
+LedgerRowLook LedgerDelegate::look(const ScannedMessage &message, const LedgerPalette &palette,
+                                   const BankCatalog &catalog, bool selected, bool hovered)
+{
+    LedgerRowLook look;
+    look.fill = fill(selected, hovered, palette);
+    look.accent = accentForBank(palette, catalog, message.bankId);
+    if (message.bankId)
+        look.marker = selected ? look.accent : withOpacity(look.accent, unselectedMarkerOpacity);
+    look.primary = primary(message);
+    const std::optional<Transaction> &transaction = message.transaction;
+    look.primaryColor = transaction ? palette.ink : palette.inkMuted;
+    look.primaryWeight = transaction ? 500 : 400;
+    look.bankTag = message.bankShortName;
+    if (transaction && transaction->account)
+        look.account = QStringLiteral("··") + *transaction->account;
+    look.received = Format::dateTime(message.receivedAt);
+    look.amountIsMoney = transaction.has_value();
+    if (transaction) {
+        look.amount = Format::amount(transaction->amount);
+        look.amountColor = Money::color(transaction->isCredit(), palette);
+    } else {
+        look.amount = message.status == MatchStatus::unmatched ? QStringLiteral("no rule")
+                                                               : QStringLiteral("not a bank");
+        look.amountColor = palette.inkFaint;
+    }
+    return look;
+}
+
+void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const
+{
+    const ScannedMessage *message =
+        static_cast<const LedgerModel *>(index.model())->message(index.row());
+    if (!message)
+        return;
+    const LedgerPalette &palette = ledger();
+    const bool selected = m_selectedId && message->id == *m_selectedId;
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    const LedgerRowLook look =
+        LedgerDelegate::look(*message, palette, m_catalog, selected, hovered);
+
+    const QRect &row = option.rect;
+    const LedgerCells cells = m_columns.cells(row.width());
+    // Text centres in the row above its bottom line.
+    const double height = row.height() - 1;
+
+    painter->save();
+    painter->translate(row.topLeft());
+    painter->setClipRect(QRect(0, 0, row.width(), row.height()));
+    if (look.fill)
+        painter->fillRect(QRectF(0, 0, row.width(), row.height()), *look.fill);
+    if (look.marker)
+        painter->fillRect(QRectF(cells.marker.left, 0, cells.marker.width, row.height()),
+                          *look.marker);
+    const double devicePixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    Stamp::paint(*painter, QPointF(cells.stamp.left, std::round((height - stampSize) / 2)),
+                 message->status, stampSize, palette, devicePixelRatio);
+
+    const Face &primaryFace = look.primaryWeight >= 500 ? m_primaryMedium : m_primaryRegular;
+    drawLine(*painter, cells.primary, height, look.primary, primaryFace.font, primaryFace.metrics,
+             look.primaryColor);
+
+    if (cells.bank) {
+        if (look.bankTag) {
+            painter->save();
+            painter->setClipRect(QRectF(cells.bank->left, 0, cells.bank->width, height),
+                                 Qt::IntersectClip);
+            const QSizeF tag = BankTag::sizeFor(*look.bankTag);
+            BankTag::paint(*painter,
+                           QPointF(cells.bank->left, std::round((height - tag.height()) / 2)),
+                           *look.bankTag, look.accent);
+            painter->restore();
+        } else {
+            drawLine(*painter, *cells.bank, height, dash, m_mono.font, m_mono.metrics,
+                     palette.inkFaint);
+        }
+    }
+    if (cells.account)
+        drawLine(*painter, *cells.account, height, look.account.value_or(dash), m_mono.font,
+                 m_mono.metrics, look.account ? palette.inkMuted : palette.inkFaint);
+    if (cells.received)
+        drawLine(*painter, *cells.received, height, look.received, m_mono.font, m_mono.metrics,
+                 palette.inkMuted);
+    const Face &amountFace = look.amountIsMoney ? m_money : m_word;
+    drawLine(*painter, cells.amount, height, look.amount, amountFace.font, amountFace.metrics,
+             look.amountColor, Qt::AlignRight);
+
+    painter->fillRect(QRectF(0, height, row.width(), 1), palette.hairline);
+    painter->restore();
+}
+
+QSize LedgerDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    // No width of its own: a row is as wide as the list.
+    return QSize(0, ledgerRowHeight);
+}
+
+} // namespace korvis::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+
+#include "parsing/transaction.h"
+
+namespace korvis {
+class AppModel;
+}
+
+namespace korvis::ui {
+
+// The ledger's rows as an item model: positions in the application model's message list, in
+// the order the root view gives them. It stores the positions and nothing per row, so a new
+// set of rows costs one reset however many there are.
+class LedgerModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { MessageIdRole = Qt::UserRole + 1 };
+
+    explicit LedgerModel(const AppModel &model, QObject *parent = nullptr);
+
+    void setRows(QList<qsizetype> rows);
+
+    // The message shown in `row`; none for a position that the message list no longer has,
+    // between a reload and the root view's next rows.
+    const ScannedMessage *message(int row) const;
+
+    // The list view asks for an index of every row at each new set of rows; this one skips
+    // the generic checks that cost two further virtual calls per row.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    const AppModel &m_model;
+    QList<qsizetype> m_rows;
+};
+
+} // namespace korvis::ui

@@ -1,0 +1,138 @@
+#include "interface/message_list.h"
+
+#include <QEvent>
+#include <QListView>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/app_model.h"
+#include "interface/empty_state.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/empty_pane.h"
+#include "interface/kit/hairline.h"
+#include "interface/kit/surface.h"
+#include "interface/ledger_delegate.h"
+#include "interface/ledger_header.h"
+#include "interface/ledger_model.h"
+
+namespace korvis::ui {
+
+MessageList::MessageList(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_pages(new QStackedLayout(this))
+    , m_emptyState(new EmptyState(model))
+    , m_ledger(new QWidget)
+    , m_header(new LedgerHeader)
+    , m_view(new QListView)
+    , m_rows(new LedgerModel(model, this))
+    , m_delegate(new LedgerDelegate(model.config().catalog(), this))
+{
+    m_view->setModel(m_rows);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setUniformItemSizes(true);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The selection is the root view's: the list neither keeps its own, nor takes the arrow
+    // keys that step it, nor scrolls by itself while the button is held near an edge.
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setAutoScroll(false);
+    // Hover events tell the view which row is under the pointer; it repaints just the row left
+    // and the row entered.
+    m_view->viewport()->setAttribute(Qt::WA_Hover);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QVariant id = index.data(LedgerModel::MessageIdRole);
+        if (id.isValid())
+            emit rowSelected(id.toString());
+    });
+
+    auto *ledger = new QVBoxLayout(m_ledger);
+    ledger->setContentsMargins(0, 0, 0, 0);
+    ledger->setSpacing(0);
+    ledger->addWidget(m_header);
+    ledger->addWidget(new Hairline);
+    ledger->addWidget(m_view, 1);
+
+    m_pages->addWidget(m_emptyState);
+    m_pages->addWidget(m_ledger);
+    refresh();
+}
+
+void MessageList::setRows(QList<qsizetype> rows, std::optional<QString> selectedId, bool showBank)
+{
+    m_delegate->setSelectedId(std::move(selectedId));
+    if (showBank != m_showBank) {
+        m_showBank = showBank;
+        placeColumns();
+    }
+    m_rows->setRows(std::move(rows));
+    // Laid out now rather than on the next pass, so that a reveal right after sees the new
+    // scroll range.
+    m_view->doItemsLayout();
+    showPage();
+}
+
+void MessageList::refresh()
+{
+    const LedgerPalette &palette = ledger();
+    fillBackground(this, palette.canvas);
+    QPalette colors = m_view->palette();
+    colors.setColor(QPalette::Base, palette.canvas);
+    m_view->setPalette(colors);
+    m_emptyState->refresh();
+    buildNothingMatches();
+    m_delegate->refresh();
+    // Rows read their message when painted, so a repaint shows the model's current list.
+    m_view->viewport()->update();
+    m_header->update();
+    showPage();
+}
+
+void MessageList::showPage()
+{
+    QWidget *page = m_model.messages().isEmpty() ? m_emptyState
+                    : m_rows->rowCount() == 0    ? static_cast<QWidget *>(m_nothingMatches)
+                                                 : m_ledger;
+    m_pages->setCurrentWidget(page);
+}
+
+void MessageList::placeColumns()
+{
+    m_columns = LedgerColumns::of(m_showBank, width());
+    m_delegate->setColumns(m_columns);
+    m_header->setColumns(m_columns, m_view->viewport()->width());
+    m_view->viewport()->update();
+}
+
+void MessageList::buildNothingMatches()
+{
+    auto *pane = new EmptyPane(QStringLiteral("Nothing matches"),
+                               QStringLiteral("Every message is filtered out. Widen the date "
+                                              "range, re-enable a sender, or clear the search."));
+    m_pages->insertWidget(1, pane);
+    if (m_nothingMatches) {
+        m_pages->removeWidget(m_nothingMatches);
+        m_nothingMatches->deleteLater();
+    }
+    m_nothingMatches = pane;
+}
+
+void MessageList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeColumns();
+}
+
+bool MessageList::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroll bar coming or going changes the rows' width, which the header follows.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        m_header->setColumns(m_columns, m_view->viewport()->width());
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace korvis::ui

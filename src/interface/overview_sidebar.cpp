@@ -1,0 +1,274 @@
+#include "interface/overview_sidebar.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/app_model.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/bank_accent.h"
+#include "interface/kit/format.h"
+#include "interface/kit/icons.h"
+#include "interface/kit/stamp.h"
+#include "interface/kit/surface.h"
+#include "interface/kit/text_styles.h"
+#include "interface/sidebar_row.h"
+
+namespace korvis::ui {
+
+namespace {
+
+constexpr double markSize = 14;
+constexpr int sectionGap = 12;
+constexpr int endSpace = 16;
+
+// One of the four status counts that both forms show.
+struct Bucket
+{
+    const Lens &lens;
+    QString label;
+    qsizetype count;
+    // None for the all-messages bucket, which has a neutral icon instead of a stamp.
+    std::optional<MatchStatus> stamp;
+};
+
+std::array<Bucket, 4> buckets(const Stats &stats)
+{
+    return {{
+        {Lens::all(), QStringLiteral("All messages"), stats.total, std::nullopt},
+        {Lens::parsed(), QStringLiteral("Parsed"), stats.parsed, MatchStatus::matched},
+        {Lens::unmatched(), QStringLiteral("Unmatched"), stats.unmatched, MatchStatus::unmatched},
+        {Lens::nonBank(), QStringLiteral("Not a bank"), stats.nonBank, MatchStatus::unknownBank},
+    }};
+}
+
+// The all-messages glyph, drawn at the pixel density of the screen it is on.
+class AllMessagesMark : public QWidget
+{
+public:
+    explicit AllMessagesMark(QColor color)
+        : m_color(std::move(color))
+    {
+        setFixedSize(int(markSize), int(markSize));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0,
+                           iconPixmap(Icon::allMessages, m_color, markSize, devicePixelRatioF()));
+    }
+
+private:
+    QColor m_color;
+};
+
+QWidget *bucketMark(const Bucket &bucket, const LedgerPalette &palette)
+{
+    if (bucket.stamp)
+        return new Stamp(*bucket.stamp, markSize);
+    return new AllMessagesMark(palette.inkMuted);
+}
+
+struct PresentBank
+{
+    const Bank *bank;
+    BankTally tally;
+};
+
+// The catalog's banks that have messages, most messages first; equal totals in catalog order.
+std::vector<PresentBank> presentBanks(const BankCatalog &catalog, const Stats &stats)
+{
+    std::vector<PresentBank> present;
+    for (const Bank &bank : catalog.banks())
+        if (const BankTally *tally = stats.tallyOf(bank.id))
+            present.push_back({&bank, *tally});
+    std::stable_sort(
+        present.begin(), present.end(),
+        [](const PresentBank &a, const PresentBank &b) { return a.tally.total > b.tally.total; });
+    return present;
+}
+
+QLabel *sectionLabel(const QString &title, const LedgerPalette &palette)
+{
+    QLabel *label = styledLabel(title.toUpper(), labelStyle(palette));
+    label->setContentsMargins(12, 12, 12, 4);
+    return label;
+}
+
+// A sum of money: not a lens, so neither selectable nor tappable.
+QWidget *totalRow(const QString &label, double amount, const QColor &color,
+                  const LedgerPalette &palette)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 3, 12, 3);
+    layout->setSpacing(0);
+    layout->addSpacing(24);
+    layout->addWidget(styledLabel(label, {uiFont(12), palette.inkMuted}), 1);
+    layout->addWidget(styledLabel(Format::amount(amount), monoStyle(color, 11.5)));
+    return row;
+}
+
+// A scroll area and its content do not take their parent's palette, so each is given the bar;
+// the scroll bar gets the palette's roles in place of the style's light greys.
+void colorScrollArea(QScrollArea *scroll, const LedgerPalette &palette)
+{
+    fillBackground(scroll, palette.bar);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QPalette colors = bar->palette();
+    colors.setColor(QPalette::Window, palette.bar);
+    colors.setColor(QPalette::Base, palette.bar);
+    colors.setColor(QPalette::Button, palette.hover);
+    colors.setColor(QPalette::Mid, palette.hairline);
+    colors.setColor(QPalette::Dark, palette.border);
+    colors.setColor(QPalette::Shadow, palette.border);
+    bar->setPalette(colors);
+}
+
+QVBoxLayout *columnOf(QWidget *content)
+{
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+} // namespace
+
+OverviewSidebar::OverviewSidebar(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_scroll(new QScrollArea(this))
+{
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+    rebuild();
+}
+
+void OverviewSidebar::setLens(const Lens &lens)
+{
+    m_lens = lens;
+    markSelection();
+}
+
+void OverviewSidebar::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    rebuild();
+    updateGeometry();
+}
+
+void OverviewSidebar::refresh()
+{
+    rebuild();
+}
+
+QSize OverviewSidebar::sizeHint() const
+{
+    return {m_compact ? railWidth : fullWidth, QWidget::sizeHint().height()};
+}
+
+void OverviewSidebar::rebuild()
+{
+    const Stats stats = m_model.stats();
+    const LedgerPalette &palette = ledger();
+    fillBackground(this, palette.bar);
+    colorScrollArea(m_scroll, palette);
+
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_cells.clear();
+    // The old content may be the very row whose tap led here: it goes once the tap is over.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    QWidget *content = m_compact ? railBody(stats, palette) : fullBody(stats, palette);
+    fillBackground(content, palette.bar); // see colorScrollArea
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    markSelection();
+}
+
+QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &palette)
+{
+    auto *content = new QWidget;
+    QVBoxLayout *column = columnOf(content);
+
+    column->addWidget(sectionLabel(QStringLiteral("Review"), palette));
+    for (const Bucket &bucket : buckets(stats))
+        addCell(column, new SidebarRow(bucket.lens, bucketMark(bucket, palette), bucket.label,
+                                       QString::number(bucket.count), palette.inkMuted));
+
+    const std::vector<PresentBank> banks = presentBanks(m_model.config().catalog(), stats);
+    if (!banks.empty()) {
+        column->addSpacing(sectionGap);
+        column->addWidget(sectionLabel(QStringLiteral("Banks"), palette));
+        for (const PresentBank &present : banks) {
+            auto *bar = new Surface(bankAccent(*present.bank, palette));
+            bar->setFixedSize(3, 13);
+            const bool allParsed = present.tally.parsed == present.tally.total;
+            const QString count =
+                allParsed
+                    ? QString::number(present.tally.total)
+                    : QStringLiteral("%1/%2").arg(present.tally.parsed).arg(present.tally.total);
+            addCell(column,
+                    new SidebarRow(Lens::bank(present.bank->id), bar, present.bank->shortName,
+                                   count, allParsed ? palette.inkMuted : palette.caution));
+        }
+    }
+
+    if (stats.parsed > 0) {
+        column->addSpacing(sectionGap);
+        column->addWidget(sectionLabel(QStringLiteral("Totals"), palette));
+        column->addWidget(
+            totalRow(QStringLiteral("Paid"), stats.debitTotal, palette.negative, palette));
+        column->addWidget(
+            totalRow(QStringLiteral("Received"), stats.creditTotal, palette.positive, palette));
+    }
+
+    column->addSpacing(endSpace);
+    column->addStretch();
+    return content;
+}
+
+QWidget *OverviewSidebar::railBody(const Stats &stats, const LedgerPalette &palette)
+{
+    auto *content = new QWidget;
+    QVBoxLayout *column = columnOf(content);
+    column->addSpacing(8);
+    for (const Bucket &bucket : buckets(stats))
+        addCell(column,
+                new RailItem(bucket.lens, bucketMark(bucket, palette), bucket.label, bucket.count));
+    column->addStretch();
+    return content;
+}
+
+void OverviewSidebar::addCell(QVBoxLayout *column, LensCell *cell)
+{
+    column->addWidget(cell);
+    m_cells.append(cell);
+    connect(cell, &LensCell::tapped, this, &OverviewSidebar::lensChosen);
+}
+
+void OverviewSidebar::markSelection()
+{
+    for (LensCell *cell : std::as_const(m_cells))
+        cell->setSelected(cell->lens() == m_lens);
+}
+
+} // namespace korvis::ui

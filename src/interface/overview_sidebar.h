@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include "app/filters.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvis {
+class AppModel;
+struct Stats;
+} // namespace korvis
+
+namespace korvis::ui {
+
+struct LedgerPalette;
+class LensCell;
+
+// The column at the window's left: the counts of all loaded messages by status and by bank,
+// and the money paid and received, each row a lens to narrow the ledger to. It reads only the
+// model's statistics, so narrowing the ledger never changes its numbers. Its full form lists
+// everything; the rail, its compact form, keeps the four status counts.
+class OverviewSidebar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int fullWidth = 224;
+    static constexpr int railWidth = 48;
+
+    explicit OverviewSidebar(AppModel &model, QWidget *parent = nullptr);
+
+    // The root view's current lens: its row or item shows selected.
+    void setLens(const Lens &lens);
+    // The rail when true, the full form otherwise.
+    void setCompact(bool compact);
+    // The model or the palette changed: counts everything anew.
+    void refresh();
+
+    const Lens &lens() const { return m_lens; }
+    bool isCompact() const { return m_compact; }
+    // The rows of the full form, or the items of the rail, top to bottom.
+    const QList<LensCell *> &cells() const { return m_cells; }
+
+    QSize sizeHint() const override;
+
+signals:
+    // Every tap on a row or item, also on the current lens's own.
+    void lensChosen(const korvis::Lens &lens);
+
+private:
+    void rebuild();
+    QWidget *fullBody(const Stats &stats, const LedgerPalette &palette);
+    QWidget *railBody(const Stats &stats, const LedgerPalette &palette);
+    void addCell(QVBoxLayout *column, LensCell *cell);
+    void markSelection();
+
+    AppModel &m_model;
+    Lens m_lens;
+    bool m_compact = false;
+    QScrollArea *m_scroll;
+    QList<LensCell *> m_cells;
+};
+
+} // namespace korvis::ui

@@ -1,0 +1,304 @@
+#include "interface/root_view.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "interface/inspector.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/hairline.h"
+#include "interface/kit/surface.h"
+#include "interface/message_list.h"
+#include "interface/overview_sidebar.h"
+#include "interface/status_bar.h"
+#include "interface/toolbar.h"
+
+namespace korvis::ui {
+
+namespace {
+
+constexpr int rowHeight = 34;
+
+} // namespace
+
+// Holds the inspector; on the tight shelf it floats over the panes with a left border and a
+// shadow cast to its left.
+class InspectorHost : public QWidget
+{
+public:
+    explicit InspectorHost(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void setFloating(bool floating)
+    {
+        m_floating = floating;
+        layout()->setContentsMargins(floating ? 1 : 0, 0, 0, 0);
+        if (!floating) {
+            setGraphicsEffect(nullptr);
+            return;
+        }
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setOffset(-4, 0);
+        shadow->setBlurRadius(18);
+        shadow->setColor(withOpacity(Qt::black, ledger().isDark() ? 0.5 : 0.12));
+        setGraphicsEffect(shadow);
+    }
+
+    bool isFloating() const { return m_floating; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ledger().canvas);
+        if (m_floating)
+            painter.fillRect(QRect(0, 0, 1, height()), ledger().border);
+    }
+
+private:
+    bool m_floating = false;
+};
+
+RootView::RootView(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_toolbar(new Toolbar(*this, dialogs))
+    , m_panes(new QWidget)
+    , m_panesLayout(new QHBoxLayout(m_panes))
+    , m_sidebar(new OverviewSidebar(model))
+    , m_sidebarDivider(new Hairline(true))
+    , m_list(new MessageList(model))
+    , m_inspectorDivider(new Hairline(true))
+    , m_inspectorHost(new InspectorHost(m_panes))
+    , m_inspector(new Inspector(model))
+    , m_status(new StatusBar)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_inspectorHost->layout()->addWidget(m_inspector);
+
+    m_panesLayout->setContentsMargins(0, 0, 0, 0);
+    m_panesLayout->setSpacing(0);
+    m_panesLayout->addWidget(m_sidebar);
+    m_panesLayout->addWidget(m_sidebarDivider);
+    m_panesLayout->addWidget(m_list, 1);
+    m_panesLayout->addWidget(m_inspectorDivider);
+    m_panesLayout->addWidget(m_inspectorHost);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_toolbar);
+    column->addWidget(new Hairline);
+    column->addWidget(m_panes, 1);
+    column->addWidget(new Hairline);
+    column->addWidget(m_status);
+
+    connect(&m_model, &AppModel::changed, this, [this] { rebuild(Change::model); });
+    connect(&Appearance::instance(), &Appearance::changed, this,
+            [this] { rebuild(Change::appearance); });
+    connect(m_list, &MessageList::rowSelected, this, [this](const QString &id) { select(id); });
+    connect(m_sidebar, &OverviewSidebar::lensChosen, this, &RootView::setLens);
+    connect(m_inspector, &Inspector::closeRequested, this, [this] { select(std::nullopt); });
+
+    bindShortcuts();
+    m_shelf = shelfForWidth(width());
+    arrange();
+    rebuild(Change::appearance);
+}
+
+QWidget *RootView::inspectorFrame() const
+{
+    return m_inspectorHost;
+}
+
+void RootView::bindShortcuts()
+{
+    const auto bind = [this](QKeySequence keys, auto action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    // Qt::CTRL is the Command key on macOS and Control elsewhere.
+    bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+        if (!isBusy(m_model.activity()) && m_scope.readyCount > 0)
+            m_toolbar->exportNow();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { setSearchOpen(true); });
+    bind(QKeySequence(Qt::Key_Down), [this] { step(+1); });
+    bind(QKeySequence(Qt::Key_Up), [this] { step(-1); });
+    bind(QKeySequence(Qt::Key_Escape), [this] { onEscape(); });
+}
+
+void RootView::setLens(const Lens &lens)
+{
+    m_state.lens = lens;
+    if (lens.isBank())
+        m_state.narrowBankId.reset();
+    rebuild(Change::lens);
+}
+
+void RootView::setNarrowBankId(std::optional<qint64> bankId)
+{
+    m_state.narrowBankId = bankId;
+    rebuild(Change::state);
+}
+
+void RootView::setQuery(const QString &query)
+{
+    m_state.query = query;
+    rebuild(Change::state);
+}
+
+void RootView::setFilter(const ExportFilter &filter)
+{
+    m_state.filter = filter.copy();
+    rebuild(Change::state);
+}
+
+void RootView::select(const std::optional<QString> &messageId)
+{
+    m_state.selectedId = messageId;
+    rebuild(Change::state);
+}
+
+void RootView::setSearchOpen(bool open)
+{
+    m_searchOpen = open;
+    rebuild(Change::state);
+}
+
+void RootView::onEscape()
+{
+    if (m_searchOpen && m_state.query.isEmpty())
+        m_searchOpen = false;
+    select(std::nullopt);
+}
+
+void RootView::step(int delta)
+{
+    const QList<qsizetype> &rows = m_scope.visibleRows;
+    if (rows.isEmpty())
+        return;
+    const QList<ScannedMessage> &messages = m_model.messages();
+    qsizetype target = 0;
+    if (m_state.selectedId) {
+        for (qsizetype index = 0; index < rows.size(); ++index) {
+            if (messages.at(rows.at(index)).id == *m_state.selectedId) {
+                target = std::clamp(index + delta, qsizetype(0), rows.size() - 1);
+                break;
+            }
+        }
+    }
+    select(messages.at(rows.at(target)).id);
+    revealRow(target);
+}
+
+void RootView::revealRow(qsizetype index)
+{
+    const QListView *list = m_list->listView();
+    if (!list || !list->isVisible())
+        return;
+    QScrollBar *scroll = list->verticalScrollBar();
+    const int top = int(index) * rowHeight;
+    const int offset = scroll->value();
+    const int view = list->viewport()->height();
+    if (top < offset) {
+        scroll->setValue(std::max(top, 0));
+        return;
+    }
+    const int bottom = top + rowHeight;
+    if (bottom <= offset + view)
+        return;
+    scroll->setValue(std::min(scroll->maximum(), bottom - view));
+}
+
+void RootView::rebuild(Change change)
+{
+    if (change == Change::appearance)
+        Appearance::applyTheme(this, ledger());
+
+    m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
+    const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();
+    if (change == Change::model || change == Change::appearance)
+        m_list->refresh();
+    m_list->setRows(m_scope.visibleRows, m_state.selectedId, showBank);
+
+    std::optional<ScannedMessage> selected;
+    if (m_scope.selectedRow)
+        selected = m_model.messages().at(*m_scope.selectedRow);
+    if (change == Change::appearance)
+        m_inspector->refresh();
+    m_inspector->setMessage(selected, m_shelf == Shelf::tight);
+    if (m_shelf == Shelf::tight)
+        m_inspectorHost->setVisible(selected.has_value());
+
+    if (change != Change::state) {
+        m_sidebar->setCompact(m_shelf != Shelf::wide);
+        m_sidebar->setLens(m_state.lens);
+    }
+    if (change == Change::model || change == Change::appearance)
+        m_sidebar->refresh();
+
+    m_toolbar->rebuild();
+    m_status->showState(m_model, m_scope.readyCount, m_scope.unmatchedCount);
+}
+
+void RootView::arrange()
+{
+    const bool tight = m_shelf == Shelf::tight;
+    m_sidebar->setFixedWidth(m_shelf == Shelf::wide ? 224 : 48);
+    m_inspectorDivider->setVisible(!tight);
+    if (tight) {
+        m_panesLayout->removeWidget(m_inspectorHost);
+        m_inspectorHost->setFloating(true);
+        m_inspectorHost->setMinimumWidth(0);
+        m_inspectorHost->setMaximumWidth(QWIDGETSIZE_MAX);
+        placeFloatingInspector();
+    } else {
+        if (m_panesLayout->indexOf(m_inspectorHost) < 0)
+            m_panesLayout->addWidget(m_inspectorHost);
+        m_inspectorHost->setFloating(false);
+        m_inspectorHost->setFixedWidth(m_shelf == Shelf::wide ? 372 : 336);
+        m_inspectorHost->show();
+    }
+}
+
+void RootView::placeFloatingInspector()
+{
+    const int inspectorWidth = floatingInspectorWidth(width());
+    m_inspectorHost->setGeometry(m_panes->width() - inspectorWidth, 0, inspectorWidth,
+                                 m_panes->height());
+    m_inspectorHost->raise();
+}
+
+void RootView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const Shelf shelf = shelfForWidth(width());
+    if (shelf != m_shelf) {
+        m_shelf = shelf;
+        arrange();
+        rebuild(Change::lens);
+    }
+    if (m_shelf == Shelf::tight) {
+        // The panes take their new size in the layout pass that follows this event.
+        layout()->activate();
+        placeFloatingInspector();
+    }
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace korvis::ui

@@ -1,0 +1,363 @@
+#include "interface/send_sheet.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSysInfo>
+#include <QVBoxLayout>
+
+#include "app/app_model.h"
+#include "export/durable_file.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/elided_label.h"
+#include "interface/kit/sheet_group.h"
+#include "interface/kit/surface.h"
+#include "interface/kit/text_styles.h"
+#include "interface/native_dialogs.h"
+#include "interface/qr_code_view.h"
+#include "interface/send_sheet_text.h"
+#include "transfer/import_bundle.h"
+#include "transfer/socket_exception.h"
+#include "transfer/transfer_exception.h"
+#include "transfer/transfer_result_text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvis::ui {
+
+namespace {
+
+constexpr int sheetWidth = 560;
+constexpr int sheetHeight = 600;
+constexpr int codeSize = 200;
+
+TextStyle bodyStyle(const LedgerPalette &palette)
+{
+    return {uiFont(12.5), palette.ink};
+}
+
+TextStyle captionStyle(const LedgerPalette &palette)
+{
+    return {uiFont(12), palette.inkMuted};
+}
+
+// Wrapping text with a line height, which QLabel offers only through its rich-text engine.
+// The text itself stays readable as the "plainText" property.
+QLabel *paragraph(const QString &text, const TextStyle &style, double lineHeight)
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::RichText);
+    label->setText(u"<div style=\"line-height:%1%\">%2</div>"_s.arg(
+        QString::number(qRound(lineHeight * 100)), text.toHtmlEscaped().replace(u'\n', u"<br>"_s)));
+    label->setWordWrap(true);
+    applyStyle(label, style);
+    label->setProperty("plainText", text);
+    return label;
+}
+
+// A new widget's column without margins or spacing; its widget is parentWidget().
+QVBoxLayout *newColumn()
+{
+    auto *layout = new QVBoxLayout(new QWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A start that completes after its sheet closed: nobody will ever show it, so its server
+// must not stay listening.
+void disposeUnwanted(QFuture<std::shared_ptr<TransferSession>> finished)
+{
+    try {
+        finished.waitForFinished();
+        if (finished.resultCount() > 0)
+            finished.result()->dispose();
+    } catch (...) {
+        // A failed start left nothing running.
+    }
+}
+
+} // namespace
+
+SendToPhoneDialog::SendToPhoneDialog(AppModel &model, QList<ScannedMessage> messages,
+                                     NativeDialogs &dialogs, TransferSessionStarter starter,
+                                     QWidget *parent)
+    : SheetDialog(u"Send to phone"_s, new QScrollArea, sheetWidth, sheetHeight, parent)
+    , m_model(model)
+    , m_messages(std::move(messages))
+    , m_dialogs(dialogs)
+    , m_startSession(std::move(starter))
+    , m_scroll(findChild<QScrollArea *>()) // the content handed to the frame above
+{
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The frame's rounded corners show through.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    connect(&Appearance::instance(), &Appearance::changed, this, &SendToPhoneDialog::rebuild);
+    rebuild();
+}
+
+SendToPhoneDialog::~SendToPhoneDialog()
+{
+    m_closed = true;
+    dropSession();
+}
+
+QFuture<SendToPhoneDialog::Session> SendToPhoneDialog::startSession(const QString &bundleText)
+{
+    return TransferSession::start(bundleText);
+}
+
+void SendToPhoneDialog::done(int result)
+{
+    m_closed = true;
+    dropSession();
+    SheetDialog::done(result);
+}
+
+void SendToPhoneDialog::showEvent(QShowEvent *event)
+{
+    SheetDialog::showEvent(event);
+    if (!m_opened && !m_closed) {
+        m_opened = true;
+        start();
+    }
+}
+
+const QList<ScannedMessage> &SendToPhoneDialog::eligible()
+{
+    if (!m_eligible)
+        m_eligible = ImportBundle::eligible(m_messages);
+    return *m_eligible;
+}
+
+// Made once, so that every new code and every saved file carry the same bytes.
+const QByteArray &SendToPhoneDialog::bundle()
+{
+    if (!m_bundle) {
+        const QString device =
+            ImportBundle::deviceName(QSysInfo::machineHostName(), ImportBundle::computerName());
+        m_bundle = ImportBundle::encode(eligible(), device);
+    }
+    return *m_bundle;
+}
+
+void SendToPhoneDialog::start()
+{
+    dropSession();
+    m_errorText.reset();
+    rebuild();
+    const QPointer<SendToPhoneDialog> sheet(this);
+    m_startSession(QString::fromUtf8(bundle()))
+        .then(QCoreApplication::instance(), [sheet](QFuture<Session> finished) {
+            if (sheet && !sheet->m_closed)
+                sheet->started(finished);
+            else
+                disposeUnwanted(finished);
+        });
+}
+
+void SendToPhoneDialog::started(QFuture<Session> finished)
+{
+    try {
+        finished.waitForFinished(); // throws what the start failed with
+    } catch (const TransferException &failure) {
+        m_errorText = failure.message();
+    } catch (const SocketException &failure) {
+        m_errorText = u"Couldn’t start: "_s + failure.message();
+    } catch (const std::exception &failure) {
+        // The certificate tool missing, no temporary folder: as plain as the others, and as
+        // worth another try.
+        m_errorText = QString::fromStdString(failure.what());
+    }
+    if (m_errorText) {
+        rebuild();
+        return;
+    }
+    if (finished.resultCount() == 0)
+        return; // cancelled by its maker: nothing was started
+    m_session = finished.result();
+    connect(m_session.get(), &TransferSession::changed, this, &SendToPhoneDialog::changed);
+    m_model.log(u"Send to phone: serving %1 message(s) on %2:%3."_s.arg(
+        QString::number(eligible().size()), m_session->addresses().join(u", "_s),
+        QString::number(m_session->port())));
+    rebuild();
+}
+
+void SendToPhoneDialog::changed()
+{
+    if (m_closed)
+        return;
+    if (m_session->stage() == TransferStage::finished)
+        m_model.log(transferResultLogLine(m_session->result()));
+    rebuild();
+}
+
+void SendToPhoneDialog::saveFile()
+{
+    const std::optional<QString> path =
+        m_dialogs.chooseSaveLocation(this, bundleFileName(QDate::currentDate()));
+    if (!path)
+        return;
+    try {
+        replaceFileDurably(*path, *path + u".tmp"_s, bundle());
+    } catch (const FileWriteError &failure) {
+        if (m_closed)
+            return;
+        const QString whole = QString::fromStdString(failure.what());
+        m_saveNote = u"Couldn’t save: "_s +
+                     (failure.systemReason().isEmpty() ? whole : failure.systemReason());
+        m_model.log(u"Save to file failed: "_s + whole, LogLevel::error);
+        rebuild();
+        return;
+    }
+    if (m_closed)
+        return;
+    m_saveNote = *path;
+    m_model.log(u"Saved %1 message(s) to %2."_s.arg(QString::number(eligible().size()), *path));
+    rebuild();
+}
+
+void SendToPhoneDialog::dropSession()
+{
+    if (!m_session)
+        return;
+    m_session->dispose(); // also drops this sheet's listener
+    m_session.reset();
+}
+
+void SendToPhoneDialog::rebuild()
+{
+    const LedgerPalette &palette = ledger();
+    QVBoxLayout *layout = newColumn();
+    QWidget *content = layout->parentWidget();
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(paragraph(sendSummary(eligible()), bodyStyle(palette), 1.45));
+    layout->addSpacing(16);
+    layout->addWidget(body());
+    layout->addSpacing(16);
+    layout->addWidget(saveGroup());
+    layout->addStretch();
+
+    // The old content may hold the button whose click led here, so it goes once that is done.
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
+QWidget *SendToPhoneDialog::body()
+{
+    const LedgerPalette &palette = ledger();
+    if (m_errorText)
+        return status(*m_errorText, palette.caution, Action{u"Try again"_s, [this] { start(); }});
+    if (!m_session)
+        return status(u"Preparing a secure connection…"_s);
+    switch (m_session->stage()) {
+    case TransferStage::stopped:
+        return status(m_session->stopMessage().value_or(u"The session ended."_s), palette.caution,
+                      Action{u"New code"_s, [this] { start(); }});
+    case TransferStage::finished:
+        return status(transferResultText(m_session->result()), palette.positive);
+    case TransferStage::delivered:
+        return status(u"The phone has the messages. Review and import them there — the result "
+                      "shows up here."_s);
+    case TransferStage::waiting:
+        break;
+    }
+    return qrBlock();
+}
+
+QWidget *SendToPhoneDialog::status(const QString &text, std::optional<QColor> tint,
+                                   std::optional<Action> action)
+{
+    const LedgerPalette &palette = ledger();
+    QVBoxLayout *layout = newColumn();
+    QWidget *content = layout->parentWidget();
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *barSlot = new QWidget;
+    barSlot->setFixedSize(2, 18);
+    auto *bar = new Surface(tint.value_or(palette.inkMuted), barSlot);
+    bar->setObjectName(u"statusTint"_s);
+    bar->setGeometry(0, 2, 2, 16);
+    row->addWidget(barSlot, 0, Qt::AlignTop);
+    row->addWidget(paragraph(text, bodyStyle(palette), 1.45), 1, Qt::AlignTop);
+    layout->addLayout(row);
+
+    if (action) {
+        layout->addSpacing(12);
+        auto *button = new BarButton(action->label);
+        connect(button, &BarButton::clicked, this, action->handler);
+        layout->addWidget(button, 0, Qt::AlignLeft);
+    }
+    // The group's column hugs its children; the status text takes the whole width.
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return new SheetGroup(u"Status"_s, {content});
+}
+
+QWidget *SendToPhoneDialog::qrBlock()
+{
+    const LedgerPalette &palette = ledger();
+    auto *block = new QWidget;
+    auto *row = new QHBoxLayout(block);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(new QrCodeView(m_session->link(), codeSize), 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(styledLabel(u"On your iPhone"_s, labelStyle(palette)));
+    column->addSpacing(8);
+    column->addWidget(paragraph(u"1. Open Korvis → Tools → Import from Mac.\n"
+                                "2. Tap Scan code and point it here.\n"
+                                "3. Review what’s new, then import."_s,
+                                bodyStyle(palette), 1.7));
+    column->addSpacing(12);
+    column->addWidget(paragraph(u"Both need the same Wi-Fi. The connection is encrypted and only "
+                                "this code opens it. Keep this window open until the phone is "
+                                "done."_s,
+                                captionStyle(palette), 1.45));
+    column->addStretch();
+    row->addLayout(column, 1);
+    return block;
+}
+
+QWidget *SendToPhoneDialog::saveGroup()
+{
+    const LedgerPalette &palette = ledger();
+    QVBoxLayout *layout = newColumn();
+    QWidget *content = layout->parentWidget();
+    layout->addWidget(paragraph(u"Save the same messages to a file, get it onto the phone "
+                                "(AirDrop, Files), then in Korvis choose Import from Mac → "
+                                "Choose a saved file."_s,
+                                captionStyle(palette), 1.45));
+    layout->addSpacing(12);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    auto *save = new BarButton(u"Save to file…"_s, {.icon = Icon::save});
+    save->setEnabled(!eligible().isEmpty());
+    connect(save, &BarButton::clicked, this, &SendToPhoneDialog::saveFile);
+    row->addWidget(save);
+    if (m_saveNote) {
+        row->addSpacing(8);
+        auto *note = new ElidedLabel(*m_saveNote);
+        note->setObjectName(u"saveNote"_s);
+        applyStyle(note, monoStyle(palette.inkMuted, 10.5));
+        row->addWidget(note, 1);
+    } else {
+        row->addStretch();
+    }
+    layout->addLayout(row);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return new SheetGroup(u"No shared Wi-Fi?"_s, {content});
+}
+
+} // namespace korvis::ui

@@ -1,0 +1,340 @@
+#include "interface/toolbar.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "interface/filter_panel.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/bank_accent.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/popup_menu.h"
+#include "interface/kit/surface.h"
+#include "interface/kit/text_styles.h"
+#include "interface/logs_dialog.h"
+#include "interface/native_dialogs.h"
+#include "interface/root_view.h"
+#include "interface/send_sheet.h"
+#include "interface/settings_dialog.h"
+
+namespace korvis::ui {
+
+namespace {
+
+QIcon searchIcon(Icon icon)
+{
+    QIcon result;
+    result.addPixmap(iconPixmap(icon, ledger().inkFaint, 12, 1));
+    result.addPixmap(iconPixmap(icon, ledger().inkFaint, 12, 2));
+    return result;
+}
+
+// The Command key on macOS, Ctrl elsewhere, as the platform writes it.
+QString exportShortcutText()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+Toolbar::Toolbar(RootView &root, NativeDialogs &dialogs, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+    , m_model(root.model())
+    , m_dialogs(dialogs)
+    , m_row(new QHBoxLayout(this))
+    , m_read(new BarButton(QString()))
+    , m_titleBlock(new QWidget)
+    , m_title(new QLabel)
+    , m_subtitle(new QLabel)
+    , m_searchBox(new QLineEdit)
+    , m_searchButton(
+          new BarButton(QStringLiteral("Search"), {.icon = Icon::search, .iconOnly = true}))
+    , m_bankButton(new BarButton(QString()))
+    , m_filterButton(new BarButton(QStringLiteral("Filter")))
+    , m_exportButton(new BarButton(QStringLiteral("Export")))
+    , m_sendButton(new BarButton(QStringLiteral("Send to phone")))
+    , m_moreButton(new BarButton(QStringLiteral("More"), {.icon = Icon::more, .iconOnly = true}))
+    , m_bankMenu(makeMenu(this))
+    , m_moreMenu(makeMenu(this))
+    , m_filterPopup(new PopupPanel(this))
+    , m_startSession([](const QString &bundle) { return TransferSession::start(bundle); })
+{
+    setFixedHeight(46);
+    m_row->setContentsMargins(12, 0, 12, 0);
+    m_row->setSpacing(0);
+
+    auto *titleColumn = new QVBoxLayout(m_titleBlock);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(0);
+    titleColumn->addStretch();
+    titleColumn->addWidget(m_title);
+    titleColumn->addWidget(m_subtitle);
+    titleColumn->addStretch();
+    for (QLabel *label : {m_title, m_subtitle})
+        label->setTextFormat(Qt::PlainText);
+    buildSearchBox();
+
+    connect(m_read, &BarButton::clicked, &m_model, &AppModel::load);
+    connect(m_searchButton, &BarButton::clicked, this, [this] { m_root.setSearchOpen(true); });
+    connect(m_bankButton, &BarButton::clicked, this, &Toolbar::toggleBankMenu);
+    connect(m_filterButton, &BarButton::clicked, this, &Toolbar::toggleFilterMenu);
+    connect(m_exportButton, &BarButton::clicked, this, &Toolbar::exportNow);
+    connect(m_sendButton, &BarButton::clicked, this, &Toolbar::sendToPhone);
+    connect(m_moreButton, &BarButton::clicked, this, &Toolbar::toggleMoreMenu);
+}
+
+void Toolbar::buildSearchBox()
+{
+    m_searchBox->setPlaceholderText(QStringLiteral("account, amount, name"));
+    m_searchBox->setFixedHeight(24);
+    // It takes focus only when clicked, so the window's shortcuts work from the start.
+    m_searchBox->setFocusPolicy(Qt::ClickFocus);
+    m_searchBox->addAction(searchIcon(Icon::search), QLineEdit::LeadingPosition);
+    m_clearSearch = m_searchBox->addAction(searchIcon(Icon::close), QLineEdit::TrailingPosition);
+    m_clearSearch->setToolTip(QStringLiteral("Clear the search"));
+    connect(m_clearSearch, &QAction::triggered, this, [this] {
+        m_searchBox->clear();
+        m_root.setQuery(QString());
+    });
+    connect(m_searchBox, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_root.setQuery(text); });
+}
+
+QWidget *Toolbar::filterPopup() const
+{
+    return m_filterPopup;
+}
+
+QList<std::pair<const Bank *, qsizetype>> Toolbar::scopeBanks() const
+{
+    const QList<ScannedMessage> &messages = m_model.messages();
+    const Lens &lens = m_root.state().lens;
+    QHash<qint64, qsizetype> counts;
+    for (const qsizetype row : m_root.scope().filterScope) {
+        const ScannedMessage &message = messages.at(row);
+        if (message.bankId && lens.admits(message))
+            ++counts[*message.bankId];
+    }
+    QList<std::pair<const Bank *, qsizetype>> banks;
+    for (const Bank &bank : m_model.config().catalog().banks())
+        if (const auto found = counts.constFind(bank.id); found != counts.constEnd())
+            banks.append({&bank, *found});
+    std::stable_sort(banks.begin(), banks.end(), [](const auto &left, const auto &right) {
+        return left.second > right.second;
+    });
+    return banks;
+}
+
+QStringList Toolbar::senders() const
+{
+    QSet<QString> distinct;
+    for (const ScannedMessage &message : m_model.messages())
+        distinct.insert(message.sender);
+    QStringList sorted(distinct.begin(), distinct.end());
+    // QString's operator< compares UTF-16 code units, which is the order wanted.
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+void Toolbar::rebuild()
+{
+    const LedgerPalette &palette = ledger();
+    fillBackground(this, palette.bar);
+    const Shelf shelf = m_root.shelf();
+    const LedgerState &state = m_root.state();
+    const LedgerScope &scope = m_root.scope();
+    const bool busy = isBusy(m_model.activity());
+    const bool empty = m_model.messages().isEmpty();
+    const bool tight = shelf == Shelf::tight;
+    const BankCatalog &catalog = m_model.config().catalog();
+
+    m_read->setLabel(empty ? QStringLiteral("Read chat.db") : QStringLiteral("Reload"));
+    m_read->setOptions({.icon = empty ? Icon::download : Icon::reload,
+                        .iconOnly = tight,
+                        .tooltip = QStringLiteral("Read and parse the forwarded bank SMS")});
+    m_read->setEnabled(!busy);
+
+    // The title block: the lens, and how many rows it shows.
+    QString title = QStringLiteral("All Messages");
+    if (state.lens.isBank()) {
+        const Bank *bank = catalog.bank(state.lens.bankId());
+        title = bank ? bank->shortName : QStringLiteral("Bank");
+    } else if (state.lens.kind() == Lens::Kind::status) {
+        title = state.lens.label();
+    }
+    m_title->setText(title);
+    applyStyle(m_title, {uiFont(12.5, 600), palette.ink});
+    const Bank *chosenBank = state.narrowBankId ? catalog.bank(*state.narrowBankId) : nullptr;
+    QString shown = QStringLiteral("%1 shown").arg(scope.visibleRows.size());
+    if (chosenBank)
+        shown += QStringLiteral(" · ") + chosenBank->shortName;
+    m_subtitle->setText(shown);
+    m_subtitle->setVisible(!empty);
+    applyStyle(m_subtitle, {uiFont(9.5), palette.inkFaint});
+
+    // The search box keeps what is typed; only an outside change of the query replaces it.
+    if (m_searchBox->text() != state.query)
+        m_searchBox->setText(state.query);
+    m_clearSearch->setVisible(!state.query.isEmpty());
+    m_searchBox->setFixedWidth(shelf == Shelf::wide ? 260 : 180);
+    m_searchBox->setFont(monoStyle(palette.ink, 11.5).font);
+    m_searchBox->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 4px; padding: 0px 2px; }"
+                       "QLineEdit:focus { border-color: %4; }")
+            .arg(palette.canvas.name(), palette.ink.name(), palette.hairline.name(),
+                 palette.border.name()));
+    m_searchButton->setOptions({.icon = Icon::search, .iconOnly = true});
+
+    m_bankButton->setLabel(chosenBank ? chosenBank->shortName : QStringLiteral("All banks"));
+    m_bankButton->setOptions({.icon = Icon::bank,
+                              .active = chosenBank != nullptr,
+                              .iconOnly = tight,
+                              .tooltip = QStringLiteral("Narrow to one bank")});
+    const bool showBankMenu = !state.lens.isBank() && !scopeBanks().isEmpty();
+
+    m_filterButton->setOptions({.icon = Icon::funnel,
+                                .active = state.filter.isActive(),
+                                .iconOnly = tight,
+                                .tooltip = QStringLiteral("Limit what gets exported")});
+    m_filterButton->setEnabled(!empty);
+
+    m_exportButton->setLabel(
+        (QStringLiteral("Export ") +
+         (scope.readyCount >= 1 ? QString::number(scope.readyCount) : QString()))
+            .trimmed());
+    m_exportButton->setOptions(
+        {.icon = Icon::exportBox,
+         .iconOnly = shelf != Shelf::wide,
+         .tooltip = QStringLiteral("Write the import files  ") + exportShortcutText()});
+    m_exportButton->setEnabled(!busy && scope.readyCount != 0);
+
+    m_sendButton->setOptions({.icon = Icon::phone,
+                              .primary = true,
+                              .iconOnly = tight,
+                              .tooltip = QStringLiteral("Import straight into Korvis over Wi-Fi")});
+    m_sendButton->setEnabled(!busy && scope.readyCount + scope.unmatchedCount != 0);
+    m_moreButton->setOptions({.icon = Icon::more, .iconOnly = true});
+
+    arrange(shelf, showBankMenu);
+}
+
+void Toolbar::arrange(Shelf shelf, bool showBankMenu)
+{
+    // Items that are hidden take their gaps with them, so the row is laid out anew.
+    while (QLayoutItem *item = m_row->takeAt(0))
+        delete item; // the layout item only: the widgets stay
+    const bool searchBoxShown = shelf != Shelf::tight || m_root.searchOpen();
+    const auto place = [this](QWidget *widget, bool shown, int gapAfter) {
+        widget->setVisible(shown);
+        if (!shown)
+            return;
+        m_row->addWidget(widget);
+        if (gapAfter > 0)
+            m_row->addSpacing(gapAfter);
+    };
+    place(m_read, true, 12);
+    place(m_titleBlock, shelf != Shelf::tight, 0);
+    m_row->addStretch(1);
+    place(m_searchBox, searchBoxShown, 8);
+    place(m_searchButton, !searchBoxShown, 8);
+    place(m_bankButton, showBankMenu, 8);
+    place(m_filterButton, true, 8);
+    place(m_exportButton, true, 8);
+    place(m_sendButton, true, 8);
+    place(m_moreButton, true, 0);
+}
+
+void Toolbar::fillBankMenu()
+{
+    m_bankMenu->clear();
+    m_bankMenu->setStyleSheet(QString());
+    connect(addMenuEntry(m_bankMenu, QStringLiteral("All banks")), &QAction::triggered, this,
+            [this] { m_root.setNarrowBankId(std::nullopt); });
+    for (const auto &[bank, count] : scopeBanks()) {
+        const qint64 id = bank->id;
+        QAction *entry =
+            addMenuEntry(m_bankMenu, QStringLiteral("%1   %2").arg(bank->shortName).arg(count),
+                         bankAccent(*bank, ledger()));
+        connect(entry, &QAction::triggered, this, [this, id] { m_root.setNarrowBankId(id); });
+    }
+}
+
+void Toolbar::toggleBankMenu()
+{
+    if (!m_bankMenu->isVisible())
+        fillBankMenu();
+    toggleMenuBelow(m_bankMenu, m_bankButton);
+}
+
+void Toolbar::toggleFilterMenu()
+{
+    if (!m_filterPopup->isVisible()) {
+        // Each opening starts a new panel from the filter in force.
+        m_filterPanel = new FilterPanel(m_root.state().filter, senders(), m_dialogs);
+        connect(m_filterPanel, &FilterPanel::changed, this,
+                [this](const ExportFilter &filter) { m_root.setFilter(filter); });
+        m_filterPopup->setContent(m_filterPanel);
+    }
+    toggleMenuBelow(m_filterPopup, m_filterButton);
+}
+
+void Toolbar::toggleMoreMenu()
+{
+    if (m_moreMenu->isEmpty()) {
+        connect(addMenuEntry(m_moreMenu, QStringLiteral("Settings")), &QAction::triggered, this,
+                &Toolbar::openSettings);
+        connect(addMenuEntry(m_moreMenu, QStringLiteral("Activity log")), &QAction::triggered, this,
+                &Toolbar::openActivityLog);
+    }
+    toggleMenuBelow(m_moreMenu, m_moreButton);
+}
+
+void Toolbar::exportNow()
+{
+    std::optional<QString> folder = m_model.exportFolder();
+    if (!folder || !QFileInfo(*folder).isDir()) {
+        folder = m_dialogs.chooseFolder(window());
+        if (!folder)
+            return;
+        m_model.setExportFolder(folder);
+    }
+    const ExportFilter &filter = m_root.state().filter;
+    m_model.exportMessages(filter.excluded, *folder, filter.fromMs(), filter.toMs());
+}
+
+void Toolbar::sendToPhone()
+{
+    showSheet(new SendToPhoneDialog(m_model, m_root.scope().exportScope(m_model.messages()),
+                                    m_dialogs, m_startSession, window()));
+}
+
+void Toolbar::openSettings()
+{
+    showSheet(new SettingsDialog(m_model, m_dialogs, window()));
+}
+
+void Toolbar::openActivityLog()
+{
+    showSheet(new LogsDialog(m_model, window()));
+}
+
+void Toolbar::showSheet(QWidget *sheet)
+{
+    // Window-modal and not waited for: the event loop, the model and the session go on.
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_openSheet = sheet;
+    sheet->show();
+}
+
+} // namespace korvis::ui

@@ -1,0 +1,60 @@
+#include <cstdio>
+#include <exception>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/app_model.h"
+#include "app/preferences.h"
+#include "interface/kit/appearance.h"
+#include "parsing/config_documents.h"
+#include "parsing/config_error.h"
+#include "shell/main_window.h"
+#include "shell/window_options.h"
+
+using namespace korvis;
+
+namespace {
+
+// Shown in a dialog, since a window program's standard error is often nowhere, and printed.
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "korvis-export: %s\n", qPrintable(message));
+    QMessageBox::critical(nullptr, QStringLiteral("Korvis Export"), message);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvis Export"));
+    QApplication::setOrganizationName(QStringLiteral("Korvis"));
+    QApplication::setApplicationVersion(QStringLiteral(KORVIS_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("korvis-export"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
+
+    shell::WindowOptions options;
+    ConfigDocuments documents;
+    std::optional<ParsingConfig> config;
+    try {
+        options = shell::parseWindowOptions(QApplication::arguments());
+        documents = options.configDirectory
+                        ? ConfigDocuments::fromDirectory(*options.configDirectory)
+                        : ConfigDocuments::shipped();
+        config = ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson);
+    } catch (const std::exception &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+
+    ui::Appearance::instance().force(options.appearance);
+    const std::unique_ptr<QSettings> preferences = openPreferences();
+    AppModel model(documents.banksJson, std::move(*config), documents.patternsJson,
+                   preferences.get());
+    model.setDatabasePath(options.databasePath);
+
+    shell::MainWindow window(model);
+    window.show();
+    return application.exec();
+}

@@ -1,0 +1,23 @@
+#include "shell/main_window.h"
+
+#include <QIcon>
+#include <QVBoxLayout>
+
+#include "interface/native_dialogs.h"
+#include "interface/root_view.h"
+
+namespace korvis::shell {
+
+MainWindow::MainWindow(AppModel &model, QWidget *parent)
+    : QWidget(parent), m_root(new ui::RootView(model, ui::NativeDialogs::system()))
+{
+    setWindowTitle(QStringLiteral("Korvis Export"));
+    setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
+    setMinimumSize(720, 460);
+    resize(1240, 760);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_root);
+}
+
+} // namespace korvis::shell

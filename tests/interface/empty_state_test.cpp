@@ -1,0 +1,215 @@
+#include <optional>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "interface/empty_state.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/empty_pane.h"
+#include "view_fixture.h"
+
+using namespace korvis;
+using namespace korvis::ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString notReadTitle = u"No messages read yet"_s;
+const QString notReadText =
+    u"Read the bank SMS your iPhone forwarded to this Mac, parse them with Korvis’ own rules, "
+    "and check them before they reach your phone."_s;
+
+struct Button
+{
+    QString label;
+    bool primary;
+    bool enabled;
+
+    friend bool operator==(const Button &, const Button &) = default;
+    friend void PrintTo(const Button &button, std::ostream *out)
+    {
+        *out << button.label.toStdString() << (button.primary ? " primary" : "")
+             << (button.enabled ? "" : " disabled");
+    }
+};
+
+// What the empty state shows at one moment.
+struct Shown
+{
+    QString title;
+    QString body;
+    QList<Button> buttons;
+};
+
+class EmptyStateTest : public korvis::testing::ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        state = std::make_unique<EmptyState>(*model);
+        state->setOpener([this](const QString &folder) { openedFolders.append(folder); });
+        // As the root view does: every change of the model rebuilds the view.
+        QObject::connect(model.get(), &AppModel::changed, state.get(), [this] {
+            state->refresh();
+            if (std::holds_alternative<ParsingActivity>(model->activity()))
+                whileParsing = shown();
+        });
+    }
+
+    Shown shown() const
+    {
+        Shown now{state->pane()->title(), state->pane()->body(), {}};
+        for (const BarButton *button : buttons())
+            now.buttons.append({button->label(), button->options().primary, button->isEnabled()});
+        return now;
+    }
+
+    QList<BarButton *> buttons() const { return state->pane()->findChildren<BarButton *>(); }
+
+    void click(const QString &label)
+    {
+        for (BarButton *button : buttons())
+            if (button->label() == label)
+                return QTest::mouseClick(button, Qt::LeftButton);
+        FAIL() << "no button " << label.toStdString();
+    }
+
+    struct Unreadable
+    {
+        QString path;
+        QString folder;
+    };
+
+    // A database that exists but cannot be opened, whoever runs the test.
+    std::optional<Unreadable> unreadableDatabase()
+    {
+        if (geteuid() != 0) {
+            QFile file(folder.filePath(u"chat.db"_s));
+            if (file.open(QIODevice::WriteOnly) && file.setPermissions({}))
+                return Unreadable{file.fileName(), folder.path()};
+            return std::nullopt;
+        }
+        // Root reads any file; a write-only kernel setting refuses reads even to root.
+        const Unreadable setting{u"/proc/sys/vm/drop_caches"_s, u"/proc/sys/vm"_s};
+        QFile probe(setting.path);
+        if (QFileInfo(setting.path).isFile() && !probe.open(QIODevice::ReadOnly))
+            return setting;
+        return std::nullopt;
+    }
+
+    std::unique_ptr<EmptyState> state;
+    QStringList openedFolders;
+    std::optional<Shown> whileParsing;
+};
+
+} // namespace
+
+TEST_F(EmptyStateTest, BeforeAnyLoadOffersToReadTheDatabase)
+{
+    const Shown now = shown();
+    EXPECT_EQ(now.title, notReadTitle);
+    EXPECT_EQ(now.body, notReadText);
+    EXPECT_EQ(now.buttons, (QList<Button>{{u"Read chat.db"_s, true, true}}));
+}
+
+TEST_F(EmptyStateTest, TheWholeTextShowsInAColumnUpTo300Wide)
+{
+    state->resize(700, 420);
+    state->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(state.get()));
+    const QList<QLabel *> labels = state->pane()->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 2);
+    for (const QLabel *label : labels) {
+        EXPECT_EQ(label->width(), 300);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << label->text().toStdString();
+    }
+}
+
+TEST_F(EmptyStateTest, ReadingWalksThroughADisabledReadingButtonBackToRead)
+{
+    // Only personal messages: the load ends ready without a bank SMS.
+    {
+        korvis::testing::TestDatabase database(model->databasePath());
+        database.addMessage({1, database.addHandle(u"+251911223344"_s), u"Selam!"_s, {}, 0});
+    }
+    QEventLoop loop;
+    QObject::connect(model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
+    click(u"Read chat.db"_s);
+    ASSERT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
+    const QList<Button> reading{{u"Reading…"_s, true, false}};
+    EXPECT_EQ(shown().title, notReadTitle);
+    EXPECT_EQ(shown().buttons, reading);
+    loop.exec();
+
+    ASSERT_TRUE(std::holds_alternative<ReadyActivity>(model->activity()));
+    EXPECT_TRUE(model->messages().isEmpty());
+    EXPECT_EQ(shown().title, notReadTitle);
+    EXPECT_EQ(shown().buttons, (QList<Button>{{u"Read chat.db"_s, true, true}}));
+}
+
+TEST_F(EmptyStateTest, ParsingAlsoShowsTheDisabledReadingButton)
+{
+    load({{u"CBE"_s, u"Dear Abebe, your balance is ETB 10.00."_s}});
+    ASSERT_TRUE(whileParsing);
+    EXPECT_EQ(whileParsing->title, notReadTitle);
+    EXPECT_EQ(whileParsing->body, notReadText);
+    EXPECT_EQ(whileParsing->buttons, (QList<Button>{{u"Reading…"_s, true, false}}));
+}
+
+TEST_F(EmptyStateTest, AFailedScanShowsItsMessageAndTryAgainLoadsAgain)
+{
+    model->setDatabasePath(folder.filePath(u"missing/chat.db"_s));
+    loadToEnd();
+    const auto *failed = std::get_if<FailedActivity>(&model->activity());
+    ASSERT_TRUE(failed);
+    ASSERT_FALSE(failed->message.isEmpty());
+    const Shown now = shown();
+    EXPECT_EQ(now.title, u"The scan stopped"_s);
+    EXPECT_EQ(now.body, failed->message);
+    EXPECT_EQ(now.buttons, (QList<Button>{{u"Try again"_s, true, true}}));
+
+    QEventLoop loop;
+    QObject::connect(model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
+    click(u"Try again"_s);
+    EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
+    loop.exec();
+    EXPECT_EQ(shown().title, u"The scan stopped"_s);
+}
+
+TEST_F(EmptyStateTest, RefusedAccessOffersSystemSettingsThenLoad)
+{
+    const std::optional<Unreadable> unreadable = unreadableDatabase();
+    if (!unreadable)
+        GTEST_SKIP() << "no way to make an unreadable file here";
+    model->setDatabasePath(unreadable->path);
+    loadToEnd();
+    ASSERT_TRUE(std::holds_alternative<NeedsAccessActivity>(model->activity()));
+    const Shown now = shown();
+    EXPECT_EQ(now.title, u"Korvis Export cannot read chat.db"_s);
+    EXPECT_EQ(now.body,
+              u"macOS keeps forwarded messages behind Full Disk Access. Grant it to this app in "
+              "System Settings, then load again. A debug build counts as a separate app from an "
+              "installed one."_s);
+    EXPECT_EQ(now.buttons,
+              (QList<Button>{{u"Open System Settings"_s, true, true}, {u"Load"_s, false, true}}));
+
+    click(u"Open System Settings"_s);
+    EXPECT_EQ(openedFolders, QStringList{unreadable->folder});
+    EXPECT_TRUE(std::holds_alternative<NeedsAccessActivity>(model->activity()))
+        << "opening the settings starts no load";
+
+    QEventLoop loop;
+    QObject::connect(model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
+    click(u"Load"_s);
+    EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
+    loop.exec();
+    EXPECT_EQ(shown().title, u"Korvis Export cannot read chat.db"_s);
+}

@@ -1,0 +1,339 @@
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include "interface/kit/appearance.h"
+#include "interface/overview_sidebar.h"
+#include "interface/sidebar_row.h"
+#include "parsing/config_documents.h"
+#include "view_fixture.h"
+
+using namespace korvis;
+using namespace korvis::ui;
+using namespace Qt::StringLiterals;
+using korvis::testing::SmsRow;
+
+namespace {
+
+constexpr qint64 cbeBirr = 13; // first in the catalog
+constexpr qint64 cbe = 1;      // second
+constexpr qint64 awash = 2;    // third
+
+// The shipped sample messages with the status each one gets: `nth` sample of that status
+// from that bank (none: from no bank).
+SmsRow sample(const QString &status, std::optional<qint64> bankId, int nth = 0)
+{
+    static const QJsonArray samples =
+        QJsonDocument::fromJson(readTextFile(u":/configuration/sample_messages.json"_s).toUtf8())
+            .array();
+    for (const QJsonValue &value : samples) {
+        const QJsonObject expected = value[u"expect"_s].toObject();
+        // Samples from no bank have no bank id.
+        const qint64 sampleBank = expected[u"bankId"_s].toInteger(-1);
+        if (expected[u"status"_s].toString() == status && sampleBank == bankId.value_or(-1) &&
+            nth-- == 0)
+            return {value[u"sender"_s].toString(), value[u"text"_s].toString()};
+    }
+    ADD_FAILURE() << "no such sample: " << status.toStdString();
+    return {};
+}
+
+SmsRow parsed(std::optional<qint64> bankId, int nth = 0)
+{
+    return sample(u"matched"_s, bankId, nth);
+}
+
+SmsRow unmatched(std::optional<qint64> bankId, int nth = 0)
+{
+    return sample(u"unmatched"_s, bankId, nth);
+}
+
+SmsRow notABank(int nth = 0)
+{
+    return sample(u"unknownBank"_s, std::nullopt, nth);
+}
+
+// Every text the sidebar shows, top to bottom.
+QStringList shownTexts(const OverviewSidebar &sidebar)
+{
+    QStringList texts;
+    for (const QLabel *label : sidebar.findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts.append(label->text());
+    return texts;
+}
+
+const QLabel *labelShowing(const OverviewSidebar &sidebar, const QString &text)
+{
+    for (const QLabel *label : sidebar.findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    ADD_FAILURE() << "no label shows " << text.toStdString();
+    return nullptr;
+}
+
+QColor colorOf(const QLabel *label)
+{
+    return label ? label->palette().color(QPalette::WindowText) : QColor();
+}
+
+SidebarRow *rowAt(const OverviewSidebar &sidebar, qsizetype index)
+{
+    return qobject_cast<SidebarRow *>(sidebar.cells().value(index));
+}
+
+QList<Lens> selectedLenses(const OverviewSidebar &sidebar)
+{
+    QList<Lens> selected;
+    for (const LensCell *cell : sidebar.cells())
+        if (cell->isSelected())
+            selected.append(cell->lens());
+    return selected;
+}
+
+class OverviewSidebarTest : public korvis::testing::ViewFixture
+{
+protected:
+    const LedgerPalette &palette = LedgerPalette::light();
+};
+
+} // namespace
+
+TEST_F(OverviewSidebarTest, NoMessagesShowFourZeroRowsAndNothingElse)
+{
+    OverviewSidebar sidebar(*model);
+    EXPECT_EQ(shownTexts(sidebar),
+              (QStringList{u"REVIEW"_s, u"All messages"_s, u"0"_s, u"Parsed"_s, u"0"_s,
+                           u"Unmatched"_s, u"0"_s, u"Not a bank"_s, u"0"_s}));
+    ASSERT_EQ(sidebar.cells().size(), 4);
+    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::all()});
+}
+
+TEST_F(OverviewSidebarTest, FullFormCountsStatusesBanksAndMoney)
+{
+    // Awash has the most messages, so it leads whatever its place in the catalog.
+    load({parsed(cbe, 0), parsed(cbe, 2), parsed(awash, 0), parsed(awash, 1), unmatched(awash),
+          notABank()});
+    OverviewSidebar sidebar(*model);
+    EXPECT_EQ(
+        shownTexts(sidebar),
+        (QStringList{u"REVIEW"_s, u"All messages"_s, u"6"_s, u"Parsed"_s, u"4"_s, u"Unmatched"_s,
+                     u"1"_s, u"Not a bank"_s, u"1"_s, u"BANKS"_s, u"Awash"_s, u"2/3"_s, u"CBE"_s,
+                     u"2"_s, u"TOTALS"_s, u"Paid"_s, u"2,300.00"_s, u"Received"_s, u"8,000.00"_s}));
+    EXPECT_EQ(colorOf(labelShowing(sidebar, u"2,300.00"_s)), palette.negative);
+    EXPECT_EQ(colorOf(labelShowing(sidebar, u"8,000.00"_s)), palette.positive);
+    EXPECT_EQ(colorOf(labelShowing(sidebar, u"Paid"_s)), palette.inkMuted);
+
+    ASSERT_EQ(sidebar.cells().size(), 6); // the money rows are no lenses
+    EXPECT_EQ(sidebar.cells()[4]->lens(), Lens::bank(awash));
+    EXPECT_EQ(sidebar.cells()[5]->lens(), Lens::bank(cbe));
+    for (const LensCell *cell : sidebar.cells())
+        EXPECT_EQ(cell->height(), 26);
+}
+
+TEST_F(OverviewSidebarTest, OnlyUnparsedMessagesListBanksButNoMoney)
+{
+    // The second sample without a bank comes from a phone number, a personal sender that the
+    // scan drops.
+    load({unmatched(cbe), notABank(0), notABank(3)});
+    OverviewSidebar sidebar(*model);
+    const QStringList texts = shownTexts(sidebar);
+    EXPECT_TRUE(texts.contains(u"BANKS"_s));
+    EXPECT_FALSE(texts.contains(u"TOTALS"_s));
+    EXPECT_FALSE(texts.contains(u"Paid"_s));
+    ASSERT_NE(rowAt(sidebar, 4), nullptr);
+    EXPECT_EQ(rowAt(sidebar, 4)->label(), u"CBE"_s);
+    EXPECT_EQ(rowAt(sidebar, 4)->count(), u"0/1"_s);
+    EXPECT_EQ(rowAt(sidebar, 3)->count(), u"2"_s);
+}
+
+TEST_F(OverviewSidebarTest, BankCountShowsThePartParsedInCaution)
+{
+    const struct
+    {
+        int parsedCount;
+        QString count;
+        QColor color;
+    } cases[] = {
+        {3, u"3/5"_s, LedgerPalette::light().caution},
+        {5, u"5"_s, LedgerPalette::light().inkMuted},
+    };
+    for (const auto &entry : cases) {
+        QList<SmsRow> rows;
+        for (int index = 0; index < 5; ++index)
+            rows.append(index < entry.parsedCount ? parsed(cbe, index)
+                                                  : unmatched(cbe, index - entry.parsedCount));
+        load(rows);
+        OverviewSidebar sidebar(*model);
+        const SidebarRow *row = rowAt(sidebar, 4);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->label(), u"CBE"_s);
+        EXPECT_EQ(row->count(), entry.count);
+        EXPECT_EQ(row->countColor(), entry.color) << entry.count.toStdString();
+    }
+}
+
+TEST_F(OverviewSidebarTest, BanksWithEqualTotalsKeepCatalogOrder)
+{
+    // CBE's message is the newer one and CBE sorts first by name and by id; the catalog still
+    // lists CBE Birr first.
+    SmsRow older = parsed(cbeBirr);
+    older.receivedAt = QDateTime(QDate(2025, 1, 1), QTime(9, 0));
+    load({parsed(cbe), older});
+    OverviewSidebar sidebar(*model);
+    ASSERT_EQ(sidebar.cells().size(), 6);
+    EXPECT_EQ(rowAt(sidebar, 4)->label(), u"CBE Birr"_s);
+    EXPECT_EQ(rowAt(sidebar, 5)->label(), u"CBE"_s);
+}
+
+TEST_F(OverviewSidebarTest, TappingARowChoosesItsLensAndTheCurrentLensIsSelected)
+{
+    load({parsed(cbe), parsed(awash)});
+    OverviewSidebar sidebar(*model);
+    sidebar.resize(OverviewSidebar::fullWidth, 600);
+    sidebar.show();
+    QList<Lens> chosen;
+    QObject::connect(&sidebar, &OverviewSidebar::lensChosen,
+                     [&](const Lens &lens) { chosen.append(lens); });
+
+    SidebarRow *awashRow = rowAt(sidebar, 5);
+    ASSERT_NE(awashRow, nullptr);
+    ASSERT_EQ(awashRow->label(), u"Awash"_s);
+    // Far right, past the count: the whole row takes the tap.
+    QTest::mouseClick(awashRow, Qt::LeftButton, {}, QPoint(awashRow->width() - 2, 2));
+    ASSERT_EQ(chosen, QList<Lens>{Lens::bank(awash)});
+    EXPECT_TRUE(chosen.front().isBank());
+
+    const QStringList before = shownTexts(sidebar);
+    sidebar.setLens(chosen.front());
+    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::bank(awash)});
+    EXPECT_EQ(awashRow->fill(), palette.hover);
+    EXPECT_EQ(rowAt(sidebar, 0)->fill(), QColor(Qt::transparent));
+
+    // The current lens's own row answers a tap too.
+    QTest::mouseClick(awashRow, Qt::LeftButton);
+    EXPECT_EQ(chosen.size(), 2);
+
+    QTest::mouseClick(rowAt(sidebar, 0), Qt::LeftButton);
+    ASSERT_EQ(chosen.size(), 3);
+    EXPECT_EQ(chosen.back(), Lens::all());
+    sidebar.setLens(chosen.back());
+    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::all()});
+
+    // A status lens under another title is still that status's lens.
+    sidebar.setLens(Lens::statusLens(MatchStatus::unmatched, u"Failed"_s));
+    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::unmatched()});
+
+    // The lens decides what is selected, never what is counted.
+    EXPECT_EQ(shownTexts(sidebar), before);
+}
+
+TEST_F(OverviewSidebarTest, RowsShowHoverButRailItemsDoNot)
+{
+    OverviewSidebar sidebar(*model);
+    sidebar.resize(OverviewSidebar::fullWidth, 600);
+    sidebar.show();
+    const auto enter = [](QWidget *widget) {
+        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(widget, &event);
+    };
+
+    LensCell *row = sidebar.cells()[1];
+    enter(row);
+    EXPECT_TRUE(row->isHovered());
+    EXPECT_EQ(row->fill(), withOpacity(palette.hover, 0.55));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_EQ(row->fill(), QColor(Qt::transparent));
+
+    sidebar.setCompact(true);
+    LensCell *item = sidebar.cells()[1];
+    ASSERT_NE(qobject_cast<RailItem *>(item), nullptr);
+    enter(item);
+    EXPECT_EQ(item->fill(), QColor(Qt::transparent));
+    EXPECT_EQ(sidebar.cells()[0]->fill(), palette.hover); // all messages, the current lens
+}
+
+TEST_F(OverviewSidebarTest, RailAbbreviatesCountsAndTellsThemInFullAfterARest)
+{
+    QList<SmsRow> rows(1234, parsed(cbe));
+    rows.append(unmatched(cbe));
+    load(rows);
+    OverviewSidebar sidebar(*model);
+    sidebar.setLens(Lens::parsed());
+    sidebar.setCompact(true);
+    sidebar.resize(OverviewSidebar::railWidth, 600);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+
+    EXPECT_EQ(shownTexts(sidebar), (QStringList{u"1.2k"_s, u"1.2k"_s, u"1"_s, u"0"_s}));
+    ASSERT_EQ(sidebar.cells().size(), 4);
+    auto *item = qobject_cast<RailItem *>(sidebar.cells()[1]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->height(), 40);
+    EXPECT_EQ(item->count(), u"1.2k"_s);
+    EXPECT_EQ(item->toolTip(), u"Parsed · 1234"_s);
+    EXPECT_EQ(qobject_cast<RailItem *>(sidebar.cells()[0])->toolTip(), u"All messages · 1235"_s);
+    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::parsed()});
+
+    QToolTip::hideText();
+    QElapsedTimer resting;
+    resting.start();
+    QTest::mouseMove(item, QPoint(20, 10));
+    EXPECT_FALSE(QToolTip::isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    // Not before the pointer has rested (a coarse timer may fire up to 5 % early).
+    EXPECT_GE(resting.elapsed(), RailItem::tooltipRestMs * 95 / 100);
+    EXPECT_EQ(QToolTip::text(), u"Parsed · 1234"_s);
+
+    QList<Lens> chosen;
+    QObject::connect(&sidebar, &OverviewSidebar::lensChosen,
+                     [&](const Lens &lens) { chosen.append(lens); });
+    QTest::mouseClick(sidebar.cells()[2], Qt::LeftButton, {}, QPoint(1, 38));
+    EXPECT_EQ(chosen, QList<Lens>{Lens::unmatched()});
+    EXPECT_FALSE(shownTexts(sidebar).contains(u"CBE"_s)); // no bank rows in the rail
+}
+
+TEST_F(OverviewSidebarTest, AbbreviateKeepsOneDecimalOfThousands)
+{
+    const struct
+    {
+        qint64 count;
+        QString shown;
+    } cases[] = {
+        {0, u"0"_s},         {999, u"999"_s},      {1000, u"1.0k"_s},
+        {1049, u"1.0k"_s},   {1050, u"1.1k"_s},    {1234, u"1.2k"_s},
+        {15500, u"15.5k"_s}, {99999, u"100.0k"_s}, {204816, u"204.8k"_s},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(abbreviate(entry.count), entry.shown) << entry.count;
+}
+
+TEST_F(OverviewSidebarTest, RefreshRereadsTheModelAndThePalette)
+{
+    OverviewSidebar sidebar(*model);
+    sidebar.setLens(Lens::bank(cbe));
+    load({parsed(cbe), unmatched(cbe)});
+    EXPECT_EQ(rowAt(sidebar, 0)->count(), u"0"_s); // nothing read until told
+
+    sidebar.refresh();
+    EXPECT_EQ(rowAt(sidebar, 0)->count(), u"2"_s);
+    ASSERT_NE(rowAt(sidebar, 4), nullptr);
+    EXPECT_EQ(rowAt(sidebar, 4)->count(), u"1/2"_s);
+    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::bank(cbe)});
+
+    Appearance::instance().force(Brightness::dark);
+    sidebar.refresh();
+    Appearance::instance().force(Brightness::light);
+    EXPECT_EQ(rowAt(sidebar, 4)->countColor(), LedgerPalette::dark().caution);
+    EXPECT_EQ(sidebar.palette().color(QPalette::Window), LedgerPalette::dark().bar);
+}

@@ -1,0 +1,241 @@
+#include <QKeyEvent>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "fake_dialogs.h"
+#include "interface/activity_label.h"
+#include "interface/inspector.h"
+#include "interface/message_list.h"
+#include "interface/root_view.h"
+#include "interface/status_bar.h"
+#include "view_fixture.h"
+
+using namespace korvis;
+using namespace korvis::ui;
+using namespace korvis::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString debit =
+    u"Dear Abebe your Account 1*****1234 has been debited with ETB 1,500.00 . Service charge of  ETB10.00 and VAT(15%) of ETB1.50 with a total of ETB1511.50. Your Current Balance is ETB 10,250.75. Thank you for Banking with CBE! https://apps.cbe.com.et:100/?id=FT24065ABCDE12341234"_s;
+
+class RootViewTest : public ViewFixture
+{
+protected:
+    // Ten CBE messages a minute apart, every other one parsed, newest first in the ledger.
+    void loadLedger(int count = 10)
+    {
+        QList<SmsRow> rows;
+        const QDateTime start(QDate(2025, 3, 1), QTime(9, 0));
+        for (int index = 0; index < count; ++index)
+            rows.append(
+                {u"CBE"_s,
+                 index % 2 == 0
+                     ? debit
+                     : u"CBE notice number %1: branch hours change"_s.arg(index),
+                 start.addSecs(60 * index)});
+        load(rows);
+    }
+
+    std::unique_ptr<RootView> makeRoot(QSize size = {1240, 700})
+    {
+        auto root = std::make_unique<RootView>(*model, dialogs);
+        root->resize(size);
+        root->show();
+        QCoreApplication::processEvents();
+        return root;
+    }
+
+    // The offscreen platform does not keep a window active across synthetic key events, so
+    // each key goes to the window as the active one, as it would on a desktop.
+    static void press(QWidget &widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QApplication::setActiveWindow(&widget);
+        QTest::keyClick(&widget, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    QString idAt(const RootView &root, qsizetype visibleIndex) const
+    {
+        return model->messages().at(root.scope().visibleRows.at(visibleIndex)).id;
+    }
+
+    FakeDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(RootViewTest, ShelfFollowsTheContentWidth)
+{
+    const auto root = makeRoot();
+    const struct
+    {
+        int width;
+        Shelf shelf;
+    } cases[] = {{1160, Shelf::wide}, {1159, Shelf::mid}, {900, Shelf::mid}, {899, Shelf::tight}};
+    for (const auto &entry : cases) {
+        root->resize(entry.width, 600);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shelfText(root->shelf()), shelfText(entry.shelf)) << entry.width;
+    }
+    EXPECT_EQ(shelfText(Shelf::tight), u"Shelf.tight"_s);
+}
+
+TEST_F(RootViewTest, InspectorSitsBesideOrFloatsByShelf)
+{
+    loadLedger();
+    const auto root = makeRoot({1240, 700});
+    EXPECT_EQ(root->inspectorFrame()->width(), 372);
+    root->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->inspectorFrame()->width(), 336);
+    EXPECT_TRUE(root->inspectorFrame()->isVisible());
+
+    root->resize(800, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(root->inspectorFrame()->isVisible()) << "nothing selected on the tight shelf";
+    root->select(idAt(*root, 0));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(root->inspectorFrame()->isVisible());
+    EXPECT_EQ(root->inspectorFrame()->width(), 360);
+    EXPECT_EQ(root->inspectorFrame()->geometry().right(),
+              root->messageList()->parentWidget()->width() - 1);
+
+    root->resize(300, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->inspectorFrame()->width(), 252);
+
+    // Close on the tight shelf clears the selection; the selection survives a shelf change.
+    root->resize(1240, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->state().selectedId, idAt(*root, 0));
+}
+
+TEST_F(RootViewTest, ArrowsStepOverTheVisibleRows)
+{
+    loadLedger();
+    const auto root = makeRoot();
+    const qsizetype last = root->scope().visibleRows.size() - 1;
+
+    press(*root, Qt::Key_Up);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, 0)) << "Up with nothing selected";
+    press(*root, Qt::Key_Down);
+    press(*root, Qt::Key_Down);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, 2));
+    press(*root, Qt::Key_Up);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, 1));
+
+    root->select(idAt(*root, last));
+    press(*root, Qt::Key_Down);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, last)) << "Down on the last row stays";
+
+    // A selection hidden by the search: Down starts again at the first visible row.
+    const QString hidden = idAt(*root, 0); // the newest message is a notice, not a debit
+    root->select(hidden);
+    root->setQuery(u"debited"_s);
+    EXPECT_EQ(root->state().selectedId, hidden) << "the search never clears the selection";
+    press(*root, Qt::Key_Down);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, 0));
+
+    root->setQuery(u"no such words"_s);
+    const std::optional<QString> before = root->state().selectedId;
+    press(*root, Qt::Key_Down);
+    EXPECT_EQ(root->state().selectedId, before) << "no rows: nothing to step over";
+}
+
+TEST_F(RootViewTest, SteppingRevealsTheRowJustEnough)
+{
+    loadLedger(60);
+    const auto root = makeRoot({1240, 460});
+    QListView *list = root->messageList()->listView();
+    QScrollBar *scroll = list->verticalScrollBar();
+    const int view = list->viewport()->height();
+    ASSERT_LT(view, 60 * 34);
+    for (int index = 0; index < 40; ++index) {
+        press(*root, Qt::Key_Down);
+        const int top = index * 34;
+        EXPECT_GE(top, scroll->value()) << index;
+        EXPECT_LE(top + 34, scroll->value() + view) << index;
+    }
+    // The first row that did not fit was scrolled until its bottom met the viewport's.
+    const int firstHidden = view / 34; // rows 0 … firstHidden-1 fit whole at first
+    root->select(std::nullopt);
+    scroll->setValue(0);
+    for (int index = 0; index <= firstHidden; ++index)
+        press(*root, Qt::Key_Down);
+    EXPECT_EQ(scroll->value(), (firstHidden + 1) * 34 - view);
+
+    // Up past the top edge puts the row at the top.
+    scroll->setValue(scroll->maximum());
+    root->select(idAt(*root, 3));
+    press(*root, Qt::Key_Up);
+    EXPECT_EQ(scroll->value(), 2 * 34);
+}
+
+TEST_F(RootViewTest, EscapeClearsTheSelectionAndClosesAnEmptySearch)
+{
+    loadLedger();
+    const auto root = makeRoot({800, 600});
+    press(*root, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(root->searchOpen());
+    root->select(idAt(*root, 0));
+    press(*root, Qt::Key_Escape);
+    EXPECT_FALSE(root->searchOpen());
+    EXPECT_EQ(root->state().selectedId, std::nullopt);
+
+    press(*root, Qt::Key_F, Qt::ControlModifier);
+    root->setQuery(u"debited"_s);
+    root->select(idAt(*root, 0));
+    press(*root, Qt::Key_Escape);
+    EXPECT_TRUE(root->searchOpen()) << "typed text keeps the search box";
+    EXPECT_EQ(root->state().query, u"debited"_s);
+    EXPECT_EQ(root->state().selectedId, std::nullopt);
+
+    press(*root, Qt::Key_Escape);
+    EXPECT_TRUE(root->searchOpen());
+}
+
+TEST_F(RootViewTest, StatusBarCountsTheExportScope)
+{
+    const auto root = makeRoot();
+    EXPECT_EQ(root->statusBar()->countsText(), QString()) << "nothing loaded";
+    EXPECT_EQ(root->statusBar()->activityLabel()->text(), u"Idle"_s);
+
+    load({{u"CBE"_s, u"CBE notice: branch hours change"_s}});
+    EXPECT_EQ(root->statusBar()->countsText(), u"0 ready  ·  1 unmatched"_s);
+    EXPECT_EQ(root->statusBar()->activityLabel()->text(), u"Ready"_s);
+
+    loadLedger();
+    EXPECT_EQ(root->statusBar()->countsText(), u"5 ready  ·  5 unmatched"_s);
+    root->setFilter(ExportFilter{.excluded = {u"CBE"_s}});
+    EXPECT_EQ(root->statusBar()->countsText(), u"0 ready"_s);
+    root->setLens(Lens::unmatched());
+    root->setFilter(ExportFilter{});
+    EXPECT_EQ(root->statusBar()->countsText(), u"5 ready  ·  5 unmatched"_s)
+        << "lens and search do not narrow the counts";
+}
+
+TEST_F(RootViewTest, LastExportTimeShowsBeforeAnyLoad)
+{
+    preferences->setValue(u"korvis.lastExportDate"_s,
+                          QDateTime(QDate(2025, 3, 9), QTime(14, 5)).toMSecsSinceEpoch());
+    preferences->sync();
+    SetUp(); // a new model over the same preferences: a restart
+    const auto root = makeRoot();
+    EXPECT_EQ(root->statusBar()->countsText(), u"  ·  last export 14:05"_s);
+}
+
+TEST_F(RootViewTest, BankLensDropsTheBankChoiceAndStatusLensKeepsIt)
+{
+    loadLedger();
+    const auto root = makeRoot();
+    root->setNarrowBankId(1);
+    root->setLens(Lens::unmatched());
+    EXPECT_EQ(root->state().narrowBankId, 1);
+    root->setLens(Lens::bank(1));
+    EXPECT_EQ(root->state().narrowBankId, std::nullopt);
+}

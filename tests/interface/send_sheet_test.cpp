@@ -1,0 +1,530 @@
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPromise>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "../transfer/https_test_client.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/sheet_frame.h"
+#include "interface/kit/surface.h"
+#include "interface/qr_code_view.h"
+#include "interface/send_sheet.h"
+#include "transfer/socket_exception.h"
+#include "transfer/transfer_exception.h"
+#include "fake_dialogs.h"
+#include "view_fixture.h"
+
+using namespace korvis;
+using namespace korvis::ui;
+using namespace korvis::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Session = std::shared_ptr<TransferSession>;
+
+const QString preparingText = u"Preparing a secure connection…"_s;
+const QString noNetworkText = u"This Mac isn’t on a network. Connect it to the same Wi-Fi as "
+                              "your iPhone, or save the messages to a file instead."_s;
+
+// Stands in for the session start: either real sessions that serve 127.0.0.1 only, or starts
+// that a test settles by hand. Keeps every bundle text and every start it handed out.
+struct Starter
+{
+    TransferSessionStarter function()
+    {
+        return [this](const QString &bundleText) {
+            bundles.append(bundleText);
+            if (!real) {
+                promises.push_back(std::make_shared<QPromise<Session>>());
+                promises.back()->start();
+                return promises.back()->future();
+            }
+            TransferSession::Options options;
+            options.bindAddress = QHostAddress(QHostAddress::LocalHost);
+            options.addressProvider = [] { return QStringList{u"127.0.0.1"_s}; };
+            options.idleTimeout = 2s;
+            if (bundles.size() == 1 && firstExpiry)
+                options.expiry = *firstExpiry;
+            starts.append(TransferSession::start(bundleText, options));
+            return starts.back();
+        };
+    }
+
+    // The session of the `index`th real start, once it is running.
+    Session session(qsizetype index) const
+    {
+        if (index >= starts.size() || !waitForFuture(starts[index]))
+            return nullptr;
+        return starts[index].result();
+    }
+
+    bool real = true;
+    std::optional<std::chrono::milliseconds> firstExpiry;
+    QStringList bundles;
+    QList<QFuture<Session>> starts;
+    std::vector<std::shared_ptr<QPromise<Session>>> promises;
+};
+
+ScannedMessage message(QString id, MatchStatus status, QDate day, QString body = u"Birr 1"_s)
+{
+    ScannedMessage scanned;
+    scanned.id = std::move(id);
+    scanned.sender = u"CBE"_s;
+    scanned.body = std::move(body);
+    scanned.receivedAt = QDateTime(day, QTime(12, 30));
+    scanned.status = status;
+    if (status != MatchStatus::unknownBank)
+        scanned.bankId = 1;
+    return scanned;
+}
+
+// What the sheet says now: every label's text (a paragraph's plain text), top to bottom.
+QStringList shownTexts(const QWidget &sheet)
+{
+    QStringList texts;
+    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
+        const QVariant plain = label->property("plainText");
+        texts.append(plain.isValid() ? plain.toString() : label->text());
+    }
+    return texts;
+}
+
+bool shows(const QWidget &sheet, const QString &text)
+{
+    return shownTexts(sheet).contains(text);
+}
+
+BarButton *buttonLabelled(const QWidget &sheet, const QString &label)
+{
+    for (BarButton *button : sheet.findChildren<BarButton *>())
+        if (button->label() == label)
+            return button;
+    return nullptr;
+}
+
+QColor statusTint(const QWidget &sheet)
+{
+    auto *bar = sheet.findChild<Surface *>(u"statusTint"_s);
+    return bar ? bar->grab().toImage().pixelColor(0, 0) : QColor();
+}
+
+QByteArray httpRequest(const QByteArray &methodAndTarget, const QByteArray &token,
+                       const QByteArray &body = {})
+{
+    QByteArray bytes = methodAndTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                       "Authorization: Bearer " + token + "\r\nAccept-Encoding: gzip\r\n";
+    if (methodAndTarget.startsWith("POST"))
+        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return bytes + "\r\n" + body;
+}
+
+// One request to the session the sheet's code points at, as the phone makes it: address,
+// port and token from the link, the certificate pinned by the link's fingerprint.
+HttpTestResponse request(const QString &link, const QByteArray &methodAndTarget,
+                         const QByteArray &body = {})
+{
+    const QUrlQuery query(QUrl(link).query());
+    const HttpsExchange result =
+        exchange(quint16(query.queryItemValue(u"p"_s).toUInt()), query.queryItemValue(u"f"_s),
+                 httpRequest(methodAndTarget, query.queryItemValue(u"t"_s).toLatin1(), body));
+    EXPECT_TRUE(result.pinned) << "the server's certificate does not match the code";
+    return result.response;
+}
+
+quint16 portOf(const QString &link)
+{
+    return quint16(QUrlQuery(QUrl(link).query()).queryItemValue(u"p"_s).toUInt());
+}
+
+class SendSheetTest : public ViewFixture
+{
+protected:
+    void TearDown() override { Appearance::instance().force(Brightness::light); }
+
+    std::unique_ptr<SendToPhoneDialog> open(const QList<ScannedMessage> &messages)
+    {
+        auto sheet =
+            std::make_unique<SendToPhoneDialog>(*model, messages, dialogs, starter.function());
+        sheet->show();
+        return sheet;
+    }
+
+    // The code the sheet shows once the session serves, or nothing.
+    static QrCodeView *waitForCode(const QWidget &sheet)
+    {
+        waitUntil([&] { return sheet.findChild<QrCodeView *>() != nullptr; });
+        return sheet.findChild<QrCodeView *>();
+    }
+
+    QString lastLog() const
+    {
+        const QList<LogEntry> logs = model->logs();
+        return logs.isEmpty() ? QString() : logs.first().message;
+    }
+
+    const LedgerPalette &palette = LedgerPalette::light();
+    FakeDialogs dialogs;
+    Starter starter;
+    // Two bank messages, the later one first, and two that are never sent: a non-bank one and
+    // a blank one.
+    const QList<ScannedMessage> scope = {
+        message(u"4"_s, MatchStatus::matched, QDate(2025, 3, 7)),
+        message(u"3"_s, MatchStatus::unknownBank, QDate(2020, 1, 1)),
+        message(u"2"_s, MatchStatus::unmatched, QDate(2024, 1, 2)),
+        message(u"1"_s, MatchStatus::matched, QDate(2025, 1, 1), u" \n "_s),
+    };
+};
+
+} // namespace
+
+TEST_F(SendSheetTest, SummarisesWhatItSendsAndStartsAtOnce)
+{
+    starter.real = false;
+    const auto sheet = open(scope);
+    EXPECT_TRUE(shows(*sheet, u"2 bank messages from 02 Jan 2024 to 07 Mar 2025 (1 parsed here). "
+                              "Korvis parses them again on the phone and skips anything it "
+                              "already has, so overlapping dates are safe."_s));
+    EXPECT_TRUE(shows(*sheet, preparingText));
+    EXPECT_EQ(statusTint(*sheet), palette.inkMuted);
+    EXPECT_TRUE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
+    ASSERT_EQ(starter.bundles.size(), 1);
+    const nlohmann::json bundle = nlohmann::json::parse(starter.bundles[0].toStdString());
+    EXPECT_EQ(bundle["messages"].size(), 2u);
+    EXPECT_EQ(bundle["messages"][0]["id"], "4");
+    EXPECT_EQ(bundle["messages"][1]["id"], "2");
+}
+
+TEST_F(SendSheetTest, NothingToSendStillServesAnEmptyBundleButSavesNothing)
+{
+    starter.real = false;
+    const auto sheet = open({message(u"3"_s, MatchStatus::unknownBank, QDate(2020, 1, 1))});
+    EXPECT_TRUE(shows(*sheet, u"Nothing to send — the current filters leave no bank messages."_s));
+    EXPECT_FALSE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
+    ASSERT_EQ(starter.bundles.size(), 1);
+    EXPECT_EQ(nlohmann::json::parse(starter.bundles[0].toStdString())["messages"],
+              nlohmann::json::array());
+}
+
+TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
+{
+    struct Case
+    {
+        const char *name;
+        std::exception_ptr failure;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"no network", std::make_exception_ptr(TransferException(noNetworkText)), noNetworkText},
+        {"certificate tool",
+         std::make_exception_ptr(TransferException(
+             u"Couldn’t create a secure connection: req: Unknown option -sha256"_s)),
+         u"Couldn’t create a secure connection: req: Unknown option -sha256"_s},
+        {"socket",
+         std::make_exception_ptr(SocketException(QAbstractSocket::AddressInUseError,
+                                                 u"The bound address is already in use"_s)),
+         u"Couldn’t start: The bound address is already in use"_s},
+        {"anything else",
+         std::make_exception_ptr(
+             std::runtime_error("Couldn't start /usr/bin/openssl: No such file or directory")),
+         u"Couldn't start /usr/bin/openssl: No such file or directory"_s},
+    };
+    for (const Case &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        starter = Starter{.real = false};
+        const auto sheet = open(scope);
+        starter.promises[0]->setException(failure.failure);
+        starter.promises[0]->finish();
+        ASSERT_TRUE(waitUntil([&] { return shows(*sheet, failure.shown); }));
+        EXPECT_EQ(statusTint(*sheet), palette.caution);
+        EXPECT_FALSE(shows(*sheet, preparingText));
+
+        QTest::mouseClick(buttonLabelled(*sheet, u"Try again"_s), Qt::LeftButton);
+        EXPECT_TRUE(shows(*sheet, preparingText));
+        EXPECT_FALSE(shows(*sheet, failure.shown));
+        EXPECT_EQ(buttonLabelled(*sheet, u"Try again"_s), nullptr);
+        ASSERT_EQ(starter.bundles.size(), 2);
+        EXPECT_EQ(starter.bundles[1], starter.bundles[0]);
+    }
+}
+
+TEST_F(SendSheetTest, RealStartWithoutANetworkShowsWhy)
+{
+    auto sheet =
+        std::make_unique<SendToPhoneDialog>(*model, scope, dialogs, [](const QString &bundleText) {
+            TransferSession::Options options;
+            options.addressProvider = [] { return QStringList(); };
+            return TransferSession::start(bundleText, options);
+        });
+    sheet->show();
+    EXPECT_TRUE(waitUntil([&] { return shows(*sheet, noNetworkText); }));
+    EXPECT_NE(buttonLabelled(*sheet, u"Try again"_s), nullptr);
+}
+
+// The whole trip: the code, the phone's fetch over TLS, its results, and the end of the server
+// when the sheet closes.
+TEST_F(SendSheetTest, FollowsThePhoneFromCodeToResult)
+{
+    const auto sheet = open(scope);
+    EXPECT_TRUE(shows(*sheet, preparingText));
+    const QrCodeView *code = waitForCode(*sheet);
+    ASSERT_NE(code, nullptr);
+    const Session session = starter.session(0);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(code->text(), session->link());
+    EXPECT_EQ(code->size(), QSize(200, 200));
+    EXPECT_FALSE(shows(*sheet, preparingText));
+    EXPECT_TRUE(shows(*sheet, u"On your iPhone"_s));
+    EXPECT_TRUE(shows(*sheet, u"1. Open Korvis → Tools → Import from Mac.\n2. Tap Scan code and "
+                              "point it here.\n3. Review what’s new, then import."_s));
+    EXPECT_EQ(lastLog(),
+              u"Send to phone: serving 2 message(s) on 127.0.0.1:%1."_s.arg(session->port()));
+
+    const HttpTestResponse fetched = request(code->text(), "GET /v1/bundle");
+    ASSERT_EQ(fetched.status, 200);
+    EXPECT_EQ(gunzip(fetched.body), starter.bundles[0].toUtf8());
+    EXPECT_TRUE(shows(*sheet, u"The phone has the messages. Review and import them there — the "
+                              "result shows up here."_s));
+    EXPECT_EQ(statusTint(*sheet), palette.inkMuted);
+
+    const QString link = session->link();
+    struct Case
+    {
+        QByteArray result;
+        QString shown;
+        QString logged;
+    };
+    const Case cases[] = {
+        {R"({"imported":12,"duplicates":3,"possibleDuplicatesSkipped":0,"categorized":10,)"
+         R"("placedByHabit":2})",
+         u"Imported 12 transaction(s). Skipped 3 already in Korvis. 10 arrived categorized, 2 "
+         "put in the account you usually use."_s,
+         u"Phone imported 12, skipped 3 duplicate(s)."_s},
+        {R"({"imported":5})",
+         u"Imported 5 transaction(s). Skipped 0 already in Korvis. 0 arrived categorized."_s,
+         u"Phone imported 5, skipped 0 duplicate(s)."_s},
+        {R"({"imported":4,"duplicates":null,"possibleDuplicatesSkipped":2,"categorized":4})",
+         u"Imported 4 transaction(s). Skipped 0 already in Korvis and 2 possible duplicate(s). "
+         "4 arrived categorized."_s,
+         u"Phone imported 4, skipped 0 duplicate(s)."_s},
+    };
+    for (const Case &posted : cases) {
+        SCOPED_TRACE(posted.result.constData());
+        EXPECT_EQ(request(link, "POST /v1/result", posted.result).status, 204);
+        EXPECT_TRUE(waitUntil([&] { return shows(*sheet, posted.shown); }));
+        EXPECT_EQ(statusTint(*sheet), palette.positive);
+        EXPECT_EQ(lastLog(), posted.logged);
+    }
+
+    QTest::mouseClick(sheet->frame()->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(session->isClosed());
+    EXPECT_FALSE(listening(portOf(link)));
+}
+
+TEST_F(SendSheetTest, EndedSessionOffersANewCodeFromAFreshSession)
+{
+    starter.firstExpiry = 300ms;
+    const auto sheet = open(scope);
+    ASSERT_NE(waitForCode(*sheet), nullptr);
+    const QString oldLink = starter.session(0)->link();
+    ASSERT_TRUE(waitUntil([&] { return shows(*sheet, u"The code expired."_s); }));
+    EXPECT_EQ(statusTint(*sheet), palette.caution);
+    EXPECT_EQ(sheet->findChild<QrCodeView *>(), nullptr);
+
+    QTest::mouseClick(buttonLabelled(*sheet, u"New code"_s), Qt::LeftButton);
+    EXPECT_TRUE(shows(*sheet, preparingText));
+    const QrCodeView *code = waitForCode(*sheet);
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(starter.bundles.size(), 2);
+    EXPECT_EQ(starter.bundles[1], starter.bundles[0]);
+
+    const QUrlQuery before(QUrl(oldLink).query());
+    const QUrlQuery after(QUrl(code->text()).query());
+    EXPECT_NE(after.queryItemValue(u"t"_s), before.queryItemValue(u"t"_s));
+    EXPECT_NE(after.queryItemValue(u"f"_s), before.queryItemValue(u"f"_s));
+    EXPECT_TRUE(starter.session(0)->isClosed());
+    EXPECT_EQ(request(code->text(), "GET /v1/bundle").status, 200);
+    if (portOf(oldLink) != portOf(code->text())) {
+        EXPECT_FALSE(listening(portOf(oldLink)));
+    }
+}
+
+TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(std::unique_ptr<SendToPhoneDialog> &)> close;
+    };
+    const Case cases[] = {
+        {"Done",
+         [](auto &sheet) { QTest::mouseClick(sheet->frame()->doneButton(), Qt::LeftButton); }},
+        {"Esc", [](auto &sheet) { QTest::keyClick(sheet.get(), Qt::Key_Escape); }},
+        {"destroyed", [](auto &sheet) { sheet.reset(); }},
+    };
+    for (const Case &closing : cases) {
+        SCOPED_TRACE(closing.name);
+        starter = Starter{};
+        auto sheet = open(scope);
+        ASSERT_EQ(starter.starts.size(), 1);
+        ASSERT_FALSE(starter.starts[0].isFinished());
+        closing.close(sheet);
+        if (sheet) {
+            EXPECT_FALSE(sheet->isVisible());
+        }
+
+        const Session session = starter.session(0);
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(waitUntil([&] { return session->isClosed(); }));
+        EXPECT_FALSE(listening(session->port()));
+        if (sheet) {
+            EXPECT_EQ(sheet->findChild<QrCodeView *>(), nullptr);
+        }
+        EXPECT_FALSE(lastLog().startsWith(u"Send to phone: serving"_s));
+    }
+}
+
+TEST_F(SendSheetTest, SavesTheServedBundleUnderTodaysName)
+{
+    starter.real = false;
+    const auto sheet = open(scope);
+    const QString path = folder.filePath(u"history.json"_s);
+    dialogs.saveAnswers = {path, path};
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("an older, longer file that is replaced as a whole");
+    existing.close();
+
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    for (int save = 0; save < 2; ++save) {
+        QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
+        EXPECT_EQ(dialogs.saveQuestions.value(save), u"korvis-history-%1.json"_s.arg(today));
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), starter.bundles[0].toUtf8());
+    EXPECT_FALSE(QFile::exists(path + u".tmp"_s));
+    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), path);
+    EXPECT_EQ(lastLog(), u"Saved 2 message(s) to %1."_s.arg(path));
+
+    // Cancelling keeps the note and logs nothing.
+    const qsizetype logged = model->logs().size();
+    QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
+    EXPECT_EQ(dialogs.saveQuestions.size(), 3);
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"saveNote"_s)->text(), path);
+    EXPECT_EQ(model->logs().size(), logged);
+}
+
+TEST_F(SendSheetTest, FailedSaveSaysWhyAndLogsAnError)
+{
+    starter.real = false;
+    const auto sheet = open(scope);
+    const QString path = folder.filePath(u"missing/history.json"_s);
+    dialogs.saveAnswers = {path};
+    QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
+
+    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), u"Couldn’t save: No such file or directory"_s);
+    const LogEntry entry = model->logs().value(0);
+    EXPECT_EQ(entry.level, LogLevel::error);
+    EXPECT_EQ(entry.message, u"Save to file failed: Couldn't write %1.tmp: No such file or "
+                             "directory"_s.arg(path));
+    EXPECT_FALSE(QDir(folder.filePath(u"missing"_s)).exists());
+    EXPECT_TRUE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
+}
+
+// Each module a whole number of device pixels, dark ones black, the rest and the margin white.
+TEST(QrPainterTest, PaintsEvenModulesOnWhite)
+{
+    ensureWidgetApplication();
+    const QrCode symbol = QrCode::encode(
+        u"korvis-import://v1?h=192.168.1.20&p=54321&t=0123456789abcdefghijABCDEFGHIJ_-"
+        "&f=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s);
+    const QrPainter painter(symbol);
+    for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image(QSize(200, 200) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        const QRectF area(12, 12, 176, 176);
+        {
+            QPainter canvas(&image);
+            painter.paint(canvas, area);
+        }
+        const QRectF placed = QrPainter::symbolRect(symbol, area, ratio);
+        const QRect device(QPointF(placed.topLeft() * ratio).toPoint(),
+                           QSizeF(placed.size() * ratio).toSize());
+        const int module = device.width() / symbol.size();
+        EXPECT_EQ(device.width(), module * symbol.size());
+        EXPECT_TRUE(area.contains(placed));
+        EXPECT_GT(placed.width(), area.width() * 0.8);
+
+        int wrongPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint at(x, y);
+                const bool dark =
+                    device.contains(at) &&
+                    symbol.isDark((y - device.top()) / module, (x - device.left()) / module);
+                wrongPixels += image.pixelColor(at) != (dark ? Qt::black : Qt::white);
+            }
+        }
+        EXPECT_EQ(wrongPixels, 0);
+    }
+}
+
+// Also writes the sheets as PNGs into $SCREENSHOTS_DIR when that is set, to look at.
+TEST_F(SendSheetTest, CodeStaysBlackOnWhiteInBothPalettes)
+{
+    const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
+    const auto shoot = [&](QWidget &sheet, const QString &name) {
+        if (!shots.isEmpty())
+            sheet.grab().save(QDir(shots).filePath(u"send-sheet-%1.png"_s.arg(name)));
+    };
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        const QString variant = brightness == Brightness::dark ? u"dark"_s : u"light"_s;
+        SCOPED_TRACE(variant.toStdString());
+        Appearance::instance().force(brightness);
+        starter = Starter{};
+        const auto sheet = open(scope);
+        QrCodeView *code = waitForCode(*sheet);
+        ASSERT_NE(code, nullptr);
+
+        const QImage image = code->grab().toImage();
+        const QRectF placed = QrPainter::symbolRect(code->symbol(), QRectF(12, 12, 176, 176), 1.0);
+        int darkInMargin = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                darkInMargin += !placed.contains(QPointF(x + 0.5, y + 0.5)) &&
+                                image.pixelColor(x, y) != Qt::white;
+        EXPECT_EQ(darkInMargin, 0);
+        EXPECT_EQ(image.pixelColor(placed.toRect().topLeft()), Qt::black); // a finder pattern
+        shoot(*sheet, u"waiting-"_s + variant);
+
+        ASSERT_EQ(request(code->text(), "POST /v1/result",
+                          R"({"imported":12,"duplicates":3,"categorized":10,"placedByHabit":2})")
+                      .status,
+                  204);
+        const QColor positive = LedgerPalette::of(brightness).positive;
+        EXPECT_TRUE(waitUntil([&] { return statusTint(*sheet) == positive; }));
+        dialogs.saveAnswers = {folder.filePath(u"korvis-history.json"_s)};
+        QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
+        shoot(*sheet, u"finished-"_s + variant);
+    }
+}

@@ -1,0 +1,366 @@
+#include <algorithm>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include "app/demo_database.h"
+#include "fake_dialogs.h"
+#include "interface/check_mark.h"
+#include "interface/filter_panel.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/empty_pane.h"
+#include "interface/kit/format.h"
+#include "interface/kit/paragraph_label.h"
+#include "interface/logs_dialog.h"
+#include "interface/settings_dialog.h"
+#include "view_fixture.h"
+
+using namespace korvis;
+using namespace korvis::ui;
+using namespace Qt::StringLiterals;
+using korvis::testing::FakeDialogs;
+using korvis::testing::SmsRow;
+
+namespace korvis::ui {
+
+void PrintTo(const SettingsDialog::Statistic &line, std::ostream *out)
+{
+    *out << line.label.toStdString() << " " << line.value.toStdString() << " "
+         << line.valueColor.name().toStdString();
+}
+
+} // namespace korvis::ui
+
+namespace {
+
+const QString notSetText = u"Not set. Pick the folder you sync to your iPhone, or any folder you "
+                           "will copy the files out of."_s;
+const QString exportAdvice =
+    u"To bring messages into Korvis, use Send to phone — it skips anything the phone already "
+    "has. Export writes transactions.txt and failed_parsings.txt for Korvis’ “Import from "
+    "backup” screen instead; pick them there. Don’t drop them into the Korvis folder in Files: "
+    "Korvis reads every text file there as one message."_s;
+const QString rulesFine = u"Loaded from the Korvis parsing config. Run `make config` and restart "
+                          "to pick up changes."_s;
+const QString rulesBroken = u"Rules that will not compile are skipped, so anything they used to "
+                            "catch now reads as unmatched. Refresh with `make config`."_s;
+
+// Lets deleteLater() of replaced content happen, as the event loop would.
+void settle()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class SettingsSheet : public korvis::testing::ViewFixture
+{
+protected:
+    // A model over the same preferences file, as after a restart of the program.
+    std::unique_ptr<AppModel> restarted(std::unique_ptr<QSettings> &store) const
+    {
+        store = std::make_unique<QSettings>(preferences->fileName(), QSettings::IniFormat);
+        const ConfigDocuments documents = ConfigDocuments::shipped();
+        return std::make_unique<AppModel>(
+            documents.banksJson,
+            ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
+            documents.patternsJson, store.get());
+    }
+
+    FakeDialogs dialogs;
+};
+
+TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
+{
+    SettingsDialog dialog(*model, dialogs);
+    dialog.show();
+    EXPECT_EQ(dialog.folderText(), notSetText);
+    EXPECT_EQ(dialog.forgetButton(), nullptr);
+    bool advised = false;
+    for (const ParagraphLabel *caption : dialog.findChildren<ParagraphLabel *>())
+        advised = advised || caption->paragraph() == exportAdvice;
+    EXPECT_TRUE(advised);
+
+    const QString chosen = u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s;
+    dialogs.folderAnswers = {chosen};
+    dialog.chooseButton()->click();
+    settle();
+
+    EXPECT_EQ(dialogs.folderQuestions, 1);
+    EXPECT_EQ(model->exportFolder(), chosen);
+    EXPECT_EQ(dialog.folderText(), chosen);
+    ASSERT_NE(dialog.forgetButton(), nullptr);
+    EXPECT_TRUE(dialog.forgetButton()->isVisible());
+}
+
+TEST_F(SettingsSheet, ForgetReturnsToNotSetAndAfterARestartNoFolderIsKnown)
+{
+    dialogs.folderAnswers = {u"/Volumes/Sync/Korvis"_s};
+    SettingsDialog dialog(*model, dialogs);
+    dialog.show();
+    dialog.chooseButton()->click();
+    settle();
+    {
+        std::unique_ptr<QSettings> store;
+        EXPECT_EQ(restarted(store)->exportFolder(), u"/Volumes/Sync/Korvis"_s);
+    }
+
+    ASSERT_NE(dialog.forgetButton(), nullptr);
+    dialog.forgetButton()->click();
+    settle();
+    EXPECT_EQ(dialog.folderText(), notSetText);
+    EXPECT_EQ(dialog.forgetButton(), nullptr);
+
+    std::unique_ptr<QSettings> store;
+    const std::unique_ptr<AppModel> again = restarted(store);
+    EXPECT_EQ(again->exportFolder(), std::nullopt);
+    SettingsDialog reopened(*again, dialogs);
+    EXPECT_EQ(reopened.folderText(), notSetText);
+    EXPECT_EQ(reopened.forgetButton(), nullptr);
+}
+
+TEST_F(SettingsSheet, CancellingTheFolderChooserChangesNothing)
+{
+    for (const std::optional<QString> &stored :
+         {std::optional<QString>(), std::optional(u"/tmp/out"_s)}) {
+        SCOPED_TRACE(stored.value_or(u"no folder"_s).toStdString());
+        model->setExportFolder(stored);
+        SettingsDialog dialog(*model, dialogs);
+        const int asked = dialogs.folderQuestions;
+        dialog.chooseButton()->click();
+        settle();
+        EXPECT_EQ(dialogs.folderQuestions, asked + 1);
+        EXPECT_EQ(model->exportFolder(), stored);
+        EXPECT_EQ(dialog.folderText(), stored.value_or(notSetText));
+        EXPECT_EQ(dialog.forgetButton() != nullptr, stored.has_value());
+        std::unique_ptr<QSettings> store;
+        EXPECT_EQ(restarted(store)->exportFolder(), stored);
+    }
+}
+
+// A configuration of `banks` banks and `rules` rules, of which the first `broken` do not compile.
+ParsingConfig configWith(int banks, int rules, int broken, QString &banksJson, QString &rulesJson)
+{
+    QStringList bankTexts, ruleTexts;
+    for (int id = 1; id <= banks; ++id)
+        bankTexts.append(u"{\"id\": %1, \"shortName\": \"B%1\", \"codes\": [\"B%1\"]}"_s.arg(id));
+    for (int index = 0; index < rules; ++index) {
+        const QString regex = index < broken ? u"paid (?<amount>\\\\d+"_s
+                                             : u"paid (?<amount>\\\\d+) n%1"_s.arg(index);
+        ruleTexts.append(u"{\"bankId\": 1, \"type\": \"DEBIT\", \"regex\": \"%1\"}"_s.arg(regex));
+    }
+    banksJson = u"["_s + bankTexts.join(u", "_s) + u"]"_s;
+    rulesJson = u"["_s + ruleTexts.join(u", "_s) + u"]"_s;
+    return ParsingConfig::fromJsonStrings(banksJson, rulesJson);
+}
+
+TEST_F(SettingsSheet, ParsingRulesCountRulesBanksAndTheOnesThatFailedToCompile)
+{
+    const LedgerPalette &palette = ledger();
+    using Line = SettingsDialog::Statistic;
+    const struct
+    {
+        int broken;
+        QList<Line> lines;
+        QString note;
+    } cases[] = {
+        {2,
+         {{u"Rules"_s, u"40"_s, palette.ink},
+          {u"Banks"_s, u"3"_s, palette.ink},
+          {u"Failed to compile"_s, u"2"_s, palette.caution}},
+         rulesBroken},
+        {0, {{u"Rules"_s, u"40"_s, palette.ink}, {u"Banks"_s, u"3"_s, palette.ink}}, rulesFine},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.broken);
+        QString banksJson, rulesJson;
+        ParsingConfig config = configWith(3, 40, entry.broken, banksJson, rulesJson);
+        ASSERT_EQ(config.brokenPatterns().size(), size_t(entry.broken));
+        AppModel rulesModel(banksJson, std::move(config), rulesJson, preferences.get());
+        SettingsDialog dialog(rulesModel, dialogs);
+        EXPECT_EQ(dialog.statistics(), entry.lines);
+        EXPECT_EQ(dialog.rulesNote(), entry.note);
+    }
+}
+
+class ActivitySheet : public korvis::testing::ViewFixture
+{
+protected:
+    static QStringList shownLines(const LogsDialog &dialog)
+    {
+        QStringList lines;
+        for (const LogRow *row : dialog.rows())
+            lines.append(row->message());
+        return lines;
+    }
+};
+
+TEST_F(ActivitySheet, AnEmptyLogExplainsItselfUntilTheFirstLine)
+{
+    LogsDialog dialog(*model);
+    dialog.show();
+    ASSERT_NE(dialog.emptyPane(), nullptr);
+    EXPECT_EQ(dialog.emptyPane()->title(), u"Nothing logged yet"_s);
+    EXPECT_EQ(dialog.emptyPane()->body(),
+              u"Reads, parses, and exports show up here as they happen."_s);
+    EXPECT_TRUE(dialog.rows().isEmpty());
+
+    model->log(u"Scanning chat.db…"_s);
+    settle();
+    EXPECT_EQ(dialog.emptyPane(), nullptr);
+    EXPECT_EQ(shownLines(dialog), QStringList{u"Scanning chat.db…"_s});
+    EXPECT_TRUE(dialog.rows()[0]->isVisible());
+}
+
+TEST_F(ActivitySheet, OpenedBeforeALoadFillsFromTheTopWhileTheLoadRuns)
+{
+    LogsDialog dialog(*model);
+    dialog.show();
+    QList<QStringList> seen{shownLines(dialog)};
+    QObject::connect(model.get(), &AppModel::changed, [&] {
+        const QStringList lines = shownLines(dialog);
+        if (lines != seen.last())
+            seen.append(lines);
+    });
+
+    load({{u"CBE"_s, u"Your account has been debited with ETB 100.00."_s},
+          {u"Awash"_s, u"Your account has been credited with ETB 250.00."_s}});
+
+    const QString scanning = u"Scanning chat.db…"_s;
+    const QString parsing = u"Parsing 2 message(s)…"_s;
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_TRUE(seen[0].isEmpty());
+    EXPECT_EQ(seen[1], QStringList{scanning});
+    EXPECT_EQ(seen[2], (QStringList{parsing, scanning}));
+    ASSERT_EQ(seen[3].size(), 3);
+    EXPECT_TRUE(seen[3][0].startsWith(u"Loaded 2:"_s)) << seen[3][0].toStdString();
+    EXPECT_EQ(seen[3].mid(1), seen[2]);
+}
+
+TEST_F(ActivitySheet, EachRowShowsItsClockTimeAndAMarkInTheColourOfItsLevel)
+{
+    const LedgerPalette &palette = ledger();
+    const struct
+    {
+        LogLevel level;
+        QString message;
+        QColor mark;
+    } cases[] = {
+        {LogLevel::info, u"Loaded 2: 1 parsed, 1 unmatched, 0 non-bank."_s, palette.inkMuted},
+        {LogLevel::warn, u"No messages match the current filters."_s, palette.caution},
+        {LogLevel::error, u"Export failed: the disk is full"_s, palette.negative},
+    };
+    for (const auto &entry : cases)
+        model->log(entry.message, entry.level);
+
+    LogsDialog dialog(*model);
+    const QList<LogEntry> entries = model->logs();
+    ASSERT_EQ(dialog.rows().size(), 3);
+    for (qsizetype index = 0; index < 3; ++index) {
+        const auto &expected = cases[2 - index]; // newest first
+        const LogRow *row = dialog.rows()[index];
+        EXPECT_EQ(row->message(), expected.message);
+        EXPECT_EQ(row->markColor(), expected.mark) << expected.message.toStdString();
+        EXPECT_EQ(row->time(), Format::clockTime(entries[index].time));
+        EXPECT_TRUE(QRegularExpression(u"^\\d\\d:\\d\\d:\\d\\d$"_s).match(row->time()).hasMatch());
+    }
+}
+
+TEST_F(ActivitySheet, RowsAreMadeAsTheListScrollsTowardsThem)
+{
+    for (int index = 0; index < AppModel::maximumLogEntries; ++index)
+        model->log(u"line %1"_s.arg(index));
+    LogsDialog dialog(*model);
+    dialog.show();
+    settle();
+    EXPECT_LT(dialog.rows().size(), AppModel::maximumLogEntries);
+    EXPECT_GE(dialog.rows().size(), LogsDialog::rowBatch);
+
+    QScrollBar *bar = dialog.list()->verticalScrollBar();
+    for (int step = 0; step < 50 && dialog.rows().size() < AppModel::maximumLogEntries; ++step) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    const QStringList lines = shownLines(dialog);
+    ASSERT_EQ(lines.size(), AppModel::maximumLogEntries);
+    EXPECT_EQ(lines.first(), u"line 499"_s);
+    EXPECT_EQ(lines.last(), u"line 0"_s);
+
+    // A new line shows on top, and the oldest, no longer kept, leaves the bottom.
+    model->log(u"line 500"_s);
+    ASSERT_EQ(dialog.rows().size(), AppModel::maximumLogEntries);
+    EXPECT_EQ(dialog.rows().first()->message(), u"line 500"_s);
+    EXPECT_EQ(dialog.rows().last()->message(), u"line 1"_s);
+}
+
+class SheetsOnTheDemoDatabase : public korvis::testing::ViewFixture
+{
+protected:
+    void TearDown() override { Appearance::instance().force(Brightness::light); }
+};
+
+// Also writes the panel and both sheets as PNGs into $SCREENSHOTS_DIR when that is set.
+TEST_F(SheetsOnTheDemoDatabase, FollowTheAppearanceWhileOpen)
+{
+    model->setDatabasePath(DemoDatabase::temporaryCopy());
+    loadToEnd();
+    model->setExportFolder(u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s);
+    model->log(u"No messages match the current filters."_s, LogLevel::warn);
+    model->log(u"Export failed: could not write transactions.txt"_s, LogLevel::error);
+    QStringList senders;
+    for (const ScannedMessage &message : model->messages())
+        if (!senders.contains(message.sender))
+            senders.append(message.sender);
+    std::sort(senders.begin(), senders.end());
+    ASSERT_GT(senders.size(), 3);
+
+    FakeDialogs dialogs;
+    const ExportFilter filter{.fromEnabled = true, .excluded = {senders[1]}};
+    FilterPanel panel(filter, senders, dialogs);
+    SettingsDialog settings(*model, dialogs);
+    LogsDialog logs(*model);
+    const QList<QWidget *> views{&panel, &settings, &logs};
+    for (QWidget *view : views)
+        view->show();
+
+    const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        const bool dark = brightness == Brightness::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::instance().force(brightness);
+        settle();
+        const LedgerPalette &palette = LedgerPalette::of(brightness);
+        EXPECT_EQ(panel.note()->palette().color(QPalette::WindowText), palette.caution);
+        EXPECT_EQ(settings.statistics().first().valueColor, palette.ink);
+        EXPECT_EQ(logs.rows()[0]->markColor(), palette.negative);
+        EXPECT_EQ(logs.rows()[1]->markColor(), palette.caution);
+        EXPECT_EQ(logs.rows()[2]->markColor(), palette.inkMuted);
+        // As they open in this palette, and after a later sheet has set the theme once more.
+        FilterPanel freshPanel(filter, senders, dialogs);
+        freshPanel.adjustSize();
+        SettingsDialog freshSettings(*model, dialogs);
+        LogsDialog freshLogs(*model);
+        const QList<std::pair<QWidget *, QString>> freshViews{{&freshPanel, u"filter-panel"_s},
+                                                              {&freshSettings, u"settings-sheet"_s},
+                                                              {&freshLogs, u"activity-sheet"_s}};
+        for (const auto &[view, name] : freshViews)
+            view->show();
+        settle();
+        const CheckRow *firstSender = freshPanel.senderRows().first();
+        EXPECT_EQ(freshPanel.grab().toImage().pixelColor(
+                      firstSender->mapTo(&freshPanel, QPoint(firstSender->width() - 2, 2))),
+                  palette.canvas);
+        if (shots.isEmpty())
+            continue;
+        const QString suffix = dark ? u"dark"_s : u"light"_s;
+        for (const auto &[view, name] : freshViews)
+            view->grab().save(QDir(shots).filePath(u"%1-%2.png"_s.arg(name, suffix)));
+    }
+}
+
+} // namespace
