@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "export/import_writer.h"
 #include "interface/field_cell.h"
 #include "interface/inspector.h"
 #include "interface/kit/appearance.h"

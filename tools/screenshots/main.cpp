@@ -1,10 +1,15 @@
-// Renders the window on the sample database, offscreen, in every shelf and both palettes:
+// Renders the window on the sample database, offscreen, in every shelf and both palettes,
+// with the bank menu and the filter panel open:
 //   korvis-screenshots OUTPUT_FOLDER
+// (The sheets are rendered by their tests when SCREENSHOTS_DIR is set; make screenshots runs
+// both.)
 #include <cstdio>
 #include <functional>
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,7 +17,9 @@
 #include "app/app_model.h"
 #include "app/demo_database.h"
 #include "interface/kit/appearance.h"
+#include "interface/kit/bar_button.h"
 #include "interface/native_dialogs.h"
+#include "interface/toolbar.h"
 #include "interface/root_view.h"
 #include "parsing/config_documents.h"
 
@@ -24,9 +31,22 @@ struct Scene
 {
     const char *name;
     QSize size;
-    // Puts the window into the state to show.
-    std::function<void(ui::RootView &)> prepare;
+    // Puts the window into the state to show; returns the popup it opened, if any.
+    std::function<QWidget *(ui::RootView &)> prepare;
 };
+
+// The window with an open popup drawn over it where it stands: popups are windows of their
+// own, which a widget grab leaves out.
+QImage grabWithPopup(ui::RootView &root, QWidget *popup)
+{
+    QImage image = root.grab().toImage();
+    if (popup && popup->isVisible()) {
+        QPainter painter(&image);
+        const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - root.mapToGlobal(QPoint(0, 0));
+        painter.drawPixmap(at, popup->grab());
+    }
+    return image;
+}
 
 void loadToEnd(AppModel &model)
 {
@@ -74,24 +94,41 @@ int main(int argc, char *argv[])
                        documents.patternsJson, &preferences);
         model.setDatabasePath(database);
         const QList<Scene> scenes{
-            {"empty", {1240, 760}, [](ui::RootView &) {}},
-            {"wide",
-             {1240, 760},
-             [&](ui::RootView &root) {
+            {"empty", {1240, 760}, [](ui::RootView &) -> QWidget * { return nullptr; }},
+            {"wide", {1240, 760},
+             [&](ui::RootView &root) -> QWidget * {
                  loadToEnd(model);
                  root.select(firstWith(model, MatchStatus::matched));
+                 return nullptr;
              }},
-            {"mid", {1000, 700}, [](ui::RootView &) {}},
-            {"mid-unmatched",
-             {1000, 700},
-             [&](ui::RootView &root) { root.select(firstWith(model, MatchStatus::unmatched)); }},
-            {"tight", {760, 560}, [](ui::RootView &) {}},
-            {"tight-search",
-             {760, 560},
-             [](ui::RootView &root) {
+            {"bank-menu", {1240, 760},
+             [](ui::RootView &root) -> QWidget * {
+                 root.toolbar()->bankButton()->click();
+                 return root.toolbar()->bankMenu();
+             }},
+            {"filter-menu", {1240, 760},
+             [](ui::RootView &root) -> QWidget * {
+                 root.toolbar()->bankMenu()->hide();
+                 root.toolbar()->filterButton()->click();
+                 return root.toolbar()->filterPopup();
+             }},
+            {"mid", {1000, 700},
+             [](ui::RootView &root) -> QWidget * {
+                 root.toolbar()->filterPopup()->hide();
+                 return nullptr;
+             }},
+            {"mid-unmatched", {1000, 700},
+             [&](ui::RootView &root) -> QWidget * {
+                 root.select(firstWith(model, MatchStatus::unmatched));
+                 return nullptr;
+             }},
+            {"tight", {760, 560}, [](ui::RootView &) -> QWidget * { return nullptr; }},
+            {"tight-search", {760, 560},
+             [](ui::RootView &root) -> QWidget * {
                  root.select(std::nullopt);
                  root.setSearchOpen(true);
                  root.setQuery(QStringLiteral("telebirr"));
+                 return nullptr;
              }},
         };
 
@@ -99,15 +136,16 @@ int main(int argc, char *argv[])
         ui::RootView root(model, ui::NativeDialogs::system());
         for (const Scene &scene : scenes) {
             root.resize(scene.size);
-            scene.prepare(root);
             root.show();
+            QCoreApplication::processEvents();
+            QWidget *popup = scene.prepare(root);
             QCoreApplication::processEvents();
             const QString name =
                 QStringLiteral("%1-%2.png")
                     .arg(QString::fromLatin1(scene.name), brightness == ui::Brightness::dark
                                                               ? QStringLiteral("dark")
                                                               : QStringLiteral("light"));
-            if (!root.grab().save(output.filePath(name))) {
+            if (!grabWithPopup(root, popup).save(output.filePath(name))) {
                 std::fprintf(stderr, "korvis-screenshots: cannot write %s\n", qPrintable(name));
                 return 1;
             }
