@@ -1,13 +1,16 @@
 # A thin driver over CMake: every target installs what is missing first, then builds.
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
+ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 CLI = $(BUILD_DIR)/src/cli/korvis-export-cli
 WINDOW = $(BUILD_DIR)/src/shell/korvis-export
 WINDOW_APP = $(BUILD_DIR)/src/shell/korvis-export.app
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 
-.PHONY: all deps configure build test demo bench config screenshots clean
+.PHONY: all deps configure build test test-asan fuzz demo bench config screenshots clean
 
 all: build
 
@@ -22,6 +25,26 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang, like the fuzzers).
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+		-DKORVIS_SANITIZERS="address;undefined" -DKORVIS_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Builds the fuzz targets and runs each for FUZZ_SECONDS; fails on any crash, leak or hang.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DKORVIS_SANITIZERS="address;undefined" -DKORVIS_BUILD_FUZZERS=ON \
+		-DKORVIS_BUILD_TESTS=OFF -DKORVIS_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@$(SANITIZER_ENV) scripts/run-fuzzers $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS)
 
 # The window where there is a display; otherwise the same sample exported by the command line.
 demo: build
@@ -57,4 +80,4 @@ config: build
 	@$(CLI) samples || echo "Some sample messages no longer get their expected verdict: update resources/sample_messages.json."
 
 clean:
-	@rm -rf $(BUILD_DIR) $(RELEASE_DIR)
+	@rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -129,6 +129,7 @@ void AppModel::parseFinished(const ParseResult &result)
     m_messages = result.messages;
     m_searchIndex = result.searchIndex;
     setActivity(ReadyActivity{});
+    logExhaustedRules(result.exhaustedRules);
     const Stats summary = stats();
     log(QStringLiteral("Loaded %1: %2 parsed, %3 unmatched, %4 non-bank.")
             .arg(summary.total)
@@ -136,6 +137,21 @@ void AppModel::parseFinished(const ParseResult &result)
             .arg(summary.unmatched)
             .arg(summary.nonBank));
     emit loadFinished();
+}
+
+// One line per rule, before the summary, so that the summary stays the load's closing line.
+void AppModel::logExhaustedRules(const ExhaustedRuleCounts &exhausted)
+{
+    const std::vector<CompiledPattern> &patterns = m_config.patterns();
+    for (const auto &[rule, messages] : exhausted) {
+        QString name = QStringLiteral("Rule #%1").arg(rule + 1);
+        if (std::size_t(rule) < patterns.size() && !patterns[rule].pattern.description.isEmpty())
+            name += QStringLiteral(" · ") + patterns[rule].pattern.description;
+        log(QStringLiteral("%1 — gave up on %2 message(s) that would take too long to match; "
+                           "it’s treated as not matching them.")
+                .arg(name, QString::number(messages)),
+            LogLevel::warn);
+    }
 }
 
 } // namespace korvis

@@ -68,6 +68,7 @@ private:
     void setActivity(Activity activity);
     void scanFinished(const ScanResult &result);
     void parseFinished(const ParseResult &result);
+    void logExhaustedRules(const ExhaustedRuleCounts &exhausted);
     void exportWritten(const ExportResult &result);
 
     ParsingConfig m_config;

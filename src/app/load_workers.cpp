@@ -35,7 +35,7 @@ ScanResult scanStage(const QString &databasePath, const ScanProgress &progress)
 ParseResult parseStage(const ParseRequest &request)
 {
     return carryFailures<ParseResult>([&](ParseResult &result) {
-        result.messages = parseMessages(request);
+        result.messages = parseMessages(request, &result.exhaustedRules);
         result.searchIndex = SearchIndex(result.messages);
     });
 }

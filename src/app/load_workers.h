@@ -31,6 +31,7 @@ struct ParseResult
     QList<ScannedMessage> messages;
     // Built from `messages` on the worker, so the event loop never pays for it.
     SearchIndex searchIndex;
+    ExhaustedRuleCounts exhaustedRules;
     std::optional<WorkerFailure> failure;
 };
 

@@ -22,11 +22,19 @@ ModelSession::ModelSession(const CliContext &context)
 
 int ModelSession::load(QTextStream &out)
 {
+    const qsizetype logLinesBefore = m_model->logs().size();
     QEventLoop loop;
     QObject::connect(m_model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
     m_model->load();
     loop.exec();
     m_progress.finish();
+
+    // Warnings of the load (rules that gave up on messages), oldest first.
+    const QList<LogEntry> logs = m_model->logs();
+    for (qsizetype index = logs.size() - logLinesBefore - 1; index >= 0; --index) {
+        if (logs[index].level == LogLevel::warn)
+            m_context.err << logs[index].message << '\n';
+    }
 
     const Activity &activity = m_model->activity();
     if (std::holds_alternative<NeedsAccessActivity>(activity)) {

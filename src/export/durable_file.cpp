@@ -81,13 +81,19 @@ void replaceFileDurably(const QString &path, const QString &temporaryPath,
                            0644));
     if (file.get() < 0)
         fail("write", temporaryPath, errno);
-    writeAll(file.get(), content, temporaryPath);
-    if (!syncToDisk(file.get()))
-        fail("flush", temporaryPath, errno);
-    if (!file.close())
-        fail("write", temporaryPath, errno);
-    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
-        fail("replace", path, errno);
+    try {
+        writeAll(file.get(), content, temporaryPath);
+        if (!syncToDisk(file.get()))
+            fail("flush", temporaryPath, errno);
+        if (!file.close())
+            fail("write", temporaryPath, errno);
+        if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
+            fail("replace", path, errno);
+    } catch (const FileWriteError &) {
+        // On a full disk the partial file would keep holding the space that the next try needs.
+        ::unlink(temporaryName.constData());
+        throw;
+    }
     // The rename itself is only durable once the folder's entry is on the disk.
     Descriptor folder(::open(QFile::encodeName(QFileInfo(path).path()).constData(),
                              O_RDONLY | O_CLOEXEC));

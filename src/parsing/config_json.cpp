@@ -1,6 +1,7 @@
 #include "parsing/config_json.h"
 
 #include "parsing/config_error.h"
+#include "text/json_depth.h"
 #include "text/number_text.h"
 
 namespace korvis::config_json {
@@ -119,10 +120,16 @@ QString elementText(const nlohmann::json &element)
 nlohmann::json parseArrayDocument(const QString &documentText, const char *documentName)
 {
     nlohmann::json document;
+    bool tooDeep = false;
     try {
-        document = nlohmann::json::parse(documentText.toStdString());
-    } catch (const nlohmann::json::parse_error &error) {
+        document = nlohmann::json::parse(documentText.toStdString(), depthLimit(tooDeep));
+    } catch (const nlohmann::json::exception &error) {
+        // Syntax errors, and numbers too large for a double (reported as out of range).
         throw ConfigError(std::string(documentName) + ": not valid JSON: " + error.what());
+    }
+    if (tooDeep) {
+        throw ConfigError(std::string(documentName) + ": nested more than "
+                          + std::to_string(maximumJsonDepth) + " levels deep");
     }
     if (!document.is_array())
         throw ConfigError(std::string(documentName) + ": the top level must be an array");

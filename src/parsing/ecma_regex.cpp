@@ -16,15 +16,17 @@ namespace korvis {
 namespace {
 
 // Generous limits: a rule that needs more than this is pathological, and its message counts as
-// not matched rather than stalling the whole parse.
-constexpr uint32_t matchLimit = 10'000'000;
+// not matched rather than stalling the whole parse. The shipped rules need a few thousand steps
+// on a long SMS and about 200,000 on a 3,000-character text; a search cut off at the match
+// limit costs some 10 ms with JIT.
+constexpr uint32_t matchLimit = 1'000'000;
 constexpr uint32_t depthLimit = 10'000'000;
 constexpr uint32_t heapLimitKibibytes = 256 * 1024;
 constexpr std::size_t firstJitStackBytes = 256 * 1024;
 constexpr std::size_t largestJitStackBytes = 64 * 1024 * 1024;
 
 // Why the last match on this thread gave no result. Matches abandoned at a resource limit are
-// reported as "no match"; this is where a caller that wants to know can look.
+// reported as "no match"; lastMatchHitLimit() is where a caller that wants to know looks.
 enum class MatchOutcome { Matched, NoMatch, ResourceLimit, EngineError };
 
 thread_local MatchOutcome lastMatchOutcome = MatchOutcome::NoMatch;
@@ -271,6 +273,11 @@ std::optional<EcmaMatch> EcmaRegex::match(QStringView subject, qsizetype from) c
     std::vector<qsizetype> offsets;
     state.readCaptures(captures, offsets);
     return EcmaMatch(subject, std::move(offsets));
+}
+
+bool EcmaRegex::lastMatchHitLimit()
+{
+    return lastMatchOutcome == MatchOutcome::ResourceLimit;
 }
 
 int EcmaRegex::groupNumber(QStringView name) const

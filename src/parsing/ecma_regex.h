@@ -56,8 +56,14 @@ public:
     // Throws EcmaSyntaxError.
     static EcmaRegex compile(const QString &source, EcmaRegexOptions options = {});
 
-    // The leftmost match at or after `from`, or none.
+    // The leftmost match at or after `from`, or none. A search that runs into the engine's
+    // limits (a pattern that backtracks catastrophically on this subject) gives none as well;
+    // lastMatchHitLimit() tells the two apart.
     std::optional<EcmaMatch> match(QStringView subject, qsizetype from = 0) const;
+
+    // Whether the calling thread's last match() was abandoned at the engine's match, depth,
+    // heap or JIT-stack limit rather than finding no match.
+    static bool lastMatchHitLimit();
 
     // The number of the named group, or -1 when the pattern has no group of that name.
     int groupNumber(QStringView name) const;

@@ -12,12 +12,15 @@ namespace korvis {
 
 namespace {
 
-ScannedMessage scanned(const Parser &parser, const RawRecord &record)
+ScannedMessage scanned(const Parser &parser, const RawRecord &record,
+                       ExhaustedRuleCounts &exhausted)
 {
     // Held in UTC: the same instant as local time, but epochMs() is then a plain read
     // instead of a time-zone lookup, which filters and sorting do for every message.
     const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
     ParseOutcome outcome = parser.scan(record.text, receivedAt, record.sender);
+    for (const int rule : std::as_const(outcome.exhaustedRules))
+        ++exhausted[rule];
     ScannedMessage message;
     message.id = QString::number(record.rowId);
     message.sender = record.sender;
@@ -39,11 +42,12 @@ struct Slice
     const RawRecord *first;
     const RawRecord *last;
     std::vector<ScannedMessage> messages;
+    ExhaustedRuleCounts exhausted;
 };
 
 } // namespace
 
-QList<ScannedMessage> parseMessages(const ParseRequest &request)
+QList<ScannedMessage> parseMessages(const ParseRequest &request, ExhaustedRuleCounts *exhausted)
 {
     const ParsingConfig config =
         ParsingConfig::fromJsonStrings(request.banksJson, request.patternsJson);
@@ -61,7 +65,7 @@ QList<ScannedMessage> parseMessages(const ParseRequest &request)
     const auto parseSlice = [&parser](Slice &slice) {
         slice.messages.reserve(std::size_t(slice.last - slice.first));
         for (const RawRecord *record = slice.first; record != slice.last; ++record)
-            slice.messages.push_back(scanned(parser, *record));
+            slice.messages.push_back(scanned(parser, *record, slice.exhausted));
     };
     if (slices.size() == 1)
         parseSlice(slices.front());
@@ -80,6 +84,10 @@ QList<ScannedMessage> parseMessages(const ParseRequest &request)
     for (Slice &slice : slices) {
         for (ScannedMessage &message : slice.messages)
             keys.push_back({message.epochMs(), &message});
+        if (exhausted) {
+            for (const auto &[rule, messages] : slice.exhausted)
+                (*exhausted)[rule] += messages;
+        }
     }
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key &left, const Key &right) { return left.epochMs > right.epochMs; });

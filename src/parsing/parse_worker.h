@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <map>
+
 namespace korvis {
 
 // Everything the parse stage needs, as plain values: it builds its own configuration from
@@ -17,8 +19,14 @@ struct ParseRequest
     QList<RawRecord> records;
 };
 
-// Parses every record and returns the messages newest first. Raises ConfigError only when
-// the configuration texts do not build.
-QList<ScannedMessage> parseMessages(const ParseRequest &request);
+// For each rule position, the number of messages whose search by that rule was abandoned at
+// the matching engine's limits.
+using ExhaustedRuleCounts = std::map<int, qsizetype>;
+
+// Parses every record and returns the messages newest first; `exhausted`, when given, receives
+// the rules that gave up on some message. Raises ConfigError only when the configuration texts
+// do not build.
+QList<ScannedMessage> parseMessages(const ParseRequest &request,
+                                    ExhaustedRuleCounts *exhausted = nullptr);
 
 } // namespace korvis

@@ -135,12 +135,16 @@ Parser::Parser(std::shared_ptr<const BankCatalog> catalog,
 {}
 
 std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, QStringView text,
-                                                   const std::optional<QDateTime> &time) const
+                                                   const std::optional<QDateTime> &time,
+                                                   QList<int> *exhausted) const
 {
     for (const PreparedRule &rule : m_index->rulesOf(bank.id)) {
         std::optional<EcmaMatch> match = rule.rule->compiled->match(text);
-        if (!match)
+        if (!match) {
+            if (exhausted && EcmaRegex::lastMatchHitLimit())
+                exhausted->append(rule.ruleIndex);
             continue;
+        }
         if (auto transaction = extract(rule, *match, bank, text, time))
             return Applied{*std::move(transaction), *std::move(match), &rule};
     }
@@ -153,11 +157,12 @@ ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &rece
     const Bank *bank = m_catalog->resolve(sender);
     if (!bank)
         return {};
-    auto applied = findApplied(*bank, standardTrim(body), receivedAt);
+    QList<int> exhausted;
+    auto applied = findApplied(*bank, standardTrim(body), receivedAt, &exhausted);
     if (!applied)
-        return {MatchStatus::unmatched, *bank, std::nullopt, -1};
+        return {MatchStatus::unmatched, *bank, std::nullopt, -1, std::move(exhausted)};
     return {MatchStatus::matched, *bank, std::move(applied->transaction),
-            applied->rule->ruleIndex};
+            applied->rule->ruleIndex, std::move(exhausted)};
 }
 
 QList<Capture> Parser::explain(QStringView body, QStringView sender) const

@@ -40,8 +40,10 @@ public:
 
 private:
     struct Applied;
+    // Rules whose search hit the engine's limits are added to `exhausted`.
     std::optional<Applied> findApplied(const Bank &bank, QStringView text,
-                                       const std::optional<QDateTime> &time) const;
+                                       const std::optional<QDateTime> &time,
+                                       QList<int> *exhausted = nullptr) const;
 
     std::shared_ptr<const BankCatalog> m_catalog;
     std::shared_ptr<const std::vector<CompiledPattern>> m_patterns;

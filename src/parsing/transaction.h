@@ -3,6 +3,7 @@
 #include "parsing/bank.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -44,6 +45,9 @@ struct ParseOutcome
     std::optional<Transaction> transaction;
     // Position in the rule list of the rule that produced the transaction; -1 without one.
     int ruleIndex = -1;
+    // Positions of the rules whose search of this message was abandoned at the matching
+    // engine's limits, each counted as not matching it.
+    QList<int> exhaustedRules;
 };
 
 struct ScannedMessage

@@ -1,5 +1,6 @@
 #include "transfer/https_server.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QSslServer>
@@ -15,7 +16,39 @@ namespace {
 // How much a connection takes off its socket at a time: the parser decides what to keep.
 constexpr qint64 readChunkBytes = 64 * 1024;
 
+// Connections the system may queue for us between two turns of the event loop.
+constexpr int listenBacklog = 128;
+
+// Set on a socket once its response is being written: from then on it is never dropped to
+// make room, it finishes or times out.
+constexpr char answeringProperty[] = "korvisAnswering";
+
 } // namespace
+
+// QSslServer hands a connection over only once its handshake is done, and stops accepting
+// while too many are in the handshake. This one also tells about every connection as soon as
+// it is accepted, so that the server can make room at once.
+class HttpsServer::AcceptingServer : public QSslServer
+{
+public:
+    AcceptingServer(std::function<void(QSslSocket *)> accepted, QObject *parent)
+        : QSslServer(parent)
+        , m_accepted(std::move(accepted))
+    {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QSslServer::incomingConnection(descriptor);
+        // The base class made the connection's socket as its newest child.
+        const QObjectList &sockets = children();
+        if (auto *socket = sockets.isEmpty() ? nullptr : qobject_cast<QSslSocket *>(sockets.last()))
+            m_accepted(socket);
+    }
+
+private:
+    std::function<void(QSslSocket *)> m_accepted;
+};
 
 // One accepted, encrypted connection. It lives as a child of its socket and copies the
 // handler, so that a handler that closes (or even destroys) the server while it runs leaves
@@ -94,6 +127,7 @@ private:
     void answer(const HttpResponse &response)
     {
         m_answered = true;
+        m_socket->setProperty(answeringProperty, true);
         m_socket->write(serializeResponse(response, acceptsGzip(m_parser.request())));
         // Closes once everything queued is written; from now on the timer measures pauses in
         // the writing.
@@ -117,7 +151,7 @@ private:
 HttpsServer::HttpsServer(const QSslConfiguration &configuration, HttpsHandler handler,
                          HttpsServerOptions options, QObject *parent)
     : QObject(parent)
-    , m_server(new QSslServer(this))
+    , m_server(new AcceptingServer([this](QSslSocket *socket) { accepted(socket); }, this))
     , m_handler(std::move(handler))
     , m_options(options)
 {
@@ -125,6 +159,10 @@ HttpsServer::HttpsServer(const QSslConfiguration &configuration, HttpsHandler ha
     // The server drops a connection that has not finished its handshake in this time,
     // including one that never sends a byte.
     m_server->setHandshakeTimeout(int(m_options.idleTimeout.count()));
+    // Room is made on every accept, so this bound is never reached and accepting never
+    // pauses; the queue of the system takes what arrives between two turns of the loop.
+    m_server->setMaxPendingConnections(2 * m_options.connectionLimit + 2);
+    m_server->setListenBacklogSize(listenBacklog);
     connect(m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
             adopt(static_cast<QSslSocket *>(socket));
@@ -162,6 +200,30 @@ void HttpsServer::close()
         socket->setParent(nullptr);
         socket->abort();
         socket->deleteLater();
+    }
+}
+
+void HttpsServer::accepted(QSslSocket *socket)
+{
+    std::erase_if(m_open, [](const QPointer<QSslSocket> &open) { return open.isNull(); });
+    if (!m_open.empty() && m_open.back() == socket)
+        return;
+    m_open.emplace_back(socket);
+    qsizetype waiting = std::count_if(m_open.begin(), m_open.end(), [](const auto &open) {
+        return !open->property(answeringProperty).toBool();
+    });
+    // Oldest first. Deleted at once, not later, so that QSslServer counts it gone before it
+    // decides whether to accept the next connection; nothing of it is on the stack here.
+    for (auto open = m_open.begin(); waiting > m_options.connectionLimit && open != m_open.end();) {
+        if ((*open)->property(answeringProperty).toBool()) {
+            ++open;
+            continue;
+        }
+        QSslSocket *dropped = open->data();
+        open = m_open.erase(open);
+        --waiting;
+        dropped->abort();
+        delete dropped;
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 
 #include "transfer/http_message.h"
@@ -32,6 +34,10 @@ struct HttpsServerOptions
     // the longest pause while its response is being written. A connection that sends nothing
     // or dribbles cannot hold a slot for longer.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(10);
+    // Connections open at once, in their handshake or waiting for their request. Past this,
+    // the oldest of them makes room for the newest, so that idle connections cannot keep the
+    // phone out; connections already being answered are left alone.
+    int connectionLimit = 32;
 };
 
 // A TLS server on the event loop: every connection is read by an HttpRequestParser, answered
@@ -56,10 +62,14 @@ public:
 
 private:
     class Connection;
+    class AcceptingServer;
 
+    void accepted(QSslSocket *socket);
     void adopt(QSslSocket *socket);
 
-    QSslServer *m_server;
+    AcceptingServer *m_server;
+    // Every accepted connection not yet closed, oldest first.
+    std::deque<QPointer<QSslSocket>> m_open;
     HttpsHandler m_handler;
     HttpsServerOptions m_options;
     quint16 m_port = 0;

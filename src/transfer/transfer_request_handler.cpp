@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include "text/json_depth.h"
+
 namespace korvis {
 
 namespace {
@@ -80,9 +82,10 @@ TransferReply TransferRequestHandler::postResult(const HttpRequest &request) con
     if (decoder.hasError())
         return plainReply(400);
 
+    bool tooDeep = false;
     nlohmann::json value = nlohmann::json::parse(request.body.cbegin(), request.body.cend(),
-                                                 nullptr, false);
-    if (value.is_discarded())
+                                                 depthLimit(tooDeep), false);
+    if (value.is_discarded() || tooDeep)
         return plainReply(400);
     // Any JSON value is accepted; only an object counts as the phone's result.
     if (!value.is_object())

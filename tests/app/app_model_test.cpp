@@ -1,90 +1,12 @@
 #include "app/app_model.h"
 
-#include "../messages/test_database.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
+#include "app_model_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include "../support/test_application.h"
 
 using namespace korvis;
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString banks = uR"j([{"id": 1, "shortName": "CBE", "codes": ["CBE"]}])j"_s;
-const QString rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)"}])j"_s;
-
-class AppModelTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { korvis::testing::ensureApplication(); }
-
-    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
-
-    std::unique_ptr<QSettings> preferences()
-    {
-        return std::make_unique<QSettings>(folder.filePath(u"preferences.ini"_s),
-                                           QSettings::IniFormat);
-    }
-
-    std::unique_ptr<AppModel> model(QSettings *settings)
-    {
-        return std::make_unique<AppModel>(banks, ParsingConfig::fromJsonStrings(banks, rules),
-                                          rules, settings);
-    }
-
-    // Runs `action` and waits for `finished`, which may also come before `action` returns.
-    template<typename Action>
-    static void runToEnd(AppModel &appModel, void (AppModel::*finished)(), Action &&action)
-    {
-        QEventLoop loop;
-        bool done = false;
-        QObject::connect(&appModel, finished, &loop, [&] {
-            done = true;
-            loop.quit();
-        });
-        action();
-        if (!done)
-            loop.exec();
-    }
-
-    static void loadToEnd(AppModel &appModel)
-    {
-        runToEnd(appModel, &AppModel::loadFinished, [&] { appModel.load(); });
-    }
-
-    static void exportToEnd(AppModel &appModel, const QSet<QString> &excluded,
-                            const QString &folder, std::optional<qint64> fromMs = {},
-                            std::optional<qint64> toMs = {})
-    {
-        runToEnd(appModel, &AppModel::exportFinished,
-                 [&] { appModel.exportMessages(excluded, folder, fromMs, toMs); });
-    }
-
-    static QStringList logLines(const AppModel &appModel)
-    {
-        QStringList lines;
-        for (const LogEntry &entry : appModel.logs())
-            lines.append(entry.message);
-        return lines;
-    }
-
-    QTemporaryDir folder;
-};
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST_F(AppModelTest, LogKeepsTheNewestFiveHundredAndHandsOutCopies)
 {
@@ -188,26 +110,49 @@ TEST_F(AppModelTest, FailedReloadKeepsTheListAndEmptyReloadClearsIt)
     EXPECT_EQ(appModel->logs().first().message, u"No bank SMS found."_s);
 }
 
-namespace {
-
-// 2 matched and 1 unmatched CBE messages and 4 from no bank, one second apart from 1 s on.
-QString exportDatabase(const QTemporaryDir &folder)
+// A rule that would backtrack for ages on some messages does not hold up the load: those
+// messages count as not matched by it, and the log says once per rule and load which rule
+// gave up on how many messages.
+TEST_F(AppModelTest, LoadWarnsOncePerRuleThatGaveUp)
 {
-    const QString path = folder.filePath(u"export-chat.db"_s);
-    TestDatabase database(path);
-    const qint64 bank = database.addHandle(u"CBE"_s);
-    const qint64 stranger = database.addHandle(u"ACME"_s);
-    database.addMessage({1, bank, u"paid 12"_s, {}, 1'000'000'000});
-    database.addMessage({2, bank, u"paid 30"_s, {}, 2'000'000'000});
-    database.addMessage({3, bank, u"hello"_s, {}, 3'000'000'000});
-    for (int row = 4; row <= 7; ++row)
-        database.addMessage({row, stranger, u"paid 1"_s, {}, row * 1'000'000'000LL});
-    return path;
+    const QString stallingRules = uR"j([
+        {"bankId": 1, "type": "DEBIT", "regex": "(?:a|aa)+c(?<amount>\\d+)",
+         "description": "Greedy 100%1 rule"},
+        {"bankId": 1, "type": "DEBIT", "regex": "(?:b|bb)+c(?<amount>\\d+)"},
+        {"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)"}
+    ])j"_s;
+    const QString path = folder.filePath(u"chat.db"_s);
+    {
+        TestDatabase database(path);
+        const qint64 bank = database.addHandle(u"CBE"_s);
+        const QString stuckOnA = QString(60, u'a') + u"bc"_s;
+        const QString stuckOnB = QString(60, u'b') + u"ac"_s;
+        database.addMessage({1, bank, u"paid 12 "_s + stuckOnA, {}, 1'000'000'000});
+        database.addMessage({2, bank, u"hello "_s + stuckOnA, {}, 2'000'000'000});
+        database.addMessage({3, bank, u"paid 3 "_s + stuckOnB, {}, 3'000'000'000});
+        database.addMessage({4, bank, u"paid 4"_s, {}, 4'000'000'000});
+    }
+    auto settings = preferences();
+    auto appModel = model(settings.get(), stallingRules);
+    appModel->setDatabasePath(path);
+    for (int load = 0; load < 2; ++load) {
+        loadToEnd(*appModel);
+        EXPECT_EQ(appModel->stats().parsed, 3);
+        const QList<LogEntry> logs = appModel->logs().mid(0, 5);
+        ASSERT_EQ(logs.size(), 5);
+        EXPECT_EQ(logs[0].message, u"Loaded 4: 3 parsed, 1 unmatched, 0 non-bank."_s);
+        EXPECT_EQ(logs[1].message, u"Rule #2 — gave up on 1 message(s) that would take too long "
+                                   "to match; it’s treated as not matching them."_s);
+        EXPECT_EQ(logs[2].message,
+                  u"Rule #1 · Greedy 100%1 rule — gave up on 2 message(s) that would take too "
+                  "long to match; it’s treated as not matching them."_s);
+        EXPECT_EQ(logs[1].level, LogLevel::warn);
+        EXPECT_EQ(logs[2].level, LogLevel::warn);
+        EXPECT_EQ(logs[3].message, u"Parsing 4 message(s)…"_s);
+        EXPECT_EQ(logs[4].message, u"Scanning chat.db…"_s);
+    }
 }
 
-constexpr qint64 appleEpochMs = 978307200000;
-
-} // namespace
 
 TEST_F(AppModelTest, ExportWritesTheScopeAndRemembersWhen)
 {

@@ -3,6 +3,7 @@
 #include "parsing/parse_worker.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -112,8 +113,11 @@ TEST(ImportWriter, KilledWriterNeverLeavesAMix)
         QProcess writer;
         writer.start(QStringLiteral(KORVIS_WRITE_LOOP_PATH), {folder.path()});
         ASSERT_TRUE(writer.waitForStarted());
-        // Kill it once a temporary file is being written.
-        for (int wait = 0; wait < 2000 && !QFile::exists(path + u".tmp"_s); ++wait)
+        // Kill it once a temporary file is being written. Building the records first takes a
+        // while, several seconds in an instrumented build, hence the generous bound.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30'000 && !QFile::exists(path + u".tmp"_s))
             QThread::msleep(1);
         QThread::msleep(5 * attempt);
         writer.kill();

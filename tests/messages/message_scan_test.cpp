@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -120,21 +121,51 @@ TEST_F(MessageScanTest, RowsWithoutSenderDoNotEndTheScan)
     }
 }
 
-TEST_F(MessageScanTest, RowsAddedDuringTheScanAreNotRead)
+// The Messages app keeps writing while a scan runs. The snapshot's highest row id bounds the
+// scan, so it ends however many rows arrive, never reads past the snapshot, and reads rows
+// deleted meanwhile as gone.
+TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
 {
-    TestDatabase database(databasePath());
-    const qint64 bank = database.addHandle(u"CBE"_s);
-    database.addTextRows(1, 1500, bank);
+    const struct
+    {
+        const char *name;
+        // Runs after each batch read, with the number of batches read so far.
+        std::function<void(TestDatabase &, qint64 bank, int reads)> change;
+        qsizetype records;
+    } cases[] = {
+        {"ten rows after the first batch",
+         [](TestDatabase &database, qint64 bank, int reads) {
+             if (reads == 1)
+                 database.addTextRows(1501, 10, bank);
+         },
+         1500},
+        {"more than a batch after every batch",
+         [](TestDatabase &database, qint64 bank, int reads) {
+             database.addTextRows(1501 + 1500 * (reads - 1), 1500, bank);
+         },
+         1500},
+        {"the last rows deleted after the first batch",
+         [](TestDatabase &database, qint64, int reads) {
+             if (reads == 1)
+                 database.execute("DELETE FROM message WHERE ROWID > 1200");
+         },
+         1200},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QFile::remove(databasePath());
+        TestDatabase database(databasePath());
+        const qint64 bank = database.addHandle(u"CBE"_s);
+        database.addTextRows(1, 1500, bank);
 
-    int reads = 0;
-    const QList<RawRecord> records =
-        readMessages(databasePath(), [&](qint64, qint64) {
-            if (++reads == 1)
-                database.addTextRows(1501, 10, bank);
-        });
-    EXPECT_EQ(reads, 2);
-    ASSERT_EQ(records.size(), 1500);
-    EXPECT_EQ(records.back().rowId, 1500);
+        int reads = 0;
+        const QList<RawRecord> records = readMessages(
+            databasePath(), [&](qint64, qint64) { testCase.change(database, bank, ++reads); });
+        EXPECT_EQ(reads, 2);
+        ASSERT_EQ(records.size(), testCase.records);
+        for (qsizetype index = 0; index < records.size(); ++index)
+            ASSERT_EQ(records[index].rowId, index + 1);
+    }
 }
 
 TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)

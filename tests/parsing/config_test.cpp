@@ -37,6 +37,8 @@ TEST(NamedGroups, FindsDeclaredNamesTextually)
 
 TEST(ParsingConfigBuild, RejectsDocumentsThatBreakStrictRules)
 {
+    // Reading a list element of this depth as text would recurse once per level.
+    const QString deeplyNested = QString(100'000, u'[') + QString(100'000, u']');
     const std::pair<QString, QString> invalid[] = {
         {u"not json"_s, u"[]"_s},
         {u"[]"_s, u"{"_s},
@@ -49,6 +51,11 @@ TEST(ParsingConfigBuild, RejectsDocumentsThatBreakStrictRules)
         {u"[]"_s, uR"j([{"regex": "x"}])j"_s},
         {u"[]"_s, uR"j([{"bankId": 3}])j"_s},
         {u"[]"_s, uR"j([{"bankId": 3, "regex": 5}])j"_s},
+        // Numbers past what a double holds are not JSON this program can read.
+        {uR"j([{"id": 1, "maskPattern": 1e400}])j"_s, u"[]"_s},
+        {u"[]"_s, uR"j([{"bankId": 21e308, "regex": "x"}])j"_s},
+        {uR"j([{"id": 1, "codes": )j"_s + deeplyNested + u"}]"_s, u"[]"_s},
+        {u"[]"_s, uR"j([{"bankId": 1, "regex": "x", "type": )j"_s + deeplyNested + u"}]"_s},
     };
     for (const auto &[banks, rules] : invalid) {
         EXPECT_THROW(ParsingConfig::fromJsonStrings(banks, rules), ConfigError)

@@ -236,11 +236,36 @@ TEST(EcmaRegex, CapturedViewsTellUnsetFromEmpty)
     EXPECT_EQ(match->capturedEnd(2), -1);
 }
 
-TEST(EcmaRegex, PathologicalBacktrackingGivesNoMatch)
+// A search that would backtrack for ages is cut off and answers no match; the thread's last
+// outcome tells that apart from a plain miss, and the next search clears it.
+TEST(EcmaRegex, PathologicalBacktrackingGivesNoMatchAndSaysSo)
 {
-    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral("(?:a+)+b"));
-    const QString subject = QString(40, QLatin1Char('a'));
-    EXPECT_FALSE(regex.match(subject));
+    const struct
+    {
+        const char *name;
+        QString pattern;
+        QString subject;
+        bool matches;
+        bool hitsLimit;
+    } cases[] = {
+        {"nested quantifiers over a long text", QStringLiteral("^(\\d+)*$"),
+         QString(5000, QLatin1Char('1')) + QLatin1Char('x'), false, true},
+        {"nested groups before a letter that is missing", QStringLiteral("(?:a+)+b"),
+         QString(40, QLatin1Char('a')), false, false},
+        // The required "c" is there, so the engine cannot rule the search out up front.
+        {"nested groups stuck before a late letter", QStringLiteral("(?:a|aa)+c"),
+         QString(60, QLatin1Char('a')) + QStringLiteral("bc"), false, true},
+        {"a plain miss", QStringLiteral("paid (\\d+)"), QStringLiteral("received 12"), false,
+         false},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const EcmaRegex regex = EcmaRegex::compile(test.pattern);
+        EXPECT_EQ(regex.match(test.subject).has_value(), test.matches);
+        EXPECT_EQ(EcmaRegex::lastMatchHitLimit(), test.hitsLimit);
+    }
+    EXPECT_TRUE(EcmaRegex::compile(QStringLiteral("a")).match(QStringLiteral("a")));
+    EXPECT_FALSE(EcmaRegex::lastMatchHitLimit());
 }
 
 TEST(EcmaRegex, MatchesFromSeveralThreadsAtOnce)

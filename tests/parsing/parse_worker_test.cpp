@@ -90,3 +90,31 @@ TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
             ASSERT_EQ(message.transaction->amount, message.id.toDouble());
     }
 }
+
+// Rules that gave up on messages are counted per rule over the whole list, whichever slice the
+// messages fell into.
+TEST(ParseWorker, CountsTheMessagesEachRuleGaveUpOn)
+{
+    const QString stuckRules = uR"j([
+        {"bankId": 3, "type": "CREDIT", "regex": "credited with ETB (?<amount>[\\d,.]+)"},
+        {"bankId": 3, "type": "CREDIT", "regex": "(?:a|aa)+c(?<amount>\\d+)"},
+        {"bankId": 3, "type": "CREDIT", "regex": "(?:b|bb)+c(?<amount>\\d+)"}
+    ])j"_s;
+    const QString stuckOnA = QString(60, u'a') + u"bc"_s;
+    QList<RawRecord> records;
+    for (qint64 row = 1; row <= 5000; ++row) {
+        // Five messages stall the second rule, one of them the third as well.
+        const QString text = row % 1000 != 0 ? u"OTP %1"_s.arg(row)
+                             : row == 5000   ? stuckOnA + QString(60, u'b') + u"ac"_s
+                                             : stuckOnA;
+        records.append({row, u"AWASH"_s, text, row * 1000});
+    }
+    ExhaustedRuleCounts exhausted;
+    const QList<ScannedMessage> messages = parseMessages({banks, stuckRules, records}, &exhausted);
+    EXPECT_EQ(messages.size(), records.size());
+    EXPECT_EQ(exhausted, (ExhaustedRuleCounts{{1, 5}, {2, 1}}));
+
+    ExhaustedRuleCounts none;
+    parseMessages({banks, rules, records.mid(0, 10)}, &none);
+    EXPECT_TRUE(none.empty());
+}

@@ -235,6 +235,38 @@ TEST(ParserScan, WithoutTimeTheMadeUpReferenceUsesTheCurrentTime)
     EXPECT_FALSE(outcome.transaction->timestamp);
 }
 
+// A rule that would backtrack for ages on a message is cut off and counts as not matching it:
+// the next rule still gets its turn, and the outcome names the rule that gave up.
+TEST(ParserScan, ARuleThatGivesUpCountsAsNotMatching)
+{
+    const QString rules = uR"j([
+        {"bankId": 1, "type": "DEBIT", "regex": "(?:a|aa)+c(?<amount>\\d+)"},
+        {"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)"}
+    ])j"_s;
+    const QString stuck = QString(60, u'a') + u"bc"_s;
+    const struct
+    {
+        const char *name;
+        QString text;
+        MatchStatus status;
+        int ruleIndex;
+        QList<int> exhausted;
+    } cases[] = {
+        {"the second rule parses what the first gave up on", u"paid 12 "_s + stuck,
+         MatchStatus::matched, 1, {0}},
+        {"no rule parses it", u"refund "_s + stuck, MatchStatus::unmatched, -1, {0}},
+        {"the first rule is quick on a short text", u"aac7"_s, MatchStatus::matched, 0, {}},
+    };
+    const Parser parser = parserWith(rules);
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const ParseOutcome outcome = parser.scan(test.text, receivedAt, u"CBE");
+        EXPECT_EQ(outcome.status, test.status);
+        EXPECT_EQ(outcome.ruleIndex, test.ruleIndex);
+        EXPECT_EQ(outcome.exhaustedRules, test.exhausted);
+    }
+}
+
 TEST(ParserExplain, OffsetsCountUtf16UnitsOfTheTrimmedBody)
 {
     const Parser parser = parserWith(uR"j([{"bankId": 1, "type": "CREDIT",

@@ -15,11 +15,13 @@
 
 #include "fake_tool.h"
 #include "https_test_client.h"
+#include "transfer_session_fixture.h"
 #include "transfer/lan_addresses.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
 #include "transfer/transfer_link.h"
 #include "transfer/transfer_request_handler.h"
+#include "transfer/transfer_result_text.h"
 #include "transfer/transfer_session.h"
 
 using namespace korvis;
@@ -27,93 +29,6 @@ using namespace korvis::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString wrongCodesText = u"Stopped after repeated wrong codes on the network."_s;
-const QString expiredText = u"The code expired."_s;
-
-// Non-ASCII on purpose: the bundle travels as UTF-8. Repetitive, so gzip visibly shrinks it.
-QString bundleText()
-{
-    QString messages;
-    for (int index = 0; index < 40; ++index) {
-        messages += (index == 0 ? u""_s : u","_s)
-                    + uR"({"id":"%1","sender":"CBE","body":"Birr 1,500.00 — café ☕",)"
-                      uR"("mac":{"status":"matched"}})"_s.arg(index);
-    }
-    return uR"({"format":"korvis.sms-history","version":1,"messages":[)"_s + messages + u"]}"_s;
-}
-
-QByteArray httpRequest(const QByteArray &methodAndTarget, const QList<QByteArray> &headers,
-                       const QByteArray &body = {})
-{
-    QByteArray bytes = methodAndTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    for (const QByteArray &header : headers)
-        bytes += header + "\r\n";
-    if (methodAndTarget.startsWith("POST"))
-        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    return bytes + "\r\n" + body;
-}
-
-TransferSession::Options loopbackOptions()
-{
-    TransferSession::Options options;
-    options.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    options.addressProvider = [] { return QStringList{u"192.168.1.20"_s, u"10.0.0.5"_s}; };
-    options.idleTimeout = 2s;
-    return options;
-}
-
-class TransferSessionTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-
-    void TearDown() override
-    {
-        if (session)
-            session->dispose();
-    }
-
-    void start(const TransferSession::Options &options = loopbackOptions())
-    {
-        QFuture<std::shared_ptr<TransferSession>> future =
-            TransferSession::start(bundleText(), options);
-        ASSERT_TRUE(waitForFuture(future));
-        session = future.result();
-        ASSERT_TRUE(session);
-        QObject::connect(session.get(), &TransferSession::changed,
-                         [this] { notifications.append(session->stage()); });
-        const QUrlQuery query(QUrl(session->link()).query());
-        fingerprint = query.queryItemValue(u"f"_s);
-        port = quint16(query.queryItemValue(u"p"_s).toUInt());
-        token = query.queryItemValue(u"t"_s).toLatin1();
-        authorization = "Authorization: Bearer " + token;
-    }
-
-    // One request on its own TLS connection, with the certificate pinned by the link's `f`.
-    HttpsExchange send(const QByteArray &request)
-    {
-        HttpsExchange result = exchange(port, fingerprint, request);
-        EXPECT_TRUE(result.pinned) << "the server's certificate does not match the link";
-        EXPECT_TRUE(result.closed) << "the server left the connection open";
-        return result;
-    }
-
-    int status(const QByteArray &request) { return send(request).response.status; }
-
-    QByteArray get() { return httpRequest("GET /v1/bundle", {authorization}); }
-    QByteArray post(const QByteArray &body)
-    {
-        return httpRequest("POST /v1/result", {authorization}, body);
-    }
-
-    std::shared_ptr<TransferSession> session;
-    QList<TransferStage> notifications;
-    QString fingerprint;
-    quint16 port = 0;
-    QByteArray token;
-    QByteArray authorization;
-};
 
 TEST_F(TransferSessionTest, LinkCarriesAddressesPortTokenAndFingerprint)
 {
@@ -551,6 +466,32 @@ TEST(ConstantTimeEqualsTest, EqualOnlyForTheSameCodeUnits)
     EXPECT_FALSE(TransferRequestHandler::constantTimeEquals(u"abc", u"abx"));
     EXPECT_FALSE(TransferRequestHandler::constantTimeEquals(u"abc", u"abcd"));
     EXPECT_FALSE(TransferRequestHandler::constantTimeEquals(u"\u0101", u"\u0100"));
+}
+
+// Printing or copying a value recurses once per level, so the phone's result may not nest
+// deeper than the server reads: a body of a few hundred kilobytes could otherwise exhaust the
+// stack of whoever shows the result.
+TEST(TransferRequestHandlerTest, RefusesResultsNestedTooDeep)
+{
+    const QString token = TransferSession::newToken();
+    const TransferRequestHandler handler("{}", token);
+    const auto posted = [&](int levels) {
+        HttpRequest request{"POST", "/v1/result", "/v1/result",
+                            {{"Authorization", "Bearer " + token.toLatin1()}}, {}};
+        request.body = "{\"imported\":1,\"detail\":" + QByteArray(levels, '[')
+                       + QByteArray(levels, ']') + "}";
+        return handler.respond(request);
+    };
+    const TransferReply shallow = posted(60);
+    EXPECT_EQ(shallow.response.status, 204);
+    EXPECT_EQ(shallow.event, TransferEvent::resultPosted);
+    EXPECT_EQ(transferResultText(shallow.result),
+              u"Imported 1 transaction(s). Skipped 0 already in Korvis. 0 arrived categorized."_s);
+    for (const int levels : {70, 300'000}) {
+        const TransferReply deep = posted(levels);
+        EXPECT_EQ(deep.response.status, 400) << levels;
+        EXPECT_EQ(deep.event, TransferEvent::none) << levels;
+    }
 }
 
 } // namespace

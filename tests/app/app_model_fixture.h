@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/app_model.h"
+
+#include "../messages/test_database.h"
+#include "../support/test_application.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// An application model over one CBE rule, with its preferences in a temporary folder, and
+// helpers that run its operations to the end.
+namespace korvis::testing {
+
+using namespace Qt::StringLiterals;
+
+inline const QString banks = uR"j([{"id": 1, "shortName": "CBE", "codes": ["CBE"]}])j"_s;
+inline const QString rules =
+    uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)"}])j"_s;
+
+class AppModelTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { korvis::testing::ensureApplication(); }
+
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    std::unique_ptr<QSettings> preferences()
+    {
+        return std::make_unique<QSettings>(folder.filePath(u"preferences.ini"_s),
+                                           QSettings::IniFormat);
+    }
+
+    std::unique_ptr<AppModel> model(QSettings *settings, const QString &ruleList = rules)
+    {
+        return std::make_unique<AppModel>(banks, ParsingConfig::fromJsonStrings(banks, ruleList),
+                                          ruleList, settings);
+    }
+
+    // Runs `action` and waits for `finished`, which may also come before `action` returns.
+    template<typename Action>
+    static void runToEnd(AppModel &appModel, void (AppModel::*finished)(), Action &&action)
+    {
+        QEventLoop loop;
+        bool done = false;
+        QObject::connect(&appModel, finished, &loop, [&] {
+            done = true;
+            loop.quit();
+        });
+        action();
+        if (!done)
+            loop.exec();
+    }
+
+    static void loadToEnd(AppModel &appModel)
+    {
+        runToEnd(appModel, &AppModel::loadFinished, [&] { appModel.load(); });
+    }
+
+    static void exportToEnd(AppModel &appModel, const QSet<QString> &excluded,
+                            const QString &folder, std::optional<qint64> fromMs = {},
+                            std::optional<qint64> toMs = {})
+    {
+        runToEnd(appModel, &AppModel::exportFinished,
+                 [&] { appModel.exportMessages(excluded, folder, fromMs, toMs); });
+    }
+
+    static QStringList logLines(const AppModel &appModel)
+    {
+        QStringList lines;
+        for (const LogEntry &entry : appModel.logs())
+            lines.append(entry.message);
+        return lines;
+    }
+
+    QTemporaryDir folder;
+};
+
+inline QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// 2 matched and 1 unmatched CBE messages and 4 from no bank, one second apart from 1 s on.
+inline QString exportDatabase(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(u"export-chat.db"_s);
+    TestDatabase database(path);
+    const qint64 bank = database.addHandle(u"CBE"_s);
+    const qint64 stranger = database.addHandle(u"ACME"_s);
+    database.addMessage({1, bank, u"paid 12"_s, {}, 1'000'000'000});
+    database.addMessage({2, bank, u"paid 30"_s, {}, 2'000'000'000});
+    database.addMessage({3, bank, u"hello"_s, {}, 3'000'000'000});
+    for (int row = 4; row <= 7; ++row)
+        database.addMessage({row, stranger, u"paid 1"_s, {}, row * 1'000'000'000LL});
+    return path;
+}
+
+inline constexpr qint64 appleEpochMs = 978307200000;
+
+} // namespace korvis::testing
