@@ -24,11 +24,11 @@ test: build
 demo: build
 	@$(CLI) --demo scan
 
+# One table of figures, each measured beside its reference in the same run (bench/bench_table.sh).
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIS_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@$(RELEASE_DIR)/bench/korvis_bench
-	@bench/compare_scan.sh $(RELEASE_DIR)/src/cli/korvis-export-cli 200000
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target korvis-export-cli korvis_bench korvis_measure
+	@bench/bench_table.sh $(RELEASE_DIR)
 
 # make config CONFIG_DIR=path/to/the/phone/app/configuration
 config: build

@@ -1,9 +1,9 @@
 #include "parsing/parse_worker.h"
 
 #include "parsing/config.h"
+#include "text/parallel_ranges.h"
 
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -12,12 +12,41 @@ namespace korvis {
 
 namespace {
 
-ScannedMessage scanned(const Parser &parser, const RawRecord &record)
+// Large enough that handing out a range costs nothing beside parsing it, small enough that
+// two threads finish close together.
+constexpr qsizetype messagesPerRange = 2048;
+
+// The bank of each distinct sender, resolved once: a Messages database holds few senders with
+// many messages each.
+class SenderBanks
+{
+public:
+    explicit SenderBanks(const BankCatalog &catalog)
+        : m_catalog(catalog)
+    {
+    }
+
+    const Bank *bankOf(const QString &sender)
+    {
+        const auto found = m_banks.constFind(sender);
+        if (found != m_banks.cend())
+            return *found;
+        const Bank *bank = m_catalog.resolve(sender);
+        m_banks.insert(sender, bank);
+        return bank;
+    }
+
+private:
+    const BankCatalog &m_catalog;
+    QHash<QString, const Bank *> m_banks;
+};
+
+ScannedMessage scanned(const Parser &parser, SenderBanks &banks, const RawRecord &record)
 {
     // Held in UTC: the same instant as local time, but epochMs() is then a plain read
     // instead of a time-zone lookup, which filters and sorting do for every message.
     const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
-    ParseOutcome outcome = parser.scan(record.text, receivedAt, record.sender);
+    ParseOutcome outcome = parser.scanForBank(record.text, receivedAt, banks.bankOf(record.sender));
     ScannedMessage message;
     message.id = QString::number(record.rowId);
     message.sender = record.sender;
@@ -32,61 +61,51 @@ ScannedMessage scanned(const Parser &parser, const RawRecord &record)
     return message;
 }
 
-// Contiguous slices of the records, one per core: each is parsed on its own thread with the
-// shared, immutable configuration.
-struct Slice
+// The record behind each position of the returned list. The order depends on the received
+// times alone (equal times keep the scan's order), so it is fixed before any parsing and
+// every thread can write its messages straight into their final places.
+std::vector<qsizetype> newestFirst(const QList<RawRecord> &records)
 {
-    const RawRecord *first;
-    const RawRecord *last;
-    std::vector<ScannedMessage> messages;
-};
+    struct Key
+    {
+        qint64 receivedMs;
+        qsizetype record;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(records.size()));
+    for (qsizetype record = 0; record < records.size(); ++record)
+        keys.push_back({records[record].receivedMs, record});
+    std::sort(keys.begin(), keys.end(), [](const Key &left, const Key &right) {
+        return left.receivedMs != right.receivedMs ? left.receivedMs > right.receivedMs
+                                                   : left.record < right.record;
+    });
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const Key &key : keys)
+        order.push_back(key.record);
+    return order;
+}
 
 } // namespace
 
-QList<ScannedMessage> parseMessages(const ParseRequest &request)
+QList<ScannedMessage> parseMessages(const ParseRequest &request, int threadCount)
 {
     const ParsingConfig config =
         ParsingConfig::fromJsonStrings(request.banksJson, request.patternsJson);
     const Parser parser = config.parser();
 
-    const qsizetype count = request.records.size();
-    const qsizetype sliceCount =
-        std::clamp<qsizetype>(QThread::idealThreadCount(), 1, std::max<qsizetype>(1, count / 2048));
-    std::vector<Slice> slices;
-    for (qsizetype slice = 0; slice < sliceCount; ++slice) {
-        const RawRecord *records = request.records.constData();
-        slices.push_back({records + count * slice / sliceCount,
-                          records + count * (slice + 1) / sliceCount, {}});
-    }
-    const auto parseSlice = [&parser](Slice &slice) {
-        slice.messages.reserve(std::size_t(slice.last - slice.first));
-        for (const RawRecord *record = slice.first; record != slice.last; ++record)
-            slice.messages.push_back(scanned(parser, *record));
-    };
-    if (slices.size() == 1)
-        parseSlice(slices.front());
-    else
-        QtConcurrent::blockingMap(slices, parseSlice);
-
-    // Sort small keys rather than the messages themselves, then move each message once.
-    // Stable, so that equal times keep the database's order and every run gives one list.
-    struct Key
-    {
-        qint64 epochMs;
-        ScannedMessage *message;
-    };
-    std::vector<Key> keys;
-    keys.reserve(std::size_t(count));
-    for (Slice &slice : slices) {
-        for (ScannedMessage &message : slice.messages)
-            keys.push_back({message.epochMs(), &message});
-    }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Key &left, const Key &right) { return left.epochMs > right.epochMs; });
-    QList<ScannedMessage> messages;
-    messages.reserve(count);
-    for (const Key &key : keys)
-        messages.append(std::move(*key.message));
+    const std::vector<qsizetype> order = newestFirst(request.records);
+    QList<ScannedMessage> messages(request.records.size());
+    ScannedMessage *const placed = messages.data();
+    const RawRecord *const records = request.records.constData();
+    forEachRange(messages.size(), messagesPerRange, threadCount,
+                 [&](qsizetype first, qsizetype last) {
+                     SenderBanks banks(parser.catalog());
+                     for (qsizetype position = first; position < last; ++position) {
+                         const RawRecord &record = records[order[std::size_t(position)]];
+                         placed[position] = scanned(parser, banks, record);
+                     }
+                 });
     return messages;
 }
 

@@ -17,8 +17,10 @@ struct ParseRequest
     QList<RawRecord> records;
 };
 
-// Parses every record and returns the messages newest first. Raises ConfigError only when
-// the configuration texts do not build.
-QList<ScannedMessage> parseMessages(const ParseRequest &request);
+// Parses every record and returns the messages newest first, records received in the same
+// millisecond in their scan order. The work is spread over `threadCount` threads, the calling
+// one included (0: one per processor core); the list is the same for every count. Raises
+// ConfigError only when the configuration texts do not build.
+QList<ScannedMessage> parseMessages(const ParseRequest &request, int threadCount = 0);
 
 } // namespace korvis

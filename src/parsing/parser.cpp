@@ -11,7 +11,6 @@ namespace korvis {
 
 using parser_text::flow;
 using parser_text::number;
-using parser_text::toDouble;
 using parser_text::trimSpaces;
 
 struct Parser::Applied
@@ -42,7 +41,7 @@ std::optional<double> amountOf(const EcmaMatch &match, GroupRef group)
 {
     if (!group.declared)
         return std::nullopt;
-    return toDouble(number(captureOf(match, group)));
+    return parser_text::amount(captureOf(match, group));
 }
 
 std::optional<QStringView> firstPresentPayer(const EcmaMatch &match, const PreparedRule &rule)
@@ -106,7 +105,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
 
     if (pattern.refRequired == false && !transaction.reference) {
         transaction.reference = QString::number(pattern.bankId) + u'_'
-                                + Timestamp::iso(time.value_or(QDateTime::currentDateTime()));
+                                + Timestamp::iso(time ? *time : QDateTime::currentDateTime());
     }
     if (pattern.refRequired == true && !transaction.reference)
         return std::nullopt;
@@ -150,7 +149,12 @@ std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, QStringView
 ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &receivedAt,
                           QStringView sender) const
 {
-    const Bank *bank = m_catalog->resolve(sender);
+    return scanForBank(body, receivedAt, m_catalog->resolve(sender));
+}
+
+ParseOutcome Parser::scanForBank(QStringView body, const std::optional<QDateTime> &receivedAt,
+                                 const Bank *bank) const
+{
     if (!bank)
         return {};
     auto applied = findApplied(*bank, standardTrim(body), receivedAt);

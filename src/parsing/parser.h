@@ -31,6 +31,10 @@ public:
     // `receivedAt` dates a made-up reference; without it the current time does.
     ParseOutcome scan(QStringView body, const std::optional<QDateTime> &receivedAt,
                       QStringView sender) const;
+    // The same verdict for a sender that catalog().resolve has already turned into `bank`
+    // (null for no bank), for callers that resolve each distinct sender once.
+    ParseOutcome scanForBank(QStringView body, const std::optional<QDateTime> &receivedAt,
+                             const Bank *bank) const;
     // Where each named group of the applied rule matched in the trimmed body, sorted and
     // without overlaps; empty when no rule applies or nothing can be placed unambiguously.
     QList<Capture> explain(QStringView body, QStringView sender) const;

@@ -1,5 +1,7 @@
 #include "parsing/transaction.h"
 
+#include <algorithm>
+
 namespace korvis {
 
 QString matchStatusText(MatchStatus status)
@@ -26,6 +28,12 @@ std::optional<QString> Transaction::counterparty() const
 
 bool isCreditType(QStringView type)
 {
+    // Upper-casing ASCII text leaves it ASCII, so a case-blind search finds the same; other
+    // text (a dotless i upper-cases to I) takes the upper-cased copy.
+    const bool ascii = std::all_of(type.begin(), type.end(),
+                                   [](QChar character) { return character.unicode() < 0x80; });
+    if (ascii)
+        return type.contains(QLatin1StringView("CREDIT"), Qt::CaseInsensitive);
     return type.toString().toUpper().contains(u"CREDIT");
 }
 
