@@ -277,7 +277,7 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
     constexpr qsizetype rowsPerRange = 4096;
     const qsizetype count = messages.size();
     std::vector<qsizetype> rangeStarts(std::size_t((count + rowsPerRange - 1) / rowsPerRange + 1));
-    forEachRange(count, rowsPerRange, 0, [&](qsizetype first, qsizetype last) {
+    forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
         ByteCounter counter;
         for (qsizetype row = first; row < last; ++row)
             forEachText(messages[row], [&](QStringView text) { appendLowered(counter, text); });
@@ -285,11 +285,14 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
     });
     std::partial_sum(rangeStarts.begin(), rangeStarts.end(), rangeStarts.begin());
 
+    m_texts.reserve(rangeStarts.back()); // exactly: resizing alone would leave room to grow
     m_texts.resize(rangeStarts.back());
     m_rows.resize(count);
+    m_facts.resize(count);
     char *const begin = m_texts.data();
     Row *const rows = m_rows.data();
-    forEachRange(count, rowsPerRange, 0, [&](qsizetype first, qsizetype last) {
+    MessageFacts *const facts = m_facts.data();
+    forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
         ByteWriter writer(begin + rangeStarts[std::size_t(first / rowsPerRange)]);
         for (qsizetype row = first; row < last; ++row) {
             const ScannedMessage &message = messages[row];
@@ -297,6 +300,9 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
             const double amount = message.transaction ? message.transaction->amount
                                                       : std::numeric_limits<double>::quiet_NaN();
             rows[row] = Row{writer.cursor() - begin, amount};
+            facts[row] = MessageFacts{message.epochMs(), message.bankId.value_or(0),
+                                      qHash(message.id), message.status,
+                                      message.bankId.has_value()};
         }
     });
 
@@ -386,7 +392,8 @@ QString SearchIndex::rowText(qsizetype row) const
 
 qsizetype SearchIndex::memoryBytes() const
 {
-    return m_texts.capacity() + m_rows.capacity() * qsizetype(sizeof(Row));
+    return m_texts.capacity() + m_rows.capacity() * qsizetype(sizeof(Row))
+           + m_facts.capacity() * qsizetype(sizeof(MessageFacts));
 }
 
 std::string SearchIndex::encode(QStringView text)

@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
+#include <memory>
 #include <vector>
 
 namespace korvis {
@@ -16,50 +18,67 @@ namespace {
 // two threads finish close together.
 constexpr qsizetype messagesPerRange = 2048;
 
-// The bank of each distinct sender, resolved once: a Messages database holds few senders with
-// many messages each.
-class SenderBanks
+// QString::number without its general number formatting: one id per message.
+QString decimal(qint64 value)
+{
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    return QString::fromLatin1(digits, written.ptr - digits);
+}
+
+// A parser of its own for one thread, with each distinct sender resolved to its bank once (a
+// Messages database holds few senders with many messages each) and copied once, so that the
+// messages of this thread share this thread's copy.
+class ThreadParser
 {
 public:
-    explicit SenderBanks(const BankCatalog &catalog)
-        : m_catalog(catalog)
-    {
-    }
+    explicit ThreadParser(const ParseRequest &request)
+        : m_config(ParsingConfig::fromJsonStrings(request.banksJson, request.patternsJson))
+        , m_parser(m_config.parser())
+    {}
 
-    const Bank *bankOf(const QString &sender)
+    ScannedMessage scanned(const RawRecord &record)
     {
-        const auto found = m_banks.constFind(sender);
-        if (found != m_banks.cend())
-            return *found;
-        const Bank *bank = m_catalog.resolve(sender);
-        m_banks.insert(sender, bank);
-        return bank;
+        // Held in UTC: the same instant as local time, but epochMs() is then a plain read
+        // instead of a time-zone lookup, which filters and sorting do for every message.
+        const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
+        const Sender &sender = senderOf(record.sender);
+        ParseOutcome outcome = m_parser.scanForBank(record.text, receivedAt, sender.bank);
+        ScannedMessage message;
+        message.id = decimal(record.rowId);
+        message.sender = sender.text;
+        message.body = record.text;
+        message.receivedAt = receivedAt;
+        if (outcome.bank) {
+            message.bankId = outcome.bank->id;
+            message.bankShortName = outcome.bank->shortName;
+        }
+        message.status = outcome.status;
+        message.transaction = std::move(outcome.transaction);
+        return message;
     }
 
 private:
-    const BankCatalog &m_catalog;
-    QHash<QString, const Bank *> m_banks;
-};
+    struct Sender
+    {
+        QString text;
+        const Bank *bank;
+    };
 
-ScannedMessage scanned(const Parser &parser, SenderBanks &banks, const RawRecord &record)
-{
-    // Held in UTC: the same instant as local time, but epochMs() is then a plain read
-    // instead of a time-zone lookup, which filters and sorting do for every message.
-    const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
-    ParseOutcome outcome = parser.scanForBank(record.text, receivedAt, banks.bankOf(record.sender));
-    ScannedMessage message;
-    message.id = QString::number(record.rowId);
-    message.sender = record.sender;
-    message.body = record.text;
-    message.receivedAt = receivedAt;
-    if (outcome.bank) {
-        message.bankId = outcome.bank->id;
-        message.bankShortName = outcome.bank->shortName;
+    const Sender &senderOf(const QString &text)
+    {
+        auto found = m_senders.constFind(text);
+        if (found == m_senders.cend()) {
+            QString copy(text.constData(), text.size());
+            found = m_senders.insert(copy, {copy, m_config.catalog().resolve(text)});
+        }
+        return *found;
     }
-    message.status = outcome.status;
-    message.transaction = std::move(outcome.transaction);
-    return message;
-}
+
+    ParsingConfig m_config;
+    Parser m_parser;
+    QHash<QString, Sender> m_senders;
+};
 
 // The record behind each position of the returned list. The order depends on the received
 // times alone (equal times keep the scan's order), so it is fixed before any parsing and
@@ -86,24 +105,51 @@ std::vector<qsizetype> newestFirst(const QList<RawRecord> &records)
     return order;
 }
 
+// The records come in order of time, which is not the order they lie in: without a hint, each
+// one and its text is a wait on main memory. The record a few places ahead is fetched, and
+// the text of the one nearer, whose record has arrived by then.
+void prefetchAhead(const RawRecord *records, const std::vector<qsizetype> &order,
+                   qsizetype position, qsizetype last)
+{
+#if defined(__GNUC__)
+    constexpr qsizetype recordDistance = 16;
+    constexpr qsizetype textDistance = 8;
+    if (position + recordDistance < last)
+        __builtin_prefetch(&records[order[std::size_t(position + recordDistance)]]);
+    if (position + textDistance < last)
+        __builtin_prefetch(records[order[std::size_t(position + textDistance)]].text.constData());
+#else
+    Q_UNUSED(records);
+    Q_UNUSED(order);
+    Q_UNUSED(position);
+    Q_UNUSED(last);
+#endif
+}
+
 } // namespace
 
 QList<ScannedMessage> parseMessages(const ParseRequest &request, int threadCount)
 {
-    const ParsingConfig config =
-        ParsingConfig::fromJsonStrings(request.banksJson, request.patternsJson);
-    const Parser parser = config.parser();
+    // One configuration per thread, the first built here so that a broken one fails before
+    // any work: with nothing shared, not even the reference counts of the texts that every
+    // message copies from it (a bank's name, a rule's type and description), the threads never
+    // wait on each other's caches.
+    std::vector<std::unique_ptr<ThreadParser>> parsers(std::size_t(rangeThreads(threadCount)));
+    parsers.front() = std::make_unique<ThreadParser>(request);
 
     const std::vector<qsizetype> order = newestFirst(request.records);
     QList<ScannedMessage> messages(request.records.size());
     ScannedMessage *const placed = messages.data();
     const RawRecord *const records = request.records.constData();
     forEachRange(messages.size(), messagesPerRange, threadCount,
-                 [&](qsizetype first, qsizetype last) {
-                     SenderBanks banks(parser.catalog());
+                 [&](int thread, qsizetype first, qsizetype last) {
+                     std::unique_ptr<ThreadParser> &parser = parsers[std::size_t(thread)];
+                     if (!parser)
+                         parser = std::make_unique<ThreadParser>(request);
                      for (qsizetype position = first; position < last; ++position) {
+                         prefetchAhead(records, order, position, last);
                          const RawRecord &record = records[order[std::size_t(position)]];
-                         placed[position] = scanned(parser, banks, record);
+                         placed[position] = parser->scanned(record);
                      }
                  });
     return messages;

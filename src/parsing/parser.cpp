@@ -54,14 +54,20 @@ std::optional<QStringView> firstPresentPayer(const EcmaMatch &match, const Prepa
     return std::nullopt;
 }
 
-void maskAccount(std::optional<QString> &account, const Bank &bank)
+// The account as the bank shows it: with uniform masking, only its last maskPattern + 1
+// characters (a shorter account stays whole). Cut before the copy is made, so it is made once.
+std::optional<QString> maskedAccount(std::optional<QStringView> account, const Bank &bank)
 {
-    if (!account || !bank.uniformMasking.value_or(false) || !bank.maskPattern)
-        return;
-    // A negative mask count would keep nothing or less than nothing: leave the account whole.
-    const qint64 keep = *bank.maskPattern + 1;
-    if (keep > 0 && account->size() >= keep)
-        *account = account->right(qsizetype(keep));
+    if (account && bank.uniformMasking.value_or(false) && bank.maskPattern) {
+        // A negative mask count would keep nothing or less than nothing: leave the account
+        // whole.
+        const qint64 keep = *bank.maskPattern + 1;
+        if (keep > 0 && account->size() >= keep)
+            account = account->right(qsizetype(keep));
+    }
+    if (!account)
+        return std::nullopt;
+    return account->toString();
 }
 
 std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch &match,
@@ -80,8 +86,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
         if (!transaction.balance)
             return std::nullopt;
     }
-    transaction.account = textOf(match, prepared.account);
-    maskAccount(transaction.account, bank);
+    transaction.account = maskedAccount(captureOf(match, prepared.account), bank);
     transaction.reference = textOf(match, prepared.reference);
     if (const auto wording = flow(captureOf(match, prepared.type)))
         transaction.type = *wording;

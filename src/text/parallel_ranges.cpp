@@ -11,16 +11,20 @@
 
 namespace korvis {
 
+int rangeThreads(int threadCount)
+{
+    return threadCount > 0 ? threadCount : std::max(1, QThread::idealThreadCount());
+}
+
 void forEachRange(qsizetype count, qsizetype rangeSize, int threadCount,
-                  const std::function<void(qsizetype first, qsizetype last)> &work)
+                  const std::function<void(int thread, qsizetype first, qsizetype last)> &work)
 {
     rangeSize = std::max<qsizetype>(rangeSize, 1);
     const qsizetype ranges = (count + rangeSize - 1) / rangeSize;
-    const int threads = int(
-        std::min<qsizetype>(threadCount > 0 ? threadCount : QThread::idealThreadCount(), ranges));
+    const int threads = int(std::min<qsizetype>(rangeThreads(threadCount), ranges));
     if (threads <= 1) {
-        if (count > 0)
-            work(0, count);
+        for (qsizetype first = 0; first < count; first += rangeSize)
+            work(0, first, std::min(count, first + rangeSize));
         return;
     }
 
@@ -31,7 +35,7 @@ void forEachRange(qsizetype count, qsizetype rangeSize, int threadCount,
     const auto takeRanges = [&](int thread) {
         try {
             for (qsizetype range = nextRange++; range < ranges && !failed; range = nextRange++)
-                work(range * rangeSize, std::min(count, (range + 1) * rangeSize));
+                work(thread, range * rangeSize, std::min(count, (range + 1) * rangeSize));
         } catch (...) {
             failures[std::size_t(thread)] = std::current_exception();
             failed = true;

@@ -137,6 +137,44 @@ TEST_F(MessageScanTest, RowsAddedDuringTheScanAreNotRead)
     EXPECT_EQ(records.back().rowId, 1500);
 }
 
+// Large enough that the rest of the scan is read in two halves on two threads once the
+// snapshot is in: the records are still every candidate once, in row-id order, and the
+// reports still count up to the totals.
+TEST_F(MessageScanTest, ALargeScanReadsWhatABatchByBatchReadFinds)
+{
+    {
+        TestDatabase database(databasePath());
+        const qint64 bank = database.addHandle(u"CBE"_s);
+        const qint64 person = database.addHandle(u"+251911223344"_s);
+        const qint64 noId = database.addHandle(std::nullopt);
+        database.addTextRows(1, 60'000, bank);
+        database.execute(QStringLiteral("UPDATE message SET handle_id = %1 WHERE ROWID % 7 = 0")
+                             .arg(person)
+                             .toUtf8()
+                             .constData());
+        database.execute(QStringLiteral("UPDATE message SET handle_id = %1 WHERE ROWID % 11 = 0")
+                             .arg(noId)
+                             .toUtf8()
+                             .constData());
+    }
+    QList<qint64> expectedRows;
+    for (qint64 row = 1; row <= 60'000; ++row) {
+        if (row % 7 != 0 && row % 11 != 0)
+            expectedRows.append(row);
+    }
+
+    const QList<RawRecord> records = scan();
+    ASSERT_EQ(records.size(), expectedRows.size());
+    for (qsizetype index = 0; index < records.size(); ++index)
+        ASSERT_EQ(records[index].rowId, expectedRows[index]) << "at " << index;
+    ASSERT_FALSE(m_reports.isEmpty());
+    for (qsizetype index = 1; index < m_reports.size(); ++index) {
+        EXPECT_GE(m_reports[index].first, m_reports[index - 1].first);
+        EXPECT_GE(m_reports[index].second, m_reports[index - 1].second);
+    }
+    EXPECT_EQ(m_reports.back(), (std::pair<qint64, qint64>{60'000, records.size()}));
+}
+
 TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)
 {
     TestDatabase database(databasePath());

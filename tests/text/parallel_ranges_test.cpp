@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -21,15 +22,18 @@ TEST(ParallelRanges, CoversEveryIndexOnceInRangesOfTheGivenSize)
     for (const auto &testCase : cases) {
         std::vector<std::atomic<int>> visits(std::size_t(testCase.count));
         std::atomic<bool> rangeTooLong = false;
+        std::atomic<bool> threadOutOfRange = false;
         forEachRange(testCase.count, testCase.rangeSize, testCase.threads,
-                     [&](qsizetype first, qsizetype last) {
-                         if (testCase.threads > 1 && last - first > testCase.rangeSize
-                             && testCase.rangeSize > 0)
+                     [&](int thread, qsizetype first, qsizetype last) {
+                         if (last - first > std::max<qsizetype>(testCase.rangeSize, 1))
                              rangeTooLong = true;
+                         if (thread < 0 || thread >= rangeThreads(testCase.threads))
+                             threadOutOfRange = true;
                          for (qsizetype index = first; index < last; ++index)
                              ++visits[std::size_t(index)];
                      });
         EXPECT_FALSE(rangeTooLong) << testCase.count << " in ranges of " << testCase.rangeSize;
+        EXPECT_FALSE(threadOutOfRange) << testCase.count << " on " << testCase.threads;
         for (qsizetype index = 0; index < testCase.count; ++index)
             ASSERT_EQ(visits[std::size_t(index)], 1) << testCase.count << " at " << index;
     }
@@ -39,7 +43,7 @@ TEST(ParallelRanges, AFailureInAnyRangeReachesTheCaller)
 {
     for (const int threads : {1, 2, 4}) {
         EXPECT_THROW(forEachRange(100, 10, threads,
-                                  [](qsizetype first, qsizetype) {
+                                  [](int, qsizetype first, qsizetype) {
                                       if (first == 50)
                                           throw std::runtime_error("range 50");
                                   }),
