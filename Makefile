@@ -27,7 +27,8 @@ demo: build
 # One table of figures, each measured beside its reference in the same run (bench/bench_table.sh).
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIS_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target korvis-export-cli korvis_bench korvis_measure
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) \
+		--target korvis-export-cli korvis_bench korvis_measure
 	@bench/bench_table.sh $(RELEASE_DIR)
 
 # make config CONFIG_DIR=path/to/the/phone/app/configuration

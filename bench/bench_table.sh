@@ -70,7 +70,9 @@ for rows in 200k 1m; do
 done
 texts_1m=$(value textUtf16Bytes "$("$measure" messages "$folder/1m.db")")
 
-# --- parse: the parse stage beside the same rules in JavaScript, over the same messages
+# --- parse: the parse stage beside the same rules in JavaScript, over the same messages; each
+# program parses them three times over and counts its fastest, so that both are compared at
+# their steady pace (JavaScript's compiled code warm, our memory reused)
 echo "Parsing, $rounds rounds…" >&2
 parsed=$("$measure" messages "$folder/200k.db" "$folder/messages.jsonl")
 message_count=$(value messages "$parsed")
@@ -78,10 +80,10 @@ declare -A parse_ms parse_cpu parse_matched
 for _ in $(seq "$rounds"); do
     for runner in one node two; do
         case $runner in
-            one) result=$("$measure" parse "$folder/messages.jsonl" 1 1) ;;
-            two) result=$("$measure" parse "$folder/messages.jsonl" 2 1) ;;
+            one) result=$("$measure" parse "$folder/messages.jsonl" 1 3) ;;
+            two) result=$("$measure" parse "$folder/messages.jsonl" 2 3) ;;
             node) result=$(node "$here/parse_node.mjs" "$here/../resources/banks.json" \
-                "$here/../resources/sms_patterns.json" "$folder/messages.jsonl" 1) ;;
+                "$here/../resources/sms_patterns.json" "$folder/messages.jsonl" 3) ;;
         esac
         parse_ms[$runner]=$(smaller "${parse_ms[$runner]:-}" "$(value ms "$result")")
         parse_cpu[$runner]=$(smaller "${parse_cpu[$runner]:-}" "$(value cpuMs "$result")")
@@ -92,8 +94,8 @@ done
 # --- search, export, bundle: Google Benchmark, the search over the 1,000,000-row database's
 # newest 200,000 messages
 echo "Search, export and bundle benchmarks…" >&2
-micro_json=$(KORVIS_BENCH_DATABASE="$folder/1m.db" "$micro" \
-    --benchmark_filter='Search/ledgerScope/(oneTerm|threeTerms)$|writeTransactionLines|encodeBundle' \
+micro_filter='Search/ledgerScope/(oneTerm|threeTerms)$|writeTransactionLines|encodeBundle'
+micro_json=$(KORVIS_BENCH_DATABASE="$folder/1m.db" "$micro" --benchmark_filter="$micro_filter" \
     --benchmark_repetitions="$rounds" --benchmark_format=json 2>/dev/null)
 # micro NAME: "wall cpu" in milliseconds, the fastest of the repetitions.
 micro() {
@@ -111,36 +113,38 @@ read -r export_ms export_cpu <<<"$(micro writeTransactionLines/100000)"
 read -r bundle_ms bundle_cpu <<<"$(micro encodeBundle/100000)"
 
 # --- the table
-row() { printf '%-34s %-40s %-24s %s\n' "$@"; }
+row() { printf '%-34s %-22s %-28s %s\n' "$@"; }
+seconds() { printf '%.3f s (%.3f s)' "$1" "$2"; }
+milliseconds() { printf '%.1f ms (%.1f ms)' "$1" "$2"; }
 echo
-echo "Korvis Export benchmarks — $(date '+%Y-%m-%d %H:%M'), load average ${load_before} at the start"
-echo "(wall-clock, best of $rounds runs taken in turn; processor time in brackets)"
+echo "Korvis Export benchmarks, $(date '+%Y-%m-%d %H:%M'); load average at the start: $load_before"
+echo "Wall-clock time, the best of $rounds runs taken in turn; processor time in brackets."
 echo
 row "figure" "ours" "reference" "ratio (target)"
 for rows in 200k 1m; do
     label=$([ "$rows" = 200k ] && echo "200,000" || echo "1,000,000")
     row "scan + parse, $label rows" \
-        "$(printf '%.3f s (%.3f s)' "${scan_ours[$rows]}" "${scan_ours_cpu[$rows]}")" \
-        "$(printf 'sqlite3 %.3f s (%.3f s)' "${scan_theirs[$rows]}" "${scan_theirs_cpu[$rows]}")" \
-        "$(ratio "${scan_ours[$rows]}" "${scan_theirs[$rows]}")× (≤ 2×)"
+        "$(seconds "${scan_ours[$rows]}" "${scan_ours_cpu[$rows]}")" \
+        "sqlite3 $(seconds "${scan_theirs[$rows]}" "${scan_theirs_cpu[$rows]}")" \
+        "$(ratio "${scan_ours[$rows]}" "${scan_theirs[$rows]}")× its time (≤ 2×)"
 done
 row "parse $message_count messages, 1 core" \
-    "$(printf '%.0f ms (%.0f ms)' "${parse_ms[one]}" "${parse_cpu[one]}")" \
-    "$(printf 'node %.0f ms (%.0f ms)' "${parse_ms[node]}" "${parse_cpu[node]}")" \
-    "$(ratio "${parse_ms[node]}" "${parse_ms[one]}")× as fast (≥ 4×)"
+    "$(milliseconds "${parse_ms[one]}" "${parse_cpu[one]}")" \
+    "node $(milliseconds "${parse_ms[node]}" "${parse_cpu[node]}")" \
+    "$(ratio "${parse_ms[node]}" "${parse_ms[one]}")× its speed (≥ 4×)"
 row "parse $message_count messages, 2 cores" \
-    "$(printf '%.0f ms (%.0f ms)' "${parse_ms[two]}" "${parse_cpu[two]}")" \
-    "$(printf 'node %.0f ms' "${parse_ms[node]}")" \
-    "$(ratio "${parse_ms[node]}" "${parse_ms[two]}")× as fast; $(ratio "${parse_ms[one]}" "${parse_ms[two]}")× 1 core"
-row "  matched messages" "${parse_matched[one]} (2 cores: ${parse_matched[two]})" \
+    "$(milliseconds "${parse_ms[two]}" "${parse_cpu[two]}")" "" \
+    "$(ratio "${parse_ms[node]}" "${parse_ms[two]}")× node's, $(ratio "${parse_ms[one]}" \
+        "${parse_ms[two]}")× 1 core's"
+row "  messages matched" "${parse_matched[one]}, ${parse_matched[two]}" \
     "node ${parse_matched[node]}" ""
-row "search 200,000 messages, 1 term" "$one_term ms ($one_term_cpu ms)" "" "(≤ 8 ms)"
-row "search 200,000 messages, 3 terms" "$three_terms ms ($three_terms_cpu ms)" "" "(≤ 8 ms)"
-row "export 100,000 transaction lines" "$export_ms ms ($export_cpu ms)" "" ""
-row "bundle of 100,000 messages" "$bundle_ms ms ($bundle_cpu ms)" "" ""
+row "search 200,000 messages, 1 term" "$(milliseconds "$one_term" "$one_term_cpu")" "" "(≤ 8 ms)"
+row "search 200,000 messages, 3 terms" "$(milliseconds "$three_terms" "$three_terms_cpu")" "" \
+    "(≤ 8 ms)"
+row "export 100,000 transaction lines" "$(milliseconds "$export_ms" "$export_cpu")" "" ""
+row "bundle of 100,000 messages" "$(milliseconds "$bundle_ms" "$bundle_cpu")" "" ""
 limit_kib=$(awk -v t="$texts_1m" 'BEGIN { printf "%.0f", 2 * t / 1024 + 100 * 1024 }')
-row "peak memory, 1,000,000-row scan" \
-    "$(awk -v k="$peak_kib" 'BEGIN { printf "%.0f MiB", k / 1024 }')" \
-    "$(awk -v t="$texts_1m" 'BEGIN { printf "texts %.0f MiB (UTF-16)", t / 1048576 }')" \
-    "$(ratio "$peak_kib" "$limit_kib") of 2 × texts + 100 MiB ($(awk -v k="$limit_kib" \
-        'BEGIN { printf "%.0f MiB", k / 1024 }'))"
+mebibytes() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
+row "peak memory, 1,000,000-row scan" "$(mebibytes "$peak_kib")" \
+    "texts $(mebibytes "$((texts_1m / 1024))") in UTF-16" \
+    "$(ratio "$peak_kib" "$limit_kib")× 2 × texts + 100 MiB = $(mebibytes "$limit_kib") (≤ 1×)"

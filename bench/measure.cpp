@@ -8,8 +8,6 @@
 //                                       the parse stage over those messages on THREADS
 //                                       threads: the best wall-clock and processor time of RUNS
 //                                       runs, and how many messages a rule matched
-//   korvis_measure scan DB RUNS         the scan stage alone: the best wall-clock and processor
-//                                       time of RUNS runs
 //   korvis_measure run COMMAND...       a program's wall-clock time, processor time (all its
 //                                       threads) and peak resident memory, its output thrown
 //                                       away
@@ -42,7 +40,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: korvis_measure messages DB [FILE] | parse FILE THREADS RUNS"
-               " | scan DB RUNS | run COMMAND...\n",
+               " | run COMMAND...\n",
                stderr);
     return 2;
 }
@@ -129,25 +127,6 @@ int parse(const char *file, int threads, int runs)
     return 0;
 }
 
-int scan(const char *database, int runs)
-{
-    double bestMs = std::numeric_limits<double>::infinity();
-    double bestProcessorMs = std::numeric_limits<double>::infinity();
-    qsizetype records = 0;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        const double processorStart = processorSecondsSoFar();
-        timer.start();
-        records = readMessages(QString::fromLocal8Bit(database)).size();
-        bestMs = std::min(bestMs, double(timer.nsecsElapsed()) / 1e6);
-        bestProcessorMs =
-            std::min(bestProcessorMs, (processorSecondsSoFar() - processorStart) * 1e3);
-    }
-    std::printf("messages %lld\nms %.3f\ncpuMs %.3f\n", static_cast<long long>(records), bestMs,
-                bestProcessorMs);
-    return 0;
-}
-
 int run(char **command)
 {
     QElapsedTimer timer;
@@ -187,8 +166,6 @@ int main(int argc, char **argv)
             return messages(argv[2], argc == 4 ? argv[3] : nullptr);
         if (command == "parse" && argc == 5)
             return parse(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-        if (command == "scan" && argc == 4)
-            return scan(argv[2], std::atoi(argv[3]));
         if (command == "run")
             return run(argv + 2);
     } catch (const std::exception &error) {

@@ -18,7 +18,8 @@ const messages = readFileSync(messagesPath, 'utf8').split('\n').filter(Boolean)
     .map((line) => JSON.parse(line)); // [sender, text, rowId, receivedMs]
 
 const token = (text) => String(text).toLowerCase().replace(/[^a-z0-9]/g, '');
-const inlineSpaces = /^[\t \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]+|[\t \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]+$/g;
+const inlineSpace = '[\\t \\u00a0\\u1680\\u2000-\\u200a\\u202f\\u205f\\u3000]';
+const inlineSpaces = new RegExp(`^${inlineSpace}+|${inlineSpace}+$`, 'g');
 const trimSpaces = (text) => text.replace(inlineSpaces, '');
 const standardTrim = (text) => text.replace(/^[\s\u0085]+|[\s\u0085]+$/g, '');
 

@@ -37,25 +37,26 @@ public:
         , m_parser(m_config.parser())
     {}
 
-    ScannedMessage scanned(const RawRecord &record)
+    // Fills in the message of `record`, in its place in the list.
+    void parse(const RawRecord &record, ScannedMessage &message)
     {
-        // Held in UTC: the same instant as local time, but epochMs() is then a plain read
-        // instead of a time-zone lookup, which filters and sorting do for every message.
-        const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
         const Sender &sender = senderOf(record.sender);
-        ParseOutcome outcome = m_parser.scanForBank(record.text, receivedAt, sender.bank);
-        ScannedMessage message;
         message.id = decimal(record.rowId);
         message.sender = sender.text;
         message.body = record.text;
-        message.receivedAt = receivedAt;
-        if (outcome.bank) {
-            message.bankId = outcome.bank->id;
-            message.bankShortName = outcome.bank->shortName;
+        // Held in UTC: the same instant as local time, but epochMs() is then a plain read
+        // instead of a time-zone lookup, which filters and sorting do for every message.
+        message.receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
+        if (!sender.bank) {
+            message.status = MatchStatus::unknownBank;
+            return;
         }
-        message.status = outcome.status;
-        message.transaction = std::move(outcome.transaction);
-        return message;
+        message.bankId = sender.bank->id;
+        message.bankShortName = sender.bank->shortName;
+        int ruleIndex = -1;
+        message.transaction =
+            m_parser.transactionOf(*sender.bank, record.text, message.receivedAt, ruleIndex);
+        message.status = message.transaction ? MatchStatus::matched : MatchStatus::unmatched;
     }
 
 private:
@@ -106,8 +107,9 @@ std::vector<qsizetype> newestFirst(const QList<RawRecord> &records)
 }
 
 // The records come in order of time, which is not the order they lie in: without a hint, each
-// one and its text is a wait on main memory. The record a few places ahead is fetched, and
-// the text of the one nearer, whose record has arrived by then.
+// record and its text is a wait on main memory. The record a few places ahead is fetched, and
+// the text (with the header before it, which copying the text updates) of one nearer, whose
+// record has arrived by then.
 void prefetchAhead(const RawRecord *records, const std::vector<qsizetype> &order,
                    qsizetype position, qsizetype last)
 {
@@ -116,8 +118,12 @@ void prefetchAhead(const RawRecord *records, const std::vector<qsizetype> &order
     constexpr qsizetype textDistance = 8;
     if (position + recordDistance < last)
         __builtin_prefetch(&records[order[std::size_t(position + recordDistance)]]);
-    if (position + textDistance < last)
-        __builtin_prefetch(records[order[std::size_t(position + textDistance)]].text.constData());
+    if (position + textDistance < last) {
+        const auto *text = reinterpret_cast<const char *>(
+            records[order[std::size_t(position + textDistance)]].text.constData());
+        __builtin_prefetch(text - sizeof(QArrayData));
+        __builtin_prefetch(text);
+    }
 #else
     Q_UNUSED(records);
     Q_UNUSED(order);
@@ -149,7 +155,7 @@ QList<ScannedMessage> parseMessages(const ParseRequest &request, int threadCount
                      for (qsizetype position = first; position < last; ++position) {
                          prefetchAhead(records, order, position, last);
                          const RawRecord &record = records[order[std::size_t(position)]];
-                         placed[position] = parser->scanned(record);
+                         parser->parse(record, placed[position]);
                      }
                  });
     return messages;

@@ -154,19 +154,26 @@ std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, QStringView
 ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &receivedAt,
                           QStringView sender) const
 {
-    return scanForBank(body, receivedAt, m_catalog->resolve(sender));
-}
-
-ParseOutcome Parser::scanForBank(QStringView body, const std::optional<QDateTime> &receivedAt,
-                                 const Bank *bank) const
-{
+    const Bank *bank = m_catalog->resolve(sender);
     if (!bank)
         return {};
-    auto applied = findApplied(*bank, standardTrim(body), receivedAt);
-    if (!applied)
-        return {MatchStatus::unmatched, *bank, std::nullopt, -1};
-    return {MatchStatus::matched, *bank, std::move(applied->transaction),
-            applied->rule->ruleIndex};
+    int ruleIndex = -1;
+    std::optional<Transaction> transaction = transactionOf(*bank, body, receivedAt, ruleIndex);
+    const MatchStatus status = transaction ? MatchStatus::matched : MatchStatus::unmatched;
+    return {status, *bank, std::move(transaction), ruleIndex};
+}
+
+std::optional<Transaction> Parser::transactionOf(const Bank &bank, QStringView body,
+                                                 const std::optional<QDateTime> &receivedAt,
+                                                 int &ruleIndex) const
+{
+    auto applied = findApplied(bank, standardTrim(body), receivedAt);
+    if (!applied) {
+        ruleIndex = -1;
+        return std::nullopt;
+    }
+    ruleIndex = applied->rule->ruleIndex;
+    return std::move(applied->transaction);
 }
 
 QList<Capture> Parser::explain(QStringView body, QStringView sender) const

@@ -31,10 +31,12 @@ public:
     // `receivedAt` dates a made-up reference; without it the current time does.
     ParseOutcome scan(QStringView body, const std::optional<QDateTime> &receivedAt,
                       QStringView sender) const;
-    // The same verdict for a sender that catalog().resolve has already turned into `bank`
-    // (null for no bank), for callers that resolve each distinct sender once.
-    ParseOutcome scanForBank(QStringView body, const std::optional<QDateTime> &receivedAt,
-                             const Bank *bank) const;
+    // The transaction of a message of `bank`, as scan finds it, and the position in the rule
+    // list of the rule that made it; none (and -1) when no rule of the bank applies. For
+    // callers that parse many messages and need no ParseOutcome around it.
+    std::optional<Transaction> transactionOf(const Bank &bank, QStringView body,
+                                             const std::optional<QDateTime> &receivedAt,
+                                             int &ruleIndex) const;
     // Where each named group of the applied rule matched in the trimmed body, sorted and
     // without overlaps; empty when no rule applies or nothing can be placed unambiguously.
     QList<Capture> explain(QStringView body, QStringView sender) const;
