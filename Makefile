@@ -57,11 +57,12 @@ demo: build
 		$(CLI) --demo export --out demo-export && ls -l demo-export; \
 	fi
 
+# One table of figures, each measured beside its reference in the same run (bench/bench_table.sh).
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIS_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@$(RELEASE_DIR)/bench/korvis_bench
-	@bench/compare_scan.sh $(RELEASE_DIR)/src/cli/korvis-export-cli 200000
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) \
+		--target korvis-export-cli korvis_bench korvis_measure
+	@bench/bench_table.sh $(RELEASE_DIR)
 
 # PNG files of the window in its main states, rendered offscreen from the sample database.
 SCREENSHOTS_DIR ?= $(BUILD_DIR)/screenshots

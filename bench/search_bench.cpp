@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/demo_database.h"
 #include "app/filters.h"
+#include "app/ledger_scope.h"
 #include "app/search_index.h"
 #include "messages/message_scan.h"
 #include "parsing/config_documents.h"
@@ -30,6 +32,20 @@ struct Ledger
     SearchIndex index;
 };
 
+// The newest messageCount candidates of the database, parsed (fewer when it holds fewer).
+QList<ScannedMessage> newestParsedMessages(const QString &path)
+{
+    QList<RawRecord> records = readMessages(path);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const RawRecord &left, const RawRecord &right) {
+                         return left.receivedMs > right.receivedMs;
+                     });
+    if (records.size() > messageCount)
+        records.resize(messageCount);
+    const ConfigDocuments documents = ConfigDocuments::shipped();
+    return parseMessages({documents.banksJson, documents.patternsJson, std::move(records)});
+}
+
 QList<ScannedMessage> parsedDemoMessages(int rows)
 {
     QTemporaryDir folder;
@@ -37,27 +53,36 @@ QList<ScannedMessage> parsedDemoMessages(int rows)
         throw std::runtime_error("cannot make a temporary folder");
     const QString path = folder.filePath(QStringLiteral("chat.db"));
     DemoDatabase::write(path, rows);
-    const ConfigDocuments documents = ConfigDocuments::shipped();
-    return parseMessages({documents.banksJson, documents.patternsJson, readMessages(path)});
+    return newestParsedMessages(path);
 }
 
+// `make bench` names the demo database it has made already in KORVIS_BENCH_DATABASE; without
+// it, one is made here.
 const Ledger &ledger()
 {
     static const Ledger made = [] {
-        // Not every row of the database is a bank message: when the first database falls
-        // short, a second one is made larger by the shortfall's share.
+        const QString named = qEnvironmentVariable("KORVIS_BENCH_DATABASE");
+        QList<ScannedMessage> messages;
         int rows = int(messageCount);
-        QList<ScannedMessage> messages = parsedDemoMessages(rows);
-        if (messages.size() < messageCount) {
-            rows = int(double(rows) * double(messageCount) / double(messages.size()) * 1.02);
+        if (!named.isEmpty()) {
+            messages = newestParsedMessages(named);
+        } else {
+            // Not every row of the database is a bank message: when the first database falls
+            // short, a second one is made larger by the shortfall's share.
             messages = parsedDemoMessages(rows);
+            if (messages.size() < messageCount) {
+                rows = int(double(rows) * double(messageCount) / double(messages.size()) * 1.02);
+                messages = parsedDemoMessages(rows);
+            }
         }
         if (messages.size() < messageCount)
             throw std::runtime_error("the demo database holds too few bank messages");
-        messages.resize(messageCount);
-        std::fprintf(stderr, "%lld messages from a demo database of %d rows\n",
-                     static_cast<long long>(messages.size()), rows);
-        return Ledger{messages, SearchIndex(messages)};
+        const QString source =
+            named.isEmpty() ? QStringLiteral("a demo database of %1 rows").arg(rows) : named;
+        std::fprintf(stderr, "%lld messages, the newest of %s\n",
+                     static_cast<long long>(messages.size()), qPrintable(source));
+        SearchIndex index(messages);
+        return Ledger{std::move(messages), std::move(index)};
     }();
     return made;
 }
@@ -106,6 +131,22 @@ void perMessageSearch(benchmark::State &state, const char *text)
     state.counters["matched"] = double(matched);
 }
 
+// What the window works out at each keystroke in the search box: the root view's derived sets
+// under the default filter and lens, with the query as typed.
+void ledgerScope(benchmark::State &state, const char *text)
+{
+    const Ledger &data = ledger();
+    LedgerState browsing;
+    browsing.query = QString::fromUtf8(text);
+    qsizetype visible = 0;
+    for (auto _ : state) {
+        const LedgerScope scope = deriveLedgerScope(data.messages, data.index, browsing);
+        visible = scope.visibleRows.size();
+        benchmark::DoNotOptimize(scope.visibleRows.constData());
+    }
+    state.counters["visible"] = double(visible);
+}
+
 struct NamedQuery
 {
     const char *name;
@@ -125,6 +166,11 @@ const bool searchesRegistered = [] {
     for (const NamedQuery &query : queries) {
         benchmark::RegisterBenchmark((std::string("Search/index/") + query.name).c_str(),
                                      indexedSearch, query.text)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const NamedQuery &query : queries) {
+        benchmark::RegisterBenchmark((std::string("Search/ledgerScope/") + query.name).c_str(),
+                                     ledgerScope, query.text)
             ->Unit(benchmark::kMillisecond);
     }
     for (const NamedQuery &query : queries) {

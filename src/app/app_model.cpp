@@ -12,13 +12,15 @@ namespace korvis {
 namespace {
 
 // Runs `work` on a background worker and hands its result to `done` on the receiver's thread.
+// The result is moved out of the future, so that `done` may pass it on without a copy staying
+// behind until the watcher goes.
 template<typename Result, typename Work, typename Done>
 void runInBackground(QObject *receiver, Work &&work, Done &&done)
 {
     auto *watcher = new QFutureWatcher<Result>(receiver);
     QObject::connect(watcher, &QFutureWatcher<Result>::finished, receiver,
                      [watcher, done = std::forward<Done>(done)] {
-                         done(watcher->result());
+                         done(watcher->future().takeResult());
                          watcher->deleteLater();
                      });
     watcher->setFuture(QtConcurrent::run(std::forward<Work>(work)));
@@ -83,10 +85,10 @@ void AppModel::load()
     runInBackground<ScanResult>(
         this,
         [path = m_databasePath, progress = m_scanProgress] { return scanStage(path, progress); },
-        [this](const ScanResult &result) { scanFinished(result); });
+        [this](ScanResult result) { scanFinished(std::move(result)); });
 }
 
-void AppModel::scanFinished(const ScanResult &result)
+void AppModel::scanFinished(ScanResult result)
 {
     if (result.failure) {
         if (result.failure->type == WorkerFailure::Type::accessDenied) {
@@ -109,11 +111,11 @@ void AppModel::scanFinished(const ScanResult &result)
     }
     setActivity(ParsingActivity{result.records.size()});
     log(QStringLiteral("Parsing %1 message(s)…").arg(result.records.size()));
+    // The records move on to the parse stage, which lets go of them before building the index.
     runInBackground<ParseResult>(
         this,
-        [request = ParseRequest{m_banksJson, m_patternsJson, result.records}] {
-            return parseStage(request);
-        },
+        [request = ParseRequest{m_banksJson, m_patternsJson, std::move(result.records)},
+         indexed = m_searchIndexed]() mutable { return parseStage(std::move(request), indexed); },
         [this](const ParseResult &parsed) { parseFinished(parsed); });
 }
 

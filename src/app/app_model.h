@@ -36,7 +36,8 @@ public:
     const QString &databasePath() const { return m_databasePath; }
     void setDatabasePath(const QString &path) { m_databasePath = path; }
     const QList<ScannedMessage> &messages() const { return m_messages; }
-    // Always the index of messages(): the two are replaced together.
+    // Always the index of messages(): the two are replaced together. Empty when the model
+    // keeps no index (setSearchIndexed).
     const SearchIndex &searchIndex() const { return m_searchIndex; }
     const Activity &activity() const { return m_activity; }
     QList<LogEntry> logs() const;
@@ -56,6 +57,10 @@ public:
     void exportMessages(const QSet<QString> &excluded, const QString &folder,
                         std::optional<qint64> fromMs, std::optional<qint64> toMs);
 
+    // Whether loads build the search index (the default). A user of the model that never
+    // searches turns it off: a load then takes less time and memory.
+    void setSearchIndexed(bool indexed) { m_searchIndexed = indexed; }
+
     // Reports scan progress from the worker thread (for the command line's progress line).
     void setScanProgress(ScanProgress progress) { m_scanProgress = std::move(progress); }
 
@@ -66,7 +71,7 @@ signals:
 
 private:
     void setActivity(Activity activity);
-    void scanFinished(const ScanResult &result);
+    void scanFinished(ScanResult result);
     void parseFinished(const ParseResult &result);
     void logExhaustedRules(const ExhaustedRuleCounts &exhausted);
     void exportWritten(const ExportResult &result);
@@ -78,6 +83,7 @@ private:
     QString m_databasePath;
     QList<ScannedMessage> m_messages;
     SearchIndex m_searchIndex;
+    bool m_searchIndexed = true;
     Activity m_activity = IdleActivity{};
     std::deque<LogEntry> m_log; // newest first
     std::optional<QString> m_exportFolder;

@@ -55,12 +55,7 @@ bool ExportFilter::Prepared::includes(const ScannedMessage &message) const
         return true;
     // Converting a local received time to epoch milliseconds is not free; only pay for it when
     // a bound applies.
-    const qint64 ms = message.epochMs();
-    if (fromMs && ms < *fromMs)
-        return false;
-    if (toMs && ms >= *toMs)
-        return false;
-    return true;
+    return admitsTime(message.epochMs());
 }
 
 std::optional<qint64> ExportFilter::fromMs() const
@@ -641,15 +636,7 @@ Lens Lens::bank(qint64 bankId)
 
 bool Lens::admits(const ScannedMessage &message) const
 {
-    switch (m_kind) {
-    case Kind::all:
-        return true;
-    case Kind::status:
-        return message.status == m_status;
-    case Kind::bank:
-        break;
-    }
-    return message.bankId && *message.bankId == m_bankId;
+    return admits(message.status, message.bankId);
 }
 
 bool operator==(const Lens &left, const Lens &right) noexcept

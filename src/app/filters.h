@@ -47,6 +47,11 @@ struct ExportFilter
         std::optional<qint64> toMs;
 
         bool includes(const ScannedMessage &message) const;
+        // The date range's part of includes, for a message received at `epochMs`.
+        bool admitsTime(qint64 epochMs) const
+        {
+            return (!fromMs || epochMs >= *fromMs) && (!toMs || epochMs < *toMs);
+        }
     };
 
     bool fromEnabled = false;
@@ -195,6 +200,20 @@ public:
     qint64 bankId() const { return m_bankId; }
 
     bool admits(const ScannedMessage &message) const;
+    // The same for a message of that status and bank; inline, as the ledger asks it of every
+    // message at every keystroke.
+    bool admits(MatchStatus status, std::optional<qint64> bankId) const
+    {
+        switch (m_kind) {
+        case Kind::all:
+            return true;
+        case Kind::status:
+            return status == m_status;
+        case Kind::bank:
+            break;
+        }
+        return bankId && *bankId == m_bankId;
+    }
 
     // Same kind, and the same status or the same bank id; a status lens's label is not compared.
     friend bool operator==(const Lens &left, const Lens &right) noexcept;

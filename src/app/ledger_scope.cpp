@@ -18,26 +18,40 @@ LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const Searc
 {
     LedgerScope scope;
     const ExportFilter::Prepared filter = state.filter.prepared();
-    scope.filterScope.reserve(messages.size());
-    QList<qsizetype> narrowed;
-    narrowed.reserve(messages.size());
-    for (qsizetype row = 0; row < messages.size(); ++row) {
-        const ScannedMessage &message = messages.at(row);
-        if (state.selectedId && !scope.selectedRow && message.id == *state.selectedId)
+    const size_t selectedHash = state.selectedId ? qHash(*state.selectedId) : 0;
+    // Both lists are given room for every row and cut to length at the end, so that the loop
+    // only stores.
+    const qsizetype count = messages.size();
+    scope.filterScope.resize(count);
+    QList<qsizetype> narrowed(count);
+    qsizetype *const inScope = scope.filterScope.data();
+    qsizetype *const inView = narrowed.data();
+    qsizetype scoped = 0;
+    qsizetype viewed = 0;
+    // The index's facts stand in for the messages; a message itself is read only for its id
+    // where the hash of the selected one matches, and for its sender when senders are excluded.
+    for (qsizetype row = 0; row < count; ++row) {
+        const SearchIndex::MessageFacts &facts = index.facts(row);
+        if (state.selectedId && !scope.selectedRow && facts.idHash == selectedHash
+            && messages.at(row).id == *state.selectedId)
             scope.selectedRow = row;
-        if (!filter.includes(message))
+        if (!filter.excluded.isEmpty() && filter.excluded.contains(messages.at(row).sender))
             continue;
-        scope.filterScope.append(row);
-        if (message.status == MatchStatus::matched)
-            ++scope.readyCount;
-        else if (message.status == MatchStatus::unmatched)
-            ++scope.unmatchedCount;
-        if (!state.lens.admits(message))
+        if (!filter.admitsTime(facts.epochMs))
             continue;
-        if (state.narrowBankId && message.bankId != state.narrowBankId)
+        inScope[scoped++] = row;
+        scope.readyCount += facts.status == MatchStatus::matched ? 1 : 0;
+        scope.unmatchedCount += facts.status == MatchStatus::unmatched ? 1 : 0;
+        const std::optional<qint64> bankId =
+            facts.hasBank ? std::optional<qint64>(facts.bankId) : std::nullopt;
+        if (!state.lens.admits(facts.status, bankId))
             continue;
-        narrowed.append(row);
+        if (state.narrowBankId && bankId != state.narrowBankId)
+            continue;
+        inView[viewed++] = row;
     }
+    scope.filterScope.resize(scoped);
+    narrowed.resize(viewed);
     const MessageSearch::Query query(standardTrim(QStringView(state.query)));
     scope.visibleRows = query.isEmpty() ? std::move(narrowed) : query.matchingRows(index, narrowed);
     return scope;

@@ -43,7 +43,7 @@ struct LedgerScope
     QList<ScannedMessage> exportScope(const QList<ScannedMessage> &messages) const;
 };
 
-// `index` must be the search index of `messages`.
+// `index` must be the search index of `messages`: its per-row facts stand in for the messages.
 LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const SearchIndex &index,
                               const LedgerState &state);
 

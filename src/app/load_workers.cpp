@@ -32,11 +32,13 @@ ScanResult scanStage(const QString &databasePath, const ScanProgress &progress)
         [&](ScanResult &result) { result.records = readMessages(databasePath, progress); });
 }
 
-ParseResult parseStage(const ParseRequest &request)
+ParseResult parseStage(ParseRequest request, bool withSearchIndex)
 {
     return carryFailures<ParseResult>([&](ParseResult &result) {
         result.messages = parseMessages(request, &result.exhaustedRules);
-        result.searchIndex = SearchIndex(result.messages);
+        request.records = {};
+        if (withSearchIndex)
+            result.searchIndex = SearchIndex(result.messages);
     });
 }
 

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 #include <QChar>
 
 #include "app/filters.h"
 #include "app/search_index.h"
+#include "text/parallel_ranges.h"
 
 namespace korvis {
 
@@ -16,7 +19,12 @@ namespace {
 
 constexpr char separator = '\n';
 
-// Writes encoded bytes into room made for them beforehand (see encodedSizeBound).
+// Units taken a fixed block at a time where they are all ASCII, as most message text is: a
+// loop of fixed length without a branch per unit, which compilers turn into vector code.
+constexpr qsizetype asciiBlock = 16;
+
+// Writes encoded bytes into room made for them beforehand (see ByteCounter and
+// encodedSizeBound).
 class ByteWriter
 {
 public:
@@ -28,6 +36,17 @@ public:
     char *cursor() const { return m_cursor; }
 
     void put(unsigned value) { *m_cursor++ = char(value); }
+
+    // asciiBlock ASCII units, lower-cased.
+    void putAsciiBlockLowered(const char16_t *units)
+    {
+        for (qsizetype offset = 0; offset < asciiBlock; ++offset) {
+            const char16_t unit = units[offset];
+            const bool capital = char16_t(unit - u'A') < 26;
+            m_cursor[offset] = char(unit + (capital ? u'a' - u'A' : 0));
+        }
+        m_cursor += asciiBlock;
+    }
 
     void putCodePoint(char32_t codePoint)
     {
@@ -68,6 +87,25 @@ private:
     char *m_cursor;
 };
 
+// Counts the bytes that a ByteWriter would write, so that the texts of many rows can be laid
+// out before any is written.
+class ByteCounter
+{
+public:
+    qsizetype count() const { return m_count; }
+
+    void put(unsigned) { ++m_count; }
+    void putAsciiBlockLowered(const char16_t *) { m_count += asciiBlock; }
+
+    void putCodePoint(char32_t codePoint)
+    {
+        m_count += codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+    }
+
+private:
+    qsizetype m_count = 0;
+};
+
 // The most bytes that a text and its separator take, lower-cased or not: one for an ASCII
 // unit, three for any other. (A unit of the basic plane lowers to one unit of at most three
 // bytes, or, for the capital I with dot, to "i" and a two-byte mark; a pair takes four bytes.)
@@ -79,13 +117,28 @@ qsizetype encodedSizeBound(QStringView text)
     return size;
 }
 
+bool isAsciiBlock(const char16_t *units)
+{
+    char16_t high = 0;
+    for (qsizetype offset = 0; offset < asciiBlock; ++offset)
+        high |= units[offset] & 0xFF80;
+    return high == 0;
+}
+
 // Lower-cases as the search through the messages does, so that both find the same.
-void appendLowered(ByteWriter &writer, QStringView text)
+template<typename Writer>
+void appendLowered(Writer &writer, QStringView text)
 {
     const qsizetype size = text.size();
+    const char16_t *units = text.utf16();
     qsizetype index = 0;
     while (index < size) {
-        const char16_t unit = text[index].unicode();
+        if (index + asciiBlock <= size && isAsciiBlock(units + index)) {
+            writer.putAsciiBlockLowered(units + index);
+            index += asciiBlock;
+            continue;
+        }
+        const char16_t unit = units[index];
         if (unit < 0x80) {
             writer.put(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
             ++index;
@@ -219,22 +272,39 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
             use(*counterparty);
     };
 
-    qsizetype bound = 0;
-    for (const ScannedMessage &message : messages)
-        forEachText(message, [&](QStringView text) { bound += encodedSizeBound(text); });
-    m_texts.resize(bound);
-    m_rows.reserve(messages.size());
+    // Built over all cores in ranges of rows: first each range's size, then, with every range's
+    // place in the buffer known, its texts.
+    constexpr qsizetype rowsPerRange = 4096;
+    const qsizetype count = messages.size();
+    std::vector<qsizetype> rangeStarts(std::size_t((count + rowsPerRange - 1) / rowsPerRange + 1));
+    forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
+        ByteCounter counter;
+        for (qsizetype row = first; row < last; ++row)
+            forEachText(messages[row], [&](QStringView text) { appendLowered(counter, text); });
+        rangeStarts[std::size_t(first / rowsPerRange + 1)] = counter.count();
+    });
+    std::partial_sum(rangeStarts.begin(), rangeStarts.end(), rangeStarts.begin());
+
+    m_texts.reserve(rangeStarts.back()); // exactly: resizing alone would leave room to grow
+    m_texts.resize(rangeStarts.back());
+    m_rows.resize(count);
+    m_facts.resize(count);
     char *const begin = m_texts.data();
-    ByteWriter writer(begin);
-    for (const ScannedMessage &message : messages) {
-        forEachText(message, [&](QStringView text) { appendLowered(writer, text); });
-        const double amount = message.transaction ? message.transaction->amount
-                                                  : std::numeric_limits<double>::quiet_NaN();
-        m_rows.append(Row{writer.cursor() - begin, amount});
-    }
-    m_texts.truncate(writer.cursor() - begin);
-    if (m_texts.capacity() - m_texts.size() > m_texts.size() / 8)
-        m_texts.squeeze();
+    Row *const rows = m_rows.data();
+    MessageFacts *const facts = m_facts.data();
+    forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
+        ByteWriter writer(begin + rangeStarts[std::size_t(first / rowsPerRange)]);
+        for (qsizetype row = first; row < last; ++row) {
+            const ScannedMessage &message = messages[row];
+            forEachText(message, [&](QStringView text) { appendLowered(writer, text); });
+            const double amount = message.transaction ? message.transaction->amount
+                                                      : std::numeric_limits<double>::quiet_NaN();
+            rows[row] = Row{writer.cursor() - begin, amount};
+            facts[row] = MessageFacts{message.epochMs(), message.bankId.value_or(0),
+                                      qHash(message.id), message.status,
+                                      message.bankId.has_value()};
+        }
+    });
 
     // A sample is enough to tell common bytes from rare ones.
     constexpr qsizetype sampleStep = 31;
@@ -322,7 +392,8 @@ QString SearchIndex::rowText(qsizetype row) const
 
 qsizetype SearchIndex::memoryBytes() const
 {
-    return m_texts.capacity() + m_rows.capacity() * qsizetype(sizeof(Row));
+    return m_texts.capacity() + m_rows.capacity() * qsizetype(sizeof(Row))
+           + m_facts.capacity() * qsizetype(sizeof(MessageFacts));
 }
 
 std::string SearchIndex::encode(QStringView text)

@@ -52,6 +52,19 @@ public:
     // own amount is always finite; were it NaN, no term could match it by amount anyway.
     double amount(qsizetype row) const { return m_rows.at(row).amount; }
 
+    // What the ledger's other narrowings (filter, lens, bank choice, selection) read of a
+    // message, kept side by side too, so that working them out for every row reads one small
+    // array instead of every message.
+    struct MessageFacts
+    {
+        qint64 epochMs;
+        qint64 bankId; // meaningful only with hasBank
+        size_t idHash; // qHash of the id
+        MatchStatus status;
+        bool hasBank;
+    };
+    const MessageFacts &facts(qsizetype row) const { return m_facts.at(row); }
+
     // Encoded bytes to look for, with the two of them that this index's texts hold least
     // often: the search tests those two first at every position.
     class Needle
@@ -71,7 +84,7 @@ public:
     // The row's lower-cased texts back in UTF-16, each followed by '\n'.
     QString rowText(qsizetype row) const;
 
-    // The bytes that the index holds: the texts and the per-row array.
+    // The bytes that the index holds: the texts and the per-row arrays.
     qsizetype memoryBytes() const;
 
     // `text` in the index's encoding, not lower-cased.
@@ -89,6 +102,7 @@ private:
 
     QByteArray m_texts;
     QList<Row> m_rows;
+    QList<MessageFacts> m_facts;
     // How often each byte value turned up in a sample of the texts.
     std::array<quint32, 256> m_byteCounts{};
 };

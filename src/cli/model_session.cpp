@@ -16,6 +16,8 @@ ModelSession::ModelSession(const CliContext &context)
         ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
         documents.patternsJson, m_preferences.get());
     m_model->setDatabasePath(databasePath(context));
+    // No command searches the ledger: its loads skip the index.
+    m_model->setSearchIndexed(false);
     m_model->setScanProgress(
         [this](qint64 rowsRead, qint64 candidates) { m_progress.update(rowsRead, candidates); });
 }

@@ -47,7 +47,9 @@ int scanCommand(const CliContext &context)
 {
     if (!context.arguments.isEmpty())
         throw UsageError("scan takes no arguments");
-    ModelSession session(context);
+    // Left on purpose for the end of the process to reclaim: freeing the loaded messages one by
+    // one would take longer than printing their statistics, and the process ends right after.
+    ModelSession &session = *new ModelSession(context);
     const bool json = context.options.isSet(u"json"_s);
     QString closingLine;
     QTextStream quiet(&closingLine);

@@ -20,8 +20,9 @@ constexpr qint64 appleEpochOffsetMs = 978307200000;
 
 // Every candidate bank SMS of the Messages database at `path`, in ascending row id: rows with
 // text whose sender is not a personal phone number, received time in Unix milliseconds.
-// Reads in batches of row-id ranges up to the highest row id seen by a first snapshot, so
-// rows added meanwhile do not make the scan longer. Throws MessageStoreException.
+// Reads in batches of row-id ranges up to the highest row id of a snapshot of the candidates
+// (taken on a second thread alongside the first batches), so rows added meanwhile do not make
+// the scan longer. Throws MessageStoreException.
 QList<RawRecord> readMessages(const QString &path, const ScanProgress &progress = {});
 
 // A Messages date (nanoseconds since 2001, truncated toward zero to milliseconds) as

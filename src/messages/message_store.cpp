@@ -2,6 +2,9 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <QByteArray>
@@ -30,6 +33,8 @@ constexpr char snapshotStatement[] = "        SELECT m.ROWID, h.id\n"
                                      "NOT NULL)\n"
                                      "          AND m.service = 'SMS';\n"
                                      "        ";
+
+constexpr char highestRowIdStatement[] = "SELECT max(ROWID) AS highest FROM message;";
 
 constexpr char batchStatement[] =
     "        SELECT m.ROWID, h.id, m.text, m.date, m.is_from_me, m.is_read, m.attributedBody\n"
@@ -70,12 +75,13 @@ public:
         return sqlite3_column_int64(m_statement, m_columnIndexes[column]);
     }
 
-    QString text(int column) const
+    QString text(int column) const { return QString::fromUtf8(utf8(column)); }
+
+    QByteArrayView utf8(int column) const
     {
         const int index = m_columnIndexes[column];
-        const auto *bytes =
-            reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, index));
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, index));
     }
 
     QByteArrayView blob(int column) const
@@ -94,6 +100,42 @@ private:
 
     sqlite3_stmt *m_statement;
     const int *m_columnIndexes;
+};
+
+// The senders of one statement, each decoded and checked once: a Messages database holds few
+// senders with many messages each, so the rows of a sender share one string.
+class SenderTable
+{
+public:
+    struct Sender
+    {
+        QString text;
+        bool personal;
+    };
+
+    const Sender &find(QByteArrayView utf8)
+    {
+        const std::string_view key(utf8.data(), std::size_t(utf8.size()));
+        auto found = m_senders.find(key);
+        if (found == m_senders.end()) {
+            QString text = QString::fromUtf8(utf8);
+            const bool personal = SenderFilter::isPersonalNumber(text);
+            found = m_senders.emplace(std::string(key), Sender{std::move(text), personal}).first;
+        }
+        return found->second;
+    }
+
+private:
+    struct KeyHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const
+        {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+
+    std::unordered_map<std::string, Sender, KeyHash, std::equal_to<>> m_senders;
 };
 
 // Runs one statement with its integer parameters and hands every row to `onRow`. The
@@ -160,8 +202,10 @@ auto withDatabase(const QString &path, Operation operation)
     }
 
     sqlite3 *opened = nullptr;
+    // One thread uses the connection from open to close: SQLite need not lock around each call.
     const int result = sqlite3_open_v2(readOnlyDatabaseUri(path).constData(), &opened,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
     const SqliteConnection connection(opened);
     if (result != SQLITE_OK) {
         if (!connection)
@@ -191,13 +235,25 @@ MessageSnapshot MessageStore::snapshot() const
         static constexpr std::array<const char *, 2> columns = {"ROWID", "id"};
 
         MessageSnapshot snapshot;
+        SenderTable senders;
         select(connection, snapshotStatement, {0}, columns, [&](const ResultRow &row) {
             const qint64 rowId = row.integer(rowIdColumn);
-            if (!row.isNull(idColumn) && !SenderFilter::isPersonalNumber(row.text(idColumn)))
+            if (!row.isNull(idColumn) && !senders.find(row.utf8(idColumn)).personal)
                 ++snapshot.count;
             snapshot.maxRowId = std::max(snapshot.maxRowId, rowId);
         });
         return snapshot;
+    });
+}
+
+qint64 MessageStore::highestRowId() const
+{
+    return withDatabase(m_path, [](sqlite3 *connection) {
+        static constexpr std::array<const char *, 1> columns = {"highest"};
+        qint64 highest = 0;
+        select(connection, highestRowIdStatement, {}, columns,
+               [&](const ResultRow &row) { highest = row.integer(0); });
+        return highest;
     });
 }
 
@@ -223,6 +279,8 @@ MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId) const
             "ROWID", "id", "text", "date", "is_from_me", "is_read", "attributedBody"};
 
         MessageBatch batch;
+        batch.messages.reserve(batchSize);
+        SenderTable senders;
         select(connection, batchStatement, {afterRowId, upToRowId, batchSize}, columns,
                [&](const ResultRow &row) {
                    const qint64 rowId = row.integer(rowIdColumn);
@@ -236,9 +294,9 @@ MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId) const
                    if (text.isEmpty() && row.isBlob(attributedBodyColumn))
                        text = AttributedBodyDecoder::text(row.blob(attributedBodyColumn))
                                   .value_or(QString());
-                   batch.messages.append(
-                       {rowId, row.text(idColumn), std::move(text),
-                        row.isNull(dateColumn) ? 0 : row.integer(dateColumn)});
+                   batch.messages.append({rowId, senders.find(row.utf8(idColumn)).text,
+                                          std::move(text),
+                                          row.isNull(dateColumn) ? 0 : row.integer(dateColumn)});
                });
         return batch;
     });

@@ -53,6 +53,9 @@ public:
     const QString &path() const { return m_path; }
 
     MessageSnapshot snapshot() const;
+    // The highest ROWID of the message table, whatever the row; 0 when it is empty. While the
+    // file stands still, never below a snapshot's maxRowId.
+    qint64 highestRowId() const;
     // At most batchSize SMS rows with afterRowId < ROWID <= upToRowId, in ascending ROWID.
     // Rows without a sender are left out; rows are not filtered for empty text or personal
     // senders here.

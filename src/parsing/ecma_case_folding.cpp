@@ -3,6 +3,8 @@
 #include "parsing/ecma_case_table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace korvis::ecma {
 
@@ -26,23 +28,55 @@ char16_t canonicalize(char16_t unit)
     return unit;
 }
 
+namespace {
+
+// Every member of every case class, sorted by unit, with where its class starts in
+// caseClasses(): a closure then costs a lookup per member of the set, not a pass over all
+// classes (which a rule's every literal letter would otherwise pay).
+struct ClassMember
+{
+    char16_t unit;
+    std::uint32_t classStart; // the index of the class's count in caseClasses()
+};
+
+const std::vector<ClassMember> &classMembers()
+{
+    static const std::vector<ClassMember> members = [] {
+        std::vector<ClassMember> found;
+        const auto classes = caseClasses();
+        for (std::size_t index = 0; index < classes.size(); index += classes[index] + 1) {
+            for (const char16_t member : classes.subspan(index + 1, classes[index]))
+                found.push_back({member, std::uint32_t(index)});
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const ClassMember &left, const ClassMember &right) {
+                      return left.unit < right.unit;
+                  });
+        return found;
+    }();
+    return members;
+}
+
+} // namespace
+
 CodeUnitSet caseClosure(const CodeUnitSet &set)
 {
     CodeUnitSet result = set;
     const auto classes = caseClasses();
-    std::size_t index = 0;
-    while (index < classes.size()) {
-        const std::size_t count = classes[index];
-        const auto members = classes.subspan(index + 1, count);
-        const bool touched = std::any_of(members.begin(), members.end(),
-                                         [&set](char16_t member) {
-                                             return set.contains(member);
-                                         });
-        if (touched) {
-            for (char16_t member : members)
-                result.add(member);
+    const std::vector<ClassMember> &members = classMembers();
+    std::vector<bool> added(classes.size()); // by class start
+    for (const CodeUnitSet::Range &range : set.ranges()) {
+        auto member = std::lower_bound(
+            members.begin(), members.end(), range.first,
+            [](const ClassMember &entry, char16_t unit) { return entry.unit < unit; });
+        for (; member != members.end() && member->unit <= range.last; ++member) {
+            if (added[member->classStart])
+                continue;
+            added[member->classStart] = true;
+            for (const char16_t unit :
+                 classes.subspan(member->classStart + 1, classes[member->classStart]))
+                result.add(unit);
         }
-        index += count + 1;
     }
     return result;
 }

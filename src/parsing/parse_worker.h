@@ -23,10 +23,13 @@ struct ParseRequest
 // the matching engine's limits.
 using ExhaustedRuleCounts = std::map<int, qsizetype>;
 
-// Parses every record and returns the messages newest first; `exhausted`, when given, receives
-// the rules that gave up on some message. Raises ConfigError only when the configuration texts
-// do not build.
+// Parses every record and returns the messages newest first, records received in the same
+// millisecond in their scan order. The work is spread over `threadCount` threads, the calling
+// one included (0: one per processor core); the list is the same for every count. `exhausted`,
+// when given, receives the rules that gave up on some message. Raises ConfigError only when the
+// configuration texts do not build.
 QList<ScannedMessage> parseMessages(const ParseRequest &request,
-                                    ExhaustedRuleCounts *exhausted = nullptr);
+                                    ExhaustedRuleCounts *exhausted = nullptr,
+                                    int threadCount = 0);
 
 } // namespace korvis

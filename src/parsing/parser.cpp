@@ -11,7 +11,6 @@ namespace korvis {
 
 using parser_text::flow;
 using parser_text::number;
-using parser_text::toDouble;
 using parser_text::trimSpaces;
 
 struct Parser::Applied
@@ -42,7 +41,7 @@ std::optional<double> amountOf(const EcmaMatch &match, GroupRef group)
 {
     if (!group.declared)
         return std::nullopt;
-    return toDouble(number(captureOf(match, group)));
+    return parser_text::amount(captureOf(match, group));
 }
 
 std::optional<QStringView> firstPresentPayer(const EcmaMatch &match, const PreparedRule &rule)
@@ -55,14 +54,20 @@ std::optional<QStringView> firstPresentPayer(const EcmaMatch &match, const Prepa
     return std::nullopt;
 }
 
-void maskAccount(std::optional<QString> &account, const Bank &bank)
+// The account as the bank shows it: with uniform masking, only its last maskPattern + 1
+// characters (a shorter account stays whole). Cut before the copy is made, so it is made once.
+std::optional<QString> maskedAccount(std::optional<QStringView> account, const Bank &bank)
 {
-    if (!account || !bank.uniformMasking.value_or(false) || !bank.maskPattern)
-        return;
-    // A negative mask count would keep nothing or less than nothing: leave the account whole.
-    const qint64 keep = *bank.maskPattern + 1;
-    if (keep > 0 && account->size() >= keep)
-        *account = account->right(qsizetype(keep));
+    if (account && bank.uniformMasking.value_or(false) && bank.maskPattern) {
+        // A negative mask count would keep nothing or less than nothing: leave the account
+        // whole.
+        const qint64 keep = *bank.maskPattern + 1;
+        if (keep > 0 && account->size() >= keep)
+            account = account->right(qsizetype(keep));
+    }
+    if (!account)
+        return std::nullopt;
+    return account->toString();
 }
 
 std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch &match,
@@ -81,8 +86,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
         if (!transaction.balance)
             return std::nullopt;
     }
-    transaction.account = textOf(match, prepared.account);
-    maskAccount(transaction.account, bank);
+    transaction.account = maskedAccount(captureOf(match, prepared.account), bank);
     transaction.reference = textOf(match, prepared.reference);
     if (const auto wording = flow(captureOf(match, prepared.type)))
         transaction.type = *wording;
@@ -106,7 +110,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
 
     if (pattern.refRequired == false && !transaction.reference) {
         transaction.reference = QString::number(pattern.bankId) + u'_'
-                                + Timestamp::iso(time.value_or(QDateTime::currentDateTime()));
+                                + Timestamp::iso(time ? *time : QDateTime::currentDateTime());
     }
     if (pattern.refRequired == true && !transaction.reference)
         return std::nullopt;
@@ -158,11 +162,24 @@ ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &rece
     if (!bank)
         return {};
     QList<int> exhausted;
-    auto applied = findApplied(*bank, standardTrim(body), receivedAt, &exhausted);
-    if (!applied)
-        return {MatchStatus::unmatched, *bank, std::nullopt, -1, std::move(exhausted)};
-    return {MatchStatus::matched, *bank, std::move(applied->transaction),
-            applied->rule->ruleIndex, std::move(exhausted)};
+    int ruleIndex = -1;
+    std::optional<Transaction> transaction =
+        transactionOf(*bank, body, receivedAt, ruleIndex, &exhausted);
+    const MatchStatus status = transaction ? MatchStatus::matched : MatchStatus::unmatched;
+    return {status, *bank, std::move(transaction), ruleIndex, std::move(exhausted)};
+}
+
+std::optional<Transaction> Parser::transactionOf(const Bank &bank, QStringView body,
+                                                 const std::optional<QDateTime> &receivedAt,
+                                                 int &ruleIndex, QList<int> *exhausted) const
+{
+    auto applied = findApplied(bank, standardTrim(body), receivedAt, exhausted);
+    if (!applied) {
+        ruleIndex = -1;
+        return std::nullopt;
+    }
+    ruleIndex = applied->rule->ruleIndex;
+    return std::move(applied->transaction);
 }
 
 QList<Capture> Parser::explain(QStringView body, QStringView sender) const

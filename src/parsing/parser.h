@@ -31,6 +31,14 @@ public:
     // `receivedAt` dates a made-up reference; without it the current time does.
     ParseOutcome scan(QStringView body, const std::optional<QDateTime> &receivedAt,
                       QStringView sender) const;
+    // The transaction of a message of `bank`, as scan finds it, and the position in the rule
+    // list of the rule that made it; none (and -1) when no rule of the bank applies. For
+    // callers that parse many messages and need no ParseOutcome around it. Rules whose search
+    // hit the engine's limits are added to `exhausted`, when given.
+    std::optional<Transaction> transactionOf(const Bank &bank, QStringView body,
+                                             const std::optional<QDateTime> &receivedAt,
+                                             int &ruleIndex,
+                                             QList<int> *exhausted = nullptr) const;
     // Where each named group of the applied rule matched in the trimmed body, sorted and
     // without overlaps; empty when no rule applies or nothing can be placed unambiguously.
     QList<Capture> explain(QStringView body, QStringView sender) const;

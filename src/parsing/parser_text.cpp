@@ -3,9 +3,11 @@
 #include "parsing/ecma_regex.h"
 #include "text/standard_trim.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <string>
 
 namespace korvis::parser_text {
 
@@ -53,6 +55,34 @@ bool isDecimalText(QStringView text)
     return position == text.size();
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar character) { return character.unicode() < 0x80; });
+}
+
+// Room for any amount a message holds; a longer text is cleaned on the heap.
+using NumberBuffer = QVarLengthArray<char16_t, 64>;
+
+// `text` cleaned as `number` describes: a view into `text`, or into `buffer` when commas had to
+// be taken out.
+QStringView cleanNumber(QStringView text, NumberBuffer &buffer)
+{
+    if (text.contains(u',')) {
+        for (const QChar character : text) {
+            if (character != u',')
+                buffer.append(character.unicode());
+        }
+        text = QStringView(buffer.constData(), buffer.size());
+    }
+    QStringView cleaned = trimSpaces(text);
+    if (!cleaned.isEmpty() && !isAsciiDigit(cleaned.back()) && cleaned.back() != u'.')
+        cleaned.chop(1);
+    while (cleaned.endsWith(u'.'))
+        cleaned.chop(1);
+    return cleaned;
+}
+
 struct LoosePatterns
 {
     std::array<EcmaRegex, 3> expressions;
@@ -87,24 +117,31 @@ std::optional<QString> number(std::optional<QStringView> text)
 {
     if (!text)
         return std::nullopt;
-    QString withoutCommas = text->toString();
-    withoutCommas.remove(u',');
-    QStringView cleaned = trimSpaces(withoutCommas);
-    if (!cleaned.isEmpty() && !isAsciiDigit(cleaned.back()) && cleaned.back() != u'.')
-        cleaned.chop(1);
-    while (cleaned.endsWith(u'.'))
-        cleaned.chop(1);
-    return cleaned.toString();
+    NumberBuffer buffer;
+    return cleanNumber(*text, buffer).toString();
+}
+
+std::optional<double> amount(std::optional<QStringView> text)
+{
+    if (!text)
+        return std::nullopt;
+    NumberBuffer buffer;
+    return toDouble(cleanNumber(*text, buffer));
 }
 
 std::optional<QString> flow(std::optional<QStringView> text)
 {
     if (!text)
         return std::nullopt;
-    const QString lowered = text->toString().toLower();
-    if (lowered.contains(u"debit"))
+    const auto contains = [&text](QLatin1StringView lowerWord) {
+        // ASCII text lower-cases letter by letter within ASCII: no lowered copy is needed.
+        if (isAscii(*text))
+            return text->contains(lowerWord, Qt::CaseInsensitive);
+        return text->toString().toLower().contains(lowerWord);
+    };
+    if (contains(QLatin1StringView("debit")))
         return QStringLiteral("DEBIT");
-    if (lowered.contains(u"credit"))
+    if (contains(QLatin1StringView("credit")))
         return QStringLiteral("CREDIT");
     return std::nullopt;
 }
@@ -116,14 +153,19 @@ std::optional<double> toDouble(std::optional<QStringView> text)
     const QStringView trimmed = standardTrim(*text);
     if (!isDecimalText(trimmed))
         return std::nullopt;
-    std::string ascii = trimmed.toLatin1().toStdString();
-    const char *first = ascii.data();
+    // Decimal text is ASCII, so each unit is one byte; a text longer than any amount still
+    // parses, on the heap.
+    QVarLengthArray<char, 64> ascii(trimmed.size());
+    for (qsizetype index = 0; index < trimmed.size(); ++index)
+        ascii[index] = char(trimmed[index].unicode());
+    const char *first = ascii.constData();
+    const char *const last = first + ascii.size();
     if (*first == '+')
         ++first; // from_chars takes no plus sign
     double value = 0;
-    const auto [end, error] = std::from_chars(first, ascii.data() + ascii.size(), value);
+    const auto [end, error] = std::from_chars(first, last, value);
     // An amount too large for a double would be written out as infinity: refuse it instead.
-    if (error != std::errc() || end != ascii.data() + ascii.size())
+    if (error != std::errc() || end != last)
         return std::nullopt;
     return value;
 }

@@ -11,6 +11,8 @@ namespace korvis::parser_text {
 
 // An amount text cleaned of separators and of one trailing non-digit; none for none.
 std::optional<QString> number(std::optional<QStringView> text);
+// The amount a captured text stands for: toDouble(number(text)), without the string between.
+std::optional<double> amount(std::optional<QStringView> text);
 // "DEBIT", "CREDIT" or none, from the wording of a message (debit wins when both occur).
 std::optional<QString> flow(std::optional<QStringView> text);
 // A decimal floating-point text; none for anything else, and for values out of range.

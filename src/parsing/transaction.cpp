@@ -1,5 +1,8 @@
 #include "parsing/transaction.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace korvis {
 
 QString matchStatusText(MatchStatus status)
@@ -26,7 +29,26 @@ std::optional<QString> Transaction::counterparty() const
 
 bool isCreditType(QStringView type)
 {
-    return type.toString().toUpper().contains(u"CREDIT");
+    // Upper-casing ASCII text leaves it ASCII, so a case-blind comparison finds the same; other
+    // text (a dotless i upper-cases to I) takes the upper-cased copy. Statistics ask this of
+    // every parsed message, so the ASCII case is a plain loop.
+    const bool ascii = std::all_of(type.begin(), type.end(),
+                                   [](QChar character) { return character.unicode() < 0x80; });
+    if (!ascii)
+        return type.toString().toUpper().contains(u"CREDIT");
+    constexpr std::u16string_view credit = u"CREDIT";
+    const auto upper = [](char16_t unit) {
+        return unit >= u'a' && unit <= u'z' ? char16_t(unit - (u'a' - u'A')) : unit;
+    };
+    for (qsizetype start = 0; start + qsizetype(credit.size()) <= type.size(); ++start) {
+        qsizetype matched = 0;
+        while (matched < qsizetype(credit.size())
+               && upper(type[start + matched].unicode()) == credit[std::size_t(matched)])
+            ++matched;
+        if (matched == qsizetype(credit.size()))
+            return true;
+    }
+    return false;
 }
 
 bool Transaction::isCredit() const

@@ -1,6 +1,7 @@
 #include "text/timestamp.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include <QDate>
 #include <QTime>
@@ -28,20 +29,60 @@ int digitCount(int value)
     return count;
 }
 
+struct LocalFields
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The C library's local time of the instant, which is what QDateTime reads too; but QDateTime
+// first has the zone rules looked up again (with TZ unset, a stat of /etc/localtime), for
+// every conversion. Here that happens once, and again only when something calls tzset, as Qt
+// does for its own conversions. False for years before 1, which Qt numbers without a year 0.
+bool cLibraryLocalFields(qint64 msecsSinceEpoch, LocalFields &fields)
+{
+    // Rounded down, so that an instant before 1970 keeps a millisecond from 0 to 999.
+    const bool beforeWholeSecond = msecsSinceEpoch % 1000 < 0;
+    const std::time_t seconds = std::time_t(msecsSinceEpoch / 1000 - (beforeWholeSecond ? 1 : 0));
+    const int millisecond = int(msecsSinceEpoch % 1000) + (beforeWholeSecond ? 1000 : 0);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local) || local.tm_year + 1900 < 1)
+        return false;
+    fields = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+              local.tm_min,         local.tm_sec,     millisecond};
+    return true;
+}
+
+LocalFields qtLocalFields(const QDateTime &dateTime)
+{
+    const QDateTime local = dateTime.toLocalTime();
+    LocalFields fields;
+    local.date().getDate(&fields.year, &fields.month, &fields.day);
+    const QTime time = local.time();
+    fields.hour = time.hour();
+    fields.minute = time.minute();
+    fields.second = time.second();
+    fields.millisecond = time.msec();
+    return fields;
+}
+
 } // namespace
 
-// Runs once per exported line, so the text is assembled by hand into one allocation instead
-// of through QString::arg or QDateTime::toString's format parser.
+// Runs once per exported line and per made-up reference, so the text is assembled by hand into
+// one allocation instead of through QString::arg or QDateTime::toString's format parser.
 QString iso(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return {};
-    const QDateTime local = dateTime.toLocalTime();
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    local.date().getDate(&year, &month, &day);
-    const QTime time = local.time();
+    LocalFields local;
+    if (!cLibraryLocalFields(dateTime.toMSecsSinceEpoch(), local))
+        local = qtLocalFields(dateTime);
+    int year = local.year;
 
     char16_t buffer[32];
     char16_t *cursor = buffer;
@@ -51,17 +92,17 @@ QString iso(const QDateTime &dateTime)
     }
     cursor = writeDigits(cursor, year, std::max(4, digitCount(year)));
     *cursor++ = u'-';
-    cursor = writeDigits(cursor, month, 2);
+    cursor = writeDigits(cursor, local.month, 2);
     *cursor++ = u'-';
-    cursor = writeDigits(cursor, day, 2);
+    cursor = writeDigits(cursor, local.day, 2);
     *cursor++ = u'T';
-    cursor = writeDigits(cursor, time.hour(), 2);
+    cursor = writeDigits(cursor, local.hour, 2);
     *cursor++ = u':';
-    cursor = writeDigits(cursor, time.minute(), 2);
+    cursor = writeDigits(cursor, local.minute, 2);
     *cursor++ = u':';
-    cursor = writeDigits(cursor, time.second(), 2);
+    cursor = writeDigits(cursor, local.second, 2);
     *cursor++ = u'.';
-    cursor = writeDigits(cursor, time.msec(), 3);
+    cursor = writeDigits(cursor, local.millisecond, 3);
     return QStringView(buffer, cursor - buffer).toString();
 }
 

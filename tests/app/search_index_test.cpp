@@ -236,7 +236,11 @@ QString searchedTexts(const ScannedMessage &message)
 
 TEST(SearchIndex, HoldsEachMessagesSearchedTextsLowerCasedAndItsAmount)
 {
-    const QList<ScannedMessage> messages = variedMessages();
+    // Long enough to be built in several ranges of rows on several threads, so that the rows
+    // must still come out back to back, non-ASCII texts at every range boundary included.
+    QList<ScannedMessage> messages;
+    while (messages.size() < 10'000)
+        messages += variedMessages();
     const SearchIndex index(messages);
     ASSERT_EQ(index.size(), messages.size());
     qsizetype previousEnd = 0;

@@ -1,5 +1,6 @@
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <QList>
 #include <QString>
@@ -122,8 +123,10 @@ TEST_F(MessageScanTest, RowsWithoutSenderDoNotEndTheScan)
 }
 
 // The Messages app keeps writing while a scan runs. The snapshot's highest row id bounds the
-// scan, so it ends however many rows arrive, never reads past the snapshot, and reads rows
-// deleted meanwhile as gone.
+// scan, so it ends however many rows arrive and never reads past the snapshot. The snapshot is
+// taken alongside the first batches and the file is opened as unchanging, so a change may land
+// before or after what the scan sees of it: either outcome is consistent (every row once, in
+// order, none skipped), a mix of the two is not.
 TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
 {
     const struct
@@ -131,25 +134,26 @@ TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
         const char *name;
         // Runs after each batch read, with the number of batches read so far.
         std::function<void(TestDatabase &, qint64 bank, int reads)> change;
-        qsizetype records;
+        // The records the scan may return: the rows before the change, or after it.
+        std::set<qsizetype> records;
     } cases[] = {
         {"ten rows after the first batch",
          [](TestDatabase &database, qint64 bank, int reads) {
              if (reads == 1)
                  database.addTextRows(1501, 10, bank);
          },
-         1500},
+         {1500, 1510}},
         {"more than a batch after every batch",
          [](TestDatabase &database, qint64 bank, int reads) {
              database.addTextRows(1501 + 1500 * (reads - 1), 1500, bank);
          },
-         1500},
+         {1500, 3000}},
         {"the last rows deleted after the first batch",
          [](TestDatabase &database, qint64, int reads) {
              if (reads == 1)
                  database.execute("DELETE FROM message WHERE ROWID > 1200");
          },
-         1200},
+         {1200, 1500}},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -161,11 +165,49 @@ TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
         int reads = 0;
         const QList<RawRecord> records = readMessages(
             databasePath(), [&](qint64, qint64) { testCase.change(database, bank, ++reads); });
-        EXPECT_EQ(reads, 2);
-        ASSERT_EQ(records.size(), testCase.records);
+        EXPECT_LE(reads, 3);
+        EXPECT_TRUE(testCase.records.contains(records.size())) << records.size();
         for (qsizetype index = 0; index < records.size(); ++index)
             ASSERT_EQ(records[index].rowId, index + 1);
     }
+}
+
+// Large enough that the rest of the scan is read in two halves on two threads once the
+// snapshot is in: the records are still every candidate once, in row-id order, and the
+// reports still count up to the totals.
+TEST_F(MessageScanTest, ALargeScanReadsWhatABatchByBatchReadFinds)
+{
+    {
+        TestDatabase database(databasePath());
+        const qint64 bank = database.addHandle(u"CBE"_s);
+        const qint64 person = database.addHandle(u"+251911223344"_s);
+        const qint64 noId = database.addHandle(std::nullopt);
+        database.addTextRows(1, 60'000, bank);
+        database.execute(QStringLiteral("UPDATE message SET handle_id = %1 WHERE ROWID % 7 = 0")
+                             .arg(person)
+                             .toUtf8()
+                             .constData());
+        database.execute(QStringLiteral("UPDATE message SET handle_id = %1 WHERE ROWID % 11 = 0")
+                             .arg(noId)
+                             .toUtf8()
+                             .constData());
+    }
+    QList<qint64> expectedRows;
+    for (qint64 row = 1; row <= 60'000; ++row) {
+        if (row % 7 != 0 && row % 11 != 0)
+            expectedRows.append(row);
+    }
+
+    const QList<RawRecord> records = scan();
+    ASSERT_EQ(records.size(), expectedRows.size());
+    for (qsizetype index = 0; index < records.size(); ++index)
+        ASSERT_EQ(records[index].rowId, expectedRows[index]) << "at " << index;
+    ASSERT_FALSE(m_reports.isEmpty());
+    for (qsizetype index = 1; index < m_reports.size(); ++index) {
+        EXPECT_GE(m_reports[index].first, m_reports[index - 1].first);
+        EXPECT_GE(m_reports[index].second, m_reports[index - 1].second);
+    }
+    EXPECT_EQ(m_reports.back(), (std::pair<qint64, qint64>{60'000, records.size()}));
 }
 
 TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)

@@ -1,5 +1,7 @@
+#include "parsing/config_documents.h"
 #include "parsing/config_error.h"
 #include "parsing/parse_worker.h"
+#include "parsing/sample_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +93,8 @@ TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
     }
 }
 
-// Rules that gave up on messages are counted per rule over the whole list, whichever slice the
-// messages fell into.
+// Rules that gave up on messages are counted per rule over the whole list, whichever thread
+// parsed them.
 TEST(ParseWorker, CountsTheMessagesEachRuleGaveUpOn)
 {
     const QString stuckRules = uR"j([
@@ -110,11 +112,66 @@ TEST(ParseWorker, CountsTheMessagesEachRuleGaveUpOn)
         records.append({row, u"AWASH"_s, text, row * 1000});
     }
     ExhaustedRuleCounts exhausted;
-    const QList<ScannedMessage> messages = parseMessages({banks, stuckRules, records}, &exhausted);
+    const QList<ScannedMessage> messages = parseMessages({banks, stuckRules, records}, &exhausted, 2);
     EXPECT_EQ(messages.size(), records.size());
     EXPECT_EQ(exhausted, (ExhaustedRuleCounts{{1, 5}, {2, 1}}));
 
     ExhaustedRuleCounts none;
     parseMessages({banks, rules, records.mid(0, 10)}, &none);
     EXPECT_TRUE(none.empty());
+}
+
+namespace {
+
+// Every field of a parsed message, for comparing two lists whole.
+QString described(const ScannedMessage &message)
+{
+    QString text = message.id + u'|' + message.sender + u'|' + message.body + u'|'
+                   + QString::number(message.epochMs()) + u'|'
+                   + QString::number(message.bankId.value_or(-1)) + u'|'
+                   + message.bankShortName.value_or(u"-"_s) + u'|'
+                   + QString::number(int(message.status));
+    if (const auto &transaction = message.transaction) {
+        for (const auto &field : {transaction->reference, transaction->account,
+                                  transaction->receiver, transaction->creditor,
+                                  transaction->balance})
+            text += u'|' + field.value_or(u"-"_s);
+        const qint64 timestamp =
+            transaction->timestamp ? transaction->timestamp->toMSecsSinceEpoch() : -1;
+        text += u'|' + QString::number(transaction->amount, 'g', 17) + u'|'
+                + QString::number(transaction->bankId) + u'|' + transaction->type + u'|'
+                + QString::number(transaction->serviceCharge.value_or(-1), 'g', 17) + u'|'
+                + QString::number(transaction->vat.value_or(-1), 'g', 17) + u'|'
+                + QString::number(timestamp) + u'|' + transaction->description;
+    }
+    return text;
+}
+
+} // namespace
+
+// The shipped rules over every sample message, many times over with times that repeat: the
+// list parsed on two threads is the one parsed on one, message for message and in order.
+TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
+{
+    const QList<SampleMessage> samples =
+        readSampleMessages(readTextFile(u":/configuration/sample_messages.json"_s));
+    ASSERT_FALSE(samples.isEmpty());
+    QList<RawRecord> records;
+    for (qint64 row = 1; records.size() < 12'000; ++row) {
+        const SampleMessage &sample = samples[row % samples.size()];
+        records.append({row, sample.sender, sample.text, 1'700'000'000'000 + (row * 7919) % 5'000});
+    }
+    const ConfigDocuments documents = ConfigDocuments::shipped();
+    const ParseRequest request{documents.banksJson, documents.patternsJson, records};
+
+    const QList<ScannedMessage> single = parseMessages(request, nullptr, 1);
+    const QList<ScannedMessage> spread = parseMessages(request, nullptr, 2);
+    ASSERT_EQ(single.size(), records.size());
+    ASSERT_EQ(spread.size(), records.size());
+    qsizetype matched = 0;
+    for (qsizetype index = 0; index < single.size(); ++index) {
+        ASSERT_EQ(described(spread[index]), described(single[index])) << "position " << index;
+        matched += single[index].status == MatchStatus::matched ? 1 : 0;
+    }
+    EXPECT_GT(matched, 0); // the comparison covers transactions, not only verdicts
 }

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The benchmark table of `make bench`: every figure measured in this one run, ours beside the
+# reference it is held against, with its target.
+#
+#   bench/bench_table.sh RELEASE_BUILD_DIR
+#
+# Timings are wall-clock, the best of ROUNDS (default 3) runs taken in turn with the reference,
+# so that other work on the machine weighs on both alike; processor times are printed too.
+# BENCH_DATA=DIR keeps the generated databases in DIR for the next run instead of a temporary
+# folder.
+set -euo pipefail
+
+build=${1:?usage: bench_table.sh RELEASE_BUILD_DIR}
+rounds=${ROUNDS:-3}
+here=$(cd "$(dirname "$0")" && pwd)
+cli="$build/src/cli/korvis-export-cli"
+measure="$build/bench/korvis_measure"
+micro="$build/bench/korvis_bench"
+if [ -n "${BENCH_DATA:-}" ]; then
+    folder=$BENCH_DATA
+    mkdir -p "$folder"
+else
+    folder=$(mktemp -d)
+    trap 'rm -rf "$folder"' EXIT
+fi
+
+for tool in sqlite3 node; do
+    command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 1; }
+done
+
+batch_statement="SELECT m.ROWID, h.id, m.text, m.date, m.is_from_me, m.is_read, m.attributedBody
+FROM message m JOIN handle h ON m.handle_id = h.ROWID
+WHERE m.ROWID > 0 AND (m.text IS NOT NULL OR m.attributedBody IS NOT NULL)
+  AND m.service = 'SMS' ORDER BY m.ROWID ASC;"
+
+# value KEY TEXT: the number after "KEY " in the measuring tools' output.
+value() { awk -v key="$1" '$1 == key { print $2; exit }' <<<"$2"; }
+# smaller A B
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || uptime)
+for rows in 200000 1000000; do
+    database="$folder/$([ $rows = 200000 ] && echo 200k || echo 1m).db"
+    if [ ! -f "$database" ]; then
+        echo "Making a demo database of $rows rows…" >&2
+        "$cli" demo-db --out "$database" --rows "$rows" >/dev/null
+    fi
+done
+
+# --- scan: the whole `korvis-export-cli scan` beside sqlite3 printing the batch statement's rows
+declare -A scan_ours scan_ours_cpu scan_theirs scan_theirs_cpu
+peak_kib=0
+for rows in 200k 1m; do
+    database="$folder/$rows.db"
+    echo "Scanning $rows rows, $rounds rounds…" >&2
+    for _ in $(seq "$rounds"); do
+        ours=$("$measure" run "$cli" --db "$database" scan)
+        theirs=$("$measure" run sqlite3 "file:$database?mode=ro&immutable=1" "$batch_statement")
+        scan_ours[$rows]=$(smaller "${scan_ours[$rows]:-}" "$(value seconds "$ours")")
+        scan_ours_cpu[$rows]=$(smaller "${scan_ours_cpu[$rows]:-}" "$(value cpuSeconds "$ours")")
+        scan_theirs[$rows]=$(smaller "${scan_theirs[$rows]:-}" "$(value seconds "$theirs")")
+        scan_theirs_cpu[$rows]=$(smaller "${scan_theirs_cpu[$rows]:-}" \
+            "$(value cpuSeconds "$theirs")")
+        if [ "$rows" = 1m ]; then
+            peak_kib=$(awk -v a="$peak_kib" -v b="$(value peakKiB "$ours")" \
+                'BEGIN { print (b > a) ? b : a }')
+        fi
+    done
+done
+texts_1m=$(value textUtf16Bytes "$("$measure" messages "$folder/1m.db")")
+
+# --- parse: the parse stage beside the same rules in JavaScript, over the same messages; each
+# program parses them three times over and counts its fastest, so that both are compared at
+# their steady pace (JavaScript's compiled code warm, our memory reused)
+echo "Parsing, $rounds rounds…" >&2
+parsed=$("$measure" messages "$folder/200k.db" "$folder/messages.jsonl")
+message_count=$(value messages "$parsed")
+declare -A parse_ms parse_cpu parse_matched
+for _ in $(seq "$rounds"); do
+    for runner in one node two; do
+        case $runner in
+            one) result=$("$measure" parse "$folder/messages.jsonl" 1 3) ;;
+            two) result=$("$measure" parse "$folder/messages.jsonl" 2 3) ;;
+            node) result=$(node "$here/parse_node.mjs" "$here/../resources/banks.json" \
+                "$here/../resources/sms_patterns.json" "$folder/messages.jsonl" 3) ;;
+        esac
+        parse_ms[$runner]=$(smaller "${parse_ms[$runner]:-}" "$(value ms "$result")")
+        parse_cpu[$runner]=$(smaller "${parse_cpu[$runner]:-}" "$(value cpuMs "$result")")
+        parse_matched[$runner]=$(value matched "$result")
+    done
+done
+
+# --- search, export, bundle: Google Benchmark, the search over the 1,000,000-row database's
+# newest 200,000 messages
+echo "Search, export and bundle benchmarks…" >&2
+micro_filter='Search/ledgerScope/(oneTerm|threeTerms)$|writeTransactionLines|encodeBundle'
+micro_json=$(KORVIS_BENCH_DATABASE="$folder/1m.db" "$micro" --benchmark_filter="$micro_filter" \
+    --benchmark_repetitions="$rounds" --benchmark_format=json 2>/dev/null)
+# micro NAME: "wall cpu" in milliseconds, the fastest of the repetitions.
+micro() {
+    node -e '
+        const [name, json] = process.argv.slice(1);
+        const runs = JSON.parse(json).benchmarks.filter(
+            (run) => run.run_name === name && run.run_type === "iteration");
+        const best = (key) => Math.min(...runs.map((run) => run[key]));
+        console.log(best("real_time").toFixed(2), best("cpu_time").toFixed(2));
+    ' "$1" "$micro_json"
+}
+read -r one_term one_term_cpu <<<"$(micro Search/ledgerScope/oneTerm)"
+read -r three_terms three_terms_cpu <<<"$(micro Search/ledgerScope/threeTerms)"
+read -r export_ms export_cpu <<<"$(micro writeTransactionLines/100000)"
+read -r bundle_ms bundle_cpu <<<"$(micro encodeBundle/100000)"
+
+# --- the table
+row() { printf '%-34s %-22s %-28s %s\n' "$@"; }
+seconds() { printf '%.3f s (%.3f s)' "$1" "$2"; }
+milliseconds() { printf '%.1f ms (%.1f ms)' "$1" "$2"; }
+echo
+echo "Korvis Export benchmarks, $(date '+%Y-%m-%d %H:%M'); load average at the start: $load_before"
+echo "Wall-clock time, the best of $rounds runs taken in turn; processor time in brackets."
+echo
+row "figure" "ours" "reference" "ratio (target)"
+for rows in 200k 1m; do
+    label=$([ "$rows" = 200k ] && echo "200,000" || echo "1,000,000")
+    row "scan + parse, $label rows" \
+        "$(seconds "${scan_ours[$rows]}" "${scan_ours_cpu[$rows]}")" \
+        "sqlite3 $(seconds "${scan_theirs[$rows]}" "${scan_theirs_cpu[$rows]}")" \
+        "$(ratio "${scan_ours[$rows]}" "${scan_theirs[$rows]}")× its time (≤ 2×)"
+done
+row "parse $message_count messages, 1 core" \
+    "$(milliseconds "${parse_ms[one]}" "${parse_cpu[one]}")" \
+    "node $(milliseconds "${parse_ms[node]}" "${parse_cpu[node]}")" \
+    "$(ratio "${parse_ms[node]}" "${parse_ms[one]}")× its speed (≥ 4×)"
+row "parse $message_count messages, 2 cores" \
+    "$(milliseconds "${parse_ms[two]}" "${parse_cpu[two]}")" "" \
+    "$(ratio "${parse_ms[node]}" "${parse_ms[two]}")× node's, $(ratio "${parse_ms[one]}" \
+        "${parse_ms[two]}")× 1 core's"
+row "  messages matched" "${parse_matched[one]}, ${parse_matched[two]}" \
+    "node ${parse_matched[node]}" ""
+row "search 200,000 messages, 1 term" "$(milliseconds "$one_term" "$one_term_cpu")" "" "(≤ 8 ms)"
+row "search 200,000 messages, 3 terms" "$(milliseconds "$three_terms" "$three_terms_cpu")" "" \
+    "(≤ 8 ms)"
+row "export 100,000 transaction lines" "$(milliseconds "$export_ms" "$export_cpu")" "" ""
+row "bundle of 100,000 messages" "$(milliseconds "$bundle_ms" "$bundle_cpu")" "" ""
+limit_kib=$(awk -v t="$texts_1m" 'BEGIN { printf "%.0f", 2 * t / 1024 + 100 * 1024 }')
+mebibytes() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
+row "peak memory, 1,000,000-row scan" "$(mebibytes "$peak_kib")" \
+    "texts $(mebibytes "$((texts_1m / 1024))") in UTF-16" \
+    "$(ratio "$peak_kib" "$limit_kib")× 2 × texts + 100 MiB = $(mebibytes "$limit_kib") (≤ 1×)"
