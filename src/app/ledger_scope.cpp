@@ -13,12 +13,27 @@ QList<ScannedMessage> LedgerScope::exportScope(const QList<ScannedMessage> &mess
     return scope;
 }
 
+std::optional<qsizetype> findSelectedRow(const QList<ScannedMessage> &messages,
+                                         const SearchIndex &index,
+                                         const std::optional<QString> &selectedId)
+{
+    if (!selectedId)
+        return std::nullopt;
+    // The index's hashes stand in for the ids; a message is read only where the hash matches.
+    const size_t selectedHash = qHash(*selectedId);
+    for (qsizetype row = 0; row < messages.size(); ++row) {
+        if (index.facts(row).idHash == selectedHash && messages.at(row).id == *selectedId)
+            return row;
+    }
+    return std::nullopt;
+}
+
 LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const SearchIndex &index,
                               const LedgerState &state)
 {
     LedgerScope scope;
+    scope.selectedRow = findSelectedRow(messages, index, state.selectedId);
     const ExportFilter::Prepared filter = state.filter.prepared();
-    const size_t selectedHash = state.selectedId ? qHash(*state.selectedId) : 0;
     // Both lists are given room for every row and cut to length at the end, so that the loop
     // only stores.
     const qsizetype count = messages.size();
@@ -28,13 +43,10 @@ LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const Searc
     qsizetype *const inView = narrowed.data();
     qsizetype scoped = 0;
     qsizetype viewed = 0;
-    // The index's facts stand in for the messages; a message itself is read only for its id
-    // where the hash of the selected one matches, and for its sender when senders are excluded.
+    // The index's facts stand in for the messages; a message itself is read only for its
+    // sender when senders are excluded.
     for (qsizetype row = 0; row < count; ++row) {
         const SearchIndex::MessageFacts &facts = index.facts(row);
-        if (state.selectedId && !scope.selectedRow && facts.idHash == selectedHash
-            && messages.at(row).id == *state.selectedId)
-            scope.selectedRow = row;
         if (!filter.excluded.isEmpty() && filter.excluded.contains(messages.at(row).sender))
             continue;
         if (!filter.admitsTime(facts.epochMs))

@@ -47,4 +47,10 @@ struct LedgerScope
 LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const SearchIndex &index,
                               const LedgerState &state);
 
+// The first message of the whole list with the id `selectedId`, shown or not: the one part of
+// the scope that a change of selection alone moves.
+std::optional<qsizetype> findSelectedRow(const QList<ScannedMessage> &messages,
+                                         const SearchIndex &index,
+                                         const std::optional<QString> &selectedId);
+
 } // namespace korvis

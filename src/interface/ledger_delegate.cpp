@@ -7,6 +7,7 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
 #include "interface/kit/bank_tag.h"
+#include "interface/kit/elide.h"
 #include "interface/kit/format.h"
 #include "interface/kit/money.h"
 #include "interface/kit/stamp.h"
@@ -60,7 +61,7 @@ void drawLine(QPainter &painter, const CellSpan &cell, double height, const QStr
     painter.setPen(color);
     painter.drawText(QRectF(cell.left, 0, cell.width, height),
                      int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
-                     metrics.elidedText(text, Qt::ElideRight, cell.width));
+                     elidedToWidth(text, metrics, cell.width));
 }
 
 } // namespace

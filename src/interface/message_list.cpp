@@ -76,6 +76,12 @@ void MessageList::setRows(QList<qsizetype> rows, std::optional<QString> selected
     showPage();
 }
 
+void MessageList::setSelectedId(std::optional<QString> selectedId)
+{
+    m_delegate->setSelectedId(std::move(selectedId));
+    m_view->viewport()->update();
+}
+
 void MessageList::refresh()
 {
     const LedgerPalette &palette = ledger();

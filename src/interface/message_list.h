@@ -36,6 +36,8 @@ public:
     // `rows` are positions in the model's messages, in the order to list them. Cheap enough
     // for every keystroke of the search: nothing is built per row.
     void setRows(QList<qsizetype> rows, std::optional<QString> selectedId, bool showBank);
+    // Only the selection moved: the rows stay, the fills are drawn again.
+    void setSelectedId(std::optional<QString> selectedId);
     // The model or the palette changed: everything is read and drawn afresh.
     void refresh();
 

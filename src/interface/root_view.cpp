@@ -166,7 +166,7 @@ void RootView::setFilter(const ExportFilter &filter)
 void RootView::select(const std::optional<QString> &messageId)
 {
     m_state.selectedId = messageId;
-    rebuild(Change::state);
+    rebuild(Change::selection);
 }
 
 void RootView::setSearchOpen(bool open)
@@ -225,11 +225,17 @@ void RootView::rebuild(Change change)
     if (change == Change::appearance)
         Appearance::applyTheme(this, ledger());
 
-    m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
-    const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();
-    if (change == Change::model || change == Change::appearance)
-        m_list->refresh();
-    m_list->setRows(m_scope.visibleRows, m_state.selectedId, showBank);
+    if (change == Change::selection) {
+        m_scope.selectedRow =
+            findSelectedRow(m_model.messages(), m_model.searchIndex(), m_state.selectedId);
+        m_list->setSelectedId(m_state.selectedId);
+    } else {
+        m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
+        const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();
+        if (change == Change::model || change == Change::appearance)
+            m_list->refresh();
+        m_list->setRows(m_scope.visibleRows, m_state.selectedId, showBank);
+    }
 
     std::optional<ScannedMessage> selected;
     if (m_scope.selectedRow)
@@ -239,6 +245,8 @@ void RootView::rebuild(Change change)
     m_inspector->setMessage(selected, m_shelf == Shelf::tight);
     if (m_shelf == Shelf::tight)
         m_inspectorHost->setVisible(selected.has_value());
+    if (change == Change::selection)
+        return;
 
     if (change != Change::state) {
         m_sidebar->setCompact(m_shelf != Shelf::wide);

@@ -64,7 +64,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    enum class Change { state, lens, model, appearance };
+    // What moved: the selection alone leaves every derived set but the selected row as it is.
+    enum class Change { selection, state, lens, model, appearance };
 
     void bindShortcuts();
     void rebuild(Change change);

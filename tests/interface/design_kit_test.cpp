@@ -11,7 +11,9 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/elide.h"
 #include "interface/kit/format.h"
+#include "interface/kit/text_styles.h"
 #include "interface/kit/sheet_group.h"
 
 using namespace korvis;
@@ -147,6 +149,38 @@ TEST_F(DesignKit, TooltipIsGivenTextOrTheLabelOfAnIconOnlyButton)
         BarButton(u"Export"_s, {.icon = Icon::exportBox, .iconOnly = true}).sizeHint().width(),
         BarButton(u"Export"_s, {.icon = Icon::exportBox}).sizeHint().width());
     EXPECT_EQ(BarButton(u"Export"_s).sizeHint().height(), 24);
+}
+
+// The shortcut through a prefix must cut every text where eliding the whole text cuts it: long
+// and short texts, letters far narrower than the average, a surrogate pair astride the prefix's
+// end, and texts that just fit.
+TEST_F(DesignKit, ElidingThroughAPrefixCutsWhereTheWholeTextIsCut)
+{
+    const QFontMetricsF metrics(uiFont(12.5));
+    const double width = 120;
+    const qsizetype prefix = qsizetype(2 * width / metrics.averageCharWidth()) + 1;
+    QString emojiAstride = QString(prefix - 1, u'W');
+    emojiAstride += u"\U0001F600 and more after it"_s;
+    QString justFits;
+    while (metrics.horizontalAdvance(justFits + u'x') <= width)
+        justFits += u'x';
+    const QString cases[] = {
+        u""_s,
+        u"Short"_s,
+        u"Dear Customer your Account 1*****5678 has been debited with ETB 1,250.00 on "
+        "12-Mar-2024 by transfer to Abebe Kebede. Your balance is ETB 9,411.37."_s,
+        QString(600, u'i'),
+        QString(prefix, u'i') + QString(400, u'W'),
+        emojiAstride,
+        QString(prefix + 3, u'.') + u"end"_s,
+        justFits,
+        justFits + u'x',
+        u"የኢትዮጵያ ንግድ ባንክ ሂሳብዎ በብር 1,250.00 ተቀናሽ ሆኗል። "_s.repeated(6),
+    };
+    for (const QString &text : cases)
+        EXPECT_EQ(elidedToWidth(text, metrics, width),
+                  metrics.elidedText(text, Qt::ElideRight, width))
+            << text.left(40).toStdString();
 }
 
 TEST_F(DesignKit, SheetGroupTitleIsUpperCased)

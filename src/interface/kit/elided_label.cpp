@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "interface/kit/elide.h"
+
 namespace korvis::ui {
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -15,7 +17,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect area = contentsRect();
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+                     elidedToWidth(text(), QFontMetricsF(font()), area.width()));
 }
 
 } // namespace korvis::ui
