@@ -61,7 +61,7 @@ demo: build
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIS_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) \
-		--target korvis-export-cli korvis_bench korvis_measure
+		--target korvis-export-cli korvis_bench korvis_measure korvis_window_bench
 	@bench/bench_table.sh $(RELEASE_DIR)
 
 # PNG files of the window in its main states, rendered offscreen from the sample database.

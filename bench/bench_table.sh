@@ -16,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cli="$build/src/cli/korvis-export-cli"
 measure="$build/bench/korvis_measure"
 micro="$build/bench/korvis_bench"
+window="$build/bench/korvis_window_bench"
 if [ -n "${BENCH_DATA:-}" ]; then
     folder=$BENCH_DATA
     mkdir -p "$folder"
@@ -112,6 +113,14 @@ read -r three_terms three_terms_cpu <<<"$(micro Search/ledgerScope/threeTerms)"
 read -r export_ms export_cpu <<<"$(micro writeTransactionLines/100000)"
 read -r bundle_ms bundle_cpu <<<"$(micro encodeBundle/100000)"
 
+# --- the window: a keystroke in the search and a click on a row with 200,000 messages loaded,
+# offscreen
+echo "Window benchmarks…" >&2
+micro_json=$(QT_QPA_PLATFORM=offscreen "$window" --benchmark_repetitions="$rounds" \
+    --benchmark_format=json 2>/dev/null)
+read -r keystroke_ms keystroke_cpu <<<"$(micro searchKeystroke/min_time:2.000)"
+read -r select_ms select_cpu <<<"$(micro selectRow/min_time:2.000)"
+
 # --- the table
 row() { printf '%-34s %-22s %-28s %s\n' "$@"; }
 seconds() { printf '%.3f s (%.3f s)' "$1" "$2"; }
@@ -141,6 +150,9 @@ row "  messages matched" "${parse_matched[one]}, ${parse_matched[two]}" \
 row "search 200,000 messages, 1 term" "$(milliseconds "$one_term" "$one_term_cpu")" "" "(≤ 8 ms)"
 row "search 200,000 messages, 3 terms" "$(milliseconds "$three_terms" "$three_terms_cpu")" "" \
     "(≤ 8 ms)"
+row "window: keystroke in the search" "$(milliseconds "$keystroke_ms" "$keystroke_cpu")" "" \
+    "(≤ 16 ms)"
+row "window: selecting a row" "$(milliseconds "$select_ms" "$select_cpu")" "" "(≤ 16 ms)"
 row "export 100,000 transaction lines" "$(milliseconds "$export_ms" "$export_cpu")" "" ""
 row "bundle of 100,000 messages" "$(milliseconds "$bundle_ms" "$bundle_cpu")" "" ""
 limit_kib=$(awk -v t="$texts_1m" 'BEGIN { printf "%.0f", 2 * t / 1024 + 100 * 1024 }')

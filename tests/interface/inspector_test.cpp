@@ -293,7 +293,8 @@ TEST_F(InspectorTest, FillsTheGridFromTheTransactionAndLinksTheCapturedCells)
     const Sample debit = matchedOfType(u"DEBIT"_s);
     show({debit.row});
     const QJsonObject expected = debit.expected[u"transaction"_s].toObject();
-    const Transaction &transaction = *messageAt(0).transaction;
+    const ScannedMessage message = messageAt(0);
+    const Transaction &transaction = *message.transaction;
 
     const auto shown = [&](const QString &caption) { return cell(caption)->shownValue(); };
     EXPECT_EQ(shown(u"Account"_s), expected[u"account"_s].toString());

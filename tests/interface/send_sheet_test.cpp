@@ -350,14 +350,16 @@ TEST_F(SendSheetTest, EndedSessionOffersANewCodeFromAFreshSession)
     ASSERT_NE(code, nullptr);
     ASSERT_EQ(starter.bundles.size(), 2);
     EXPECT_EQ(starter.bundles[1], starter.bundles[0]);
+    // The code goes from the sheet once the phone has fetched the bundle.
+    const QString newLink = code->text();
 
     const QUrlQuery before(QUrl(oldLink).query());
-    const QUrlQuery after(QUrl(code->text()).query());
+    const QUrlQuery after(QUrl(newLink).query());
     EXPECT_NE(after.queryItemValue(u"t"_s), before.queryItemValue(u"t"_s));
     EXPECT_NE(after.queryItemValue(u"f"_s), before.queryItemValue(u"f"_s));
     EXPECT_TRUE(starter.session(0)->isClosed());
-    EXPECT_EQ(request(code->text(), "GET /v1/bundle").status, 200);
-    if (portOf(oldLink) != portOf(code->text())) {
+    EXPECT_EQ(request(newLink, "GET /v1/bundle").status, 200);
+    if (portOf(oldLink) != portOf(newLink)) {
         EXPECT_FALSE(listening(portOf(oldLink)));
     }
 }
