@@ -128,8 +128,9 @@ TEST(ImportWriter, KilledWriterNeverLeavesAMix)
         if (after != previous) {
             ASSERT_TRUE(after.endsWith('\n'));
             for (const QByteArray &line : after.split('\n')) {
-                if (!line.isEmpty())
-                    ASSERT_NO_THROW((void)nlohmann::json::parse(line.toStdString()));
+                if (!line.isEmpty()) {
+                    EXPECT_TRUE(nlohmann::json::accept(line.toStdString())) << line.toStdString();
+                }
             }
         }
     }

@@ -318,10 +318,12 @@ TEST_F(InspectorTest, FillsTheGridFromTheTransactionAndLinksTheCapturedCells)
     ASSERT_FALSE(inspector->messageText()->spans().isEmpty());
     for (const Capture &span : inspector->messageText()->spans()) {
         const QString captured = text.mid(span.start, span.end - span.start);
-        if (span.groupName == u"account"_s)
+        if (span.groupName == u"account"_s) {
             EXPECT_TRUE(captured.endsWith(*transaction.account));
-        if (span.groupName == u"reference"_s)
+        }
+        if (span.groupName == u"reference"_s) {
             EXPECT_EQ(captured, *transaction.reference);
+        }
     }
     const QStringList groups = spanGroups();
     for (const auto &[caption, group] :

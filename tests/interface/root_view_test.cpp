@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_dialogs.h"
 #include "interface/activity_label.h"
 #include "interface/inspector.h"
 #include "interface/message_list.h"
 #include "interface/root_view.h"
 #include "interface/status_bar.h"
-#include "view_fixture.h"
+#include "root_view_fixture.h"
 
 using namespace korvis;
 using namespace korvis::ui;
@@ -20,10 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString debit =
-    u"Dear Abebe your Account 1*****1234 has been debited with ETB 1,500.00 . Service charge of  ETB10.00 and VAT(15%) of ETB1.50 with a total of ETB1511.50. Your Current Balance is ETB 10,250.75. Thank you for Banking with CBE! https://apps.cbe.com.et:100/?id=FT24065ABCDE12341234"_s;
-
-class RootViewTest : public ViewFixture
+class RootViewTest : public RootViewFixture
 {
 protected:
     // Ten CBE messages a minute apart, every other one parsed, newest first in the ledger.
@@ -35,19 +31,10 @@ protected:
             rows.append(
                 {u"CBE"_s,
                  index % 2 == 0
-                     ? debit
+                     ? cbeDebitText
                      : u"CBE notice number %1: branch hours change"_s.arg(index),
                  start.addSecs(60 * index)});
         load(rows);
-    }
-
-    std::unique_ptr<RootView> makeRoot(QSize size = {1240, 700})
-    {
-        auto root = std::make_unique<RootView>(*model, dialogs);
-        root->resize(size);
-        root->show();
-        QCoreApplication::processEvents();
-        return root;
     }
 
     // The offscreen platform does not keep a window active across synthetic key events, so
@@ -64,7 +51,6 @@ protected:
         return model->messages().at(root.scope().visibleRows.at(visibleIndex)).id;
     }
 
-    FakeDialogs dialogs;
 };
 
 } // namespace

@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_dialogs.h"
 #include "interface/filter_panel.h"
 #include "interface/kit/bar_button.h"
 #include "interface/root_view.h"
 #include "interface/toolbar.h"
-#include "view_fixture.h"
+#include "root_view_fixture.h"
 
 using namespace korvis;
 using namespace korvis::ui;
@@ -21,28 +20,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString debit =
-    u"Dear Abebe your Account 1*****1234 has been debited with ETB 1,500.00 . Service charge of  ETB10.00 and VAT(15%) of ETB1.50 with a total of ETB1511.50. Your Current Balance is ETB 10,250.75. Thank you for Banking with CBE! https://apps.cbe.com.et:100/?id=FT24065ABCDE12341234"_s;
-
-class ToolbarTest : public ViewFixture
+class ToolbarTest : public RootViewFixture
 {
 protected:
-    std::unique_ptr<RootView> makeRoot(QSize size = {1240, 700})
-    {
-        auto root = std::make_unique<RootView>(*model, dialogs);
-        root->resize(size);
-        root->show();
-        QCoreApplication::processEvents();
-        return root;
-    }
-
     // `ready` parsed CBE debits and `unmatched` CBE notices.
     void loadCounts(int ready, int unmatched)
     {
         QList<SmsRow> rows;
         const QDateTime start(QDate(2025, 3, 1), QTime(9, 0));
         for (int index = 0; index < ready; ++index)
-            rows.append({u"CBE"_s, debit, start.addSecs(60 * index)});
+            rows.append({u"CBE"_s, cbeDebitText, start.addSecs(60 * index)});
         for (int index = 0; index < unmatched; ++index)
             rows.append({u"CBE"_s, u"CBE notice %1: branch hours change"_s.arg(index),
                          start.addSecs(60 * (ready + index))});
@@ -56,8 +43,6 @@ protected:
             texts.append(action->text());
         return texts;
     }
-
-    FakeDialogs dialogs;
 };
 
 } // namespace
@@ -127,7 +112,7 @@ TEST_F(ToolbarTest, NarrowShelvesShowIcons)
 TEST_F(ToolbarTest, BankMenuListsTheLensScopeByCount)
 {
     // Awash twice, CBE twice, Dashen once: the ties keep catalog order.
-    load({{u"CBE"_s, debit},
+    load({{u"CBE"_s, cbeDebitText},
           {u"CBE"_s, u"CBE notice"_s},
           {u"Dashen"_s, u"Dashen notice"_s},
           {u"Awash"_s, u"Awash notice"_s},
@@ -209,7 +194,7 @@ TEST_F(ToolbarTest, ExportAsksForAFolderWhenTheStoredOneIsGone)
 
 TEST_F(ToolbarTest, FilterPanelEditsReachTheLedgerAndDroppedSendersStayExcluded)
 {
-    load({{u"CBE"_s, debit}, {u"Awash"_s, u"Awash notice"_s}});
+    load({{u"CBE"_s, cbeDebitText}, {u"Awash"_s, u"Awash notice"_s}});
     const auto root = makeRoot();
     Toolbar *bar = root->toolbar();
     EXPECT_EQ(bar->senders(), (QStringList{u"Awash"_s, u"CBE"_s}));
@@ -222,7 +207,7 @@ TEST_F(ToolbarTest, FilterPanelEditsReachTheLedgerAndDroppedSendersStayExcluded)
     EXPECT_TRUE(bar->filterPopup()->isVisible()) << "the popup stays open across rebuilds";
 
     // A reload without that sender keeps it excluded though the panel no longer lists it.
-    load({{u"CBE"_s, debit}});
+    load({{u"CBE"_s, cbeDebitText}});
     EXPECT_EQ(bar->senders(), (QStringList{u"CBE"_s}));
     EXPECT_EQ(root->state().filter.excluded, (QSet<QString>{u"Awash"_s}));
 }

@@ -82,14 +82,16 @@ TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
         const ScannedMessage &previous = messages[index - 1];
         const ScannedMessage &current = messages[index];
         ASSERT_GE(previous.epochMs(), current.epochMs());
-        if (previous.epochMs() == current.epochMs())
+        if (previous.epochMs() == current.epochMs()) {
             ASSERT_LT(previous.id.toLongLong(), current.id.toLongLong());
+        }
     }
     for (const ScannedMessage &message : messages) {
         const bool matched = message.id.toLongLong() % 3 != 0;
         ASSERT_EQ(message.status, matched ? MatchStatus::matched : MatchStatus::unmatched);
-        if (matched)
+        if (matched) {
             ASSERT_EQ(message.transaction->amount, message.id.toDouble());
+        }
     }
 }
 
