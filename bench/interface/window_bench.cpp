@@ -1,9 +1,9 @@
 // The window's response with 200,000 messages loaded: a keystroke in the search (the derived
 // sets, the ledger's model reset and the paint of the visible rows) and a click on a row (the
-// inspector with its explanation). Runs offscreen.
+// inspector with its explanation, and the repaint of the rows whose fill changed), each until
+// its paint requests are delivered. Runs offscreen.
 #include <QApplication>
 #include <QEventLoop>
-#include <QListView>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -11,8 +11,6 @@
 
 #include "app/app_model.h"
 #include "app/demo_database.h"
-#include "interface/inspector.h"
-#include "interface/message_list.h"
 #include "interface/native_dialogs.h"
 #include "interface/root_view.h"
 #include "parsing/config_documents.h"
@@ -59,9 +57,36 @@ LoadedWindow &window()
     return *loaded;
 }
 
-void paintLedger(ui::RootView &root)
+// Counts the paint events that widgets receive, so that each figure shows how much it drew.
+class PaintCounter : public QObject
 {
-    root.messageList()->listView()->viewport()->repaint();
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            ++paints;
+        return false;
+    }
+
+    double perStep(const benchmark::State &state) const
+    {
+        return state.iterations() ? double(paints) / double(state.iterations()) : 0;
+    }
+
+    qint64 paints = 0;
+};
+
+// Delivers the paint requests that the step left, as the event loop does before the person
+// sees the result: every widget that changed paints what it marked dirty, and nothing else.
+void paintWhatChanged()
+{
+    QCoreApplication::processEvents();
+    // Widgets let go with deleteLater go too, as they would on the event loop's next turn (a
+    // bare processEvents leaves them).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Typing "cbe" then "birr" one key at a time, then erasing it again: every step rebuilds.
@@ -71,14 +96,16 @@ void searchKeystroke(benchmark::State &state)
     const QString typed = QStringLiteral("cbe birr");
     qsizetype length = 0;
     int direction = 1;
+    PaintCounter counter;
     for (auto _ : state) {
         length += direction;
         if (length == typed.size() || length == 0)
             direction = -direction;
         root.setQuery(typed.left(length));
-        paintLedger(root);
+        paintWhatChanged();
     }
     state.counters["visible"] = double(root.scope().visibleRows.size());
+    state.counters["paints"] = counter.perStep(state);
     root.setQuery(QString());
 }
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -89,12 +116,13 @@ void selectRow(benchmark::State &state)
     ui::RootView &root = window().root;
     const QList<ScannedMessage> &messages = window().model.messages();
     qsizetype index = 0;
+    PaintCounter counter;
     for (auto _ : state) {
         index = (index + 7919) % messages.size(); // a prime stride visits varied messages
         root.select(messages.at(index).id);
-        root.inspector()->repaint();
-        paintLedger(root);
+        paintWhatChanged();
     }
+    state.counters["paints"] = counter.perStep(state);
 }
 BENCHMARK(selectRow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,5 +1,7 @@
 #include "interface/ledger_model.h"
 
+#include <algorithm>
+
 #include "app/app_model.h"
 
 namespace korvis::ui {
@@ -24,6 +26,14 @@ const ScannedMessage *LedgerModel::message(int row) const
     const qsizetype position = m_rows[row];
     const QList<ScannedMessage> &messages = m_model.messages();
     return position >= 0 && position < messages.size() ? &messages[position] : nullptr;
+}
+
+std::optional<int> LedgerModel::rowOf(qsizetype position) const
+{
+    const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), position);
+    if (found == m_rows.cend() || *found != position)
+        return std::nullopt;
+    return int(found - m_rows.cbegin());
 }
 
 QModelIndex LedgerModel::index(int row, int column, const QModelIndex &parent) const

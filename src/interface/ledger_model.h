@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QAbstractListModel>
 #include <QList>
 
@@ -28,6 +30,9 @@ public:
     // The message shown in `row`; none for a position that the message list no longer has,
     // between a reload and the root view's next rows.
     const ScannedMessage *message(int row) const;
+    // The row that shows the message at `position` of the model's list; none when it is not
+    // shown. The rows keep the list's order, so this is a binary search.
+    std::optional<int> rowOf(qsizetype position) const;
 
     // The list view asks for an index of every row at each new set of rows; this one skips
     // the generic checks that cost two further virtual calls per row.

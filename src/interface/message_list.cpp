@@ -76,10 +76,15 @@ void MessageList::setRows(QList<qsizetype> rows, std::optional<QString> selected
     showPage();
 }
 
-void MessageList::setSelectedId(std::optional<QString> selectedId)
+void MessageList::moveSelection(std::optional<QString> selectedId,
+                                std::optional<qsizetype> previous,
+                                std::optional<qsizetype> position)
 {
     m_delegate->setSelectedId(std::move(selectedId));
-    m_view->viewport()->update();
+    for (const std::optional<qsizetype> &changed : {previous, position}) {
+        if (const std::optional<int> row = changed ? m_rows->rowOf(*changed) : std::nullopt)
+            m_view->update(m_rows->index(*row, 0));
+    }
 }
 
 void MessageList::refresh()

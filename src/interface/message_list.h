@@ -36,8 +36,10 @@ public:
     // `rows` are positions in the model's messages, in the order to list them. Cheap enough
     // for every keystroke of the search: nothing is built per row.
     void setRows(QList<qsizetype> rows, std::optional<QString> selectedId, bool showBank);
-    // Only the selection moved: the rows stay, the fills are drawn again.
-    void setSelectedId(std::optional<QString> selectedId);
+    // Only the selection moved, from the message at `previous` to the one at `position` of
+    // the model's list (none: no message): the rows stay, and only those two are drawn again.
+    void moveSelection(std::optional<QString> selectedId, std::optional<qsizetype> previous,
+                       std::optional<qsizetype> position);
     // The model or the palette changed: everything is read and drawn afresh.
     void refresh();
 

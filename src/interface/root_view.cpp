@@ -226,9 +226,10 @@ void RootView::rebuild(Change change)
         Appearance::applyTheme(this, ledger());
 
     if (change == Change::selection) {
+        const std::optional<qsizetype> previous = m_scope.selectedRow;
         m_scope.selectedRow =
             findSelectedRow(m_model.messages(), m_model.searchIndex(), m_state.selectedId);
-        m_list->setSelectedId(m_state.selectedId);
+        m_list->moveSelection(m_state.selectedId, previous, m_scope.selectedRow);
     } else {
         m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
         const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();

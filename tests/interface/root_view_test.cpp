@@ -1,5 +1,6 @@
 #include <QKeyEvent>
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -7,6 +8,7 @@
 
 #include "interface/activity_label.h"
 #include "interface/inspector.h"
+#include "interface/kit/appearance.h"
 #include "interface/message_list.h"
 #include "interface/root_view.h"
 #include "interface/status_bar.h"
@@ -160,6 +162,31 @@ TEST_F(RootViewTest, SteppingRevealsTheRowJustEnough)
     root->select(idAt(*root, 3));
     press(*root, Qt::Key_Up);
     EXPECT_EQ(scroll->value(), 2 * 34);
+}
+
+// A new selection repaints only the rows it leaves and reaches. What the window shows is read
+// from the screen, which keeps what was painted, rather than from a fresh rendering.
+TEST_F(RootViewTest, MovingTheSelectionRepaintsTheRowItLeavesAndTheOneItReaches)
+{
+    loadLedger();
+    const auto root = makeRoot();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QWidget *viewport = root->messageList()->listView()->viewport();
+    const auto fillOfRow = [&](int row) {
+        QCoreApplication::processEvents();
+        const QImage shown = root->screen()->grabWindow(root->winId()).toImage();
+        // Right of the marker, left of any text.
+        return shown.pixelColor(viewport->mapTo(root.get(), QPoint(6, row * 34 + 3)));
+    };
+    const LedgerPalette &palette = ledger();
+
+    root->select(idAt(*root, 0));
+    EXPECT_EQ(fillOfRow(0), palette.hover);
+    root->select(idAt(*root, 2));
+    EXPECT_EQ(fillOfRow(0), palette.canvas) << "the row left behind keeps no fill";
+    EXPECT_EQ(fillOfRow(2), palette.hover);
+    root->select(std::nullopt);
+    EXPECT_EQ(fillOfRow(2), palette.canvas);
 }
 
 TEST_F(RootViewTest, EscapeClearsTheSelectionAndClosesAnEmptySearch)
