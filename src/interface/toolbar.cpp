@@ -114,16 +114,27 @@ QWidget *Toolbar::filterPopup() const
     return m_filterPopup;
 }
 
-QList<std::pair<const Bank *, qsizetype>> Toolbar::scopeBanks() const
+// The banks of the lens scope, each with its count; `firstOnly` stops at the first one found.
+// The search index's per-row facts stand in for the messages.
+QHash<qint64, qsizetype> Toolbar::scopeBankCounts(bool firstOnly) const
 {
-    const QList<ScannedMessage> &messages = m_model.messages();
+    const SearchIndex &index = m_model.searchIndex();
     const Lens &lens = m_root.state().lens;
     QHash<qint64, qsizetype> counts;
     for (const qsizetype row : m_root.scope().filterScope) {
-        const ScannedMessage &message = messages.at(row);
-        if (message.bankId && lens.admits(message))
-            ++counts[*message.bankId];
+        const SearchIndex::MessageFacts &facts = index.facts(row);
+        if (!facts.hasBank || !lens.admits(facts.status, facts.bankId))
+            continue;
+        ++counts[facts.bankId];
+        if (firstOnly)
+            break;
     }
+    return counts;
+}
+
+QList<std::pair<const Bank *, qsizetype>> Toolbar::scopeBanks() const
+{
+    const QHash<qint64, qsizetype> counts = scopeBankCounts(false);
     QList<std::pair<const Bank *, qsizetype>> banks;
     for (const Bank &bank : m_model.config().catalog().banks())
         if (const auto found = counts.constFind(bank.id); found != counts.constEnd())
@@ -200,7 +211,8 @@ void Toolbar::rebuild()
                               .active = chosenBank != nullptr,
                               .iconOnly = tight,
                               .tooltip = QStringLiteral("Narrow to one bank")});
-    const bool showBankMenu = !state.lens.isBank() && !scopeBanks().isEmpty();
+    // Every keystroke rebuilds the toolbar: whether any bank is in scope is all it needs here.
+    const bool showBankMenu = !state.lens.isBank() && !scopeBankCounts(true).isEmpty();
 
     m_filterButton->setOptions({.icon = Icon::funnel,
                                 .active = state.filter.isActive(),

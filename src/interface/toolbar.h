@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -69,6 +70,7 @@ public:
     QWidget *openSheet() const { return m_openSheet; }
 
 private:
+    QHash<qint64, qsizetype> scopeBankCounts(bool firstOnly) const;
     void buildSearchBox();
     void arrange(Shelf shelf, bool showBankMenu);
     void fillBankMenu();
