@@ -91,7 +91,7 @@ void selectRow(benchmark::State &state)
     qsizetype index = 0;
     for (auto _ : state) {
         index = (index + 7919) % messages.size(); // a prime stride visits varied messages
-        root.select(messages.at(index).id);
+        root.select(messages.at(index).id());
         root.inspector()->repaint();
         paintLedger(root);
     }
