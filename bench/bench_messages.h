@@ -27,7 +27,7 @@ inline QList<ScannedMessage> parsedTransactions(int count)
         transaction.vat = 1.5;
         transaction.timestamp = start.addSecs(index * 60);
         ScannedMessage message;
-        message.id = QString::number(index + 1);
+        message.rowId = index + 1;
         message.sender = QStringLiteral("CBE");
         message.body =
             QStringLiteral("Dear Customer, your Account %1 has been debited with ETB %2. "

@@ -119,7 +119,7 @@ void selectRow(benchmark::State &state)
     PaintCounter counter;
     for (auto _ : state) {
         index = (index + 7919) % messages.size(); // a prime stride visits varied messages
-        root.select(messages.at(index).id);
+        root.select(messages.at(index).id());
         paintWhatChanged();
     }
     state.counters["paints"] = counter.perStep(state);

@@ -5,7 +5,12 @@
 // virtual machine that alone outweighs the scan and the parse. Backing the heap with
 // transparent huge pages (2 MiB) takes 512 times fewer faults; the kernel's own setting then
 // only needs to allow them on request ("madvise", the usual default).
+//
+// One arena for all threads: a load's stages run on different threads one after the other, and
+// with an arena per thread the memory that the scan's threads free (the batches, the growing
+// candidate list) stays behind in theirs while the parse's threads take fresh pages. Each
+// thread's cache still serves the small allocations without taking the arena's lock.
 extern "C" {
 extern const char *malloc_conf;
-const char *malloc_conf = "thp:always,metadata_thp:auto";
+const char *malloc_conf = "thp:always,metadata_thp:auto,narenas:1";
 }

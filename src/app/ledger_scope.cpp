@@ -22,7 +22,7 @@ std::optional<qsizetype> findSelectedRow(const QList<ScannedMessage> &messages,
     // The index's hashes stand in for the ids; a message is read only where the hash matches.
     const size_t selectedHash = qHash(*selectedId);
     for (qsizetype row = 0; row < messages.size(); ++row) {
-        if (index.facts(row).idHash == selectedHash && messages.at(row).id == *selectedId)
+        if (index.facts(row).idHash == selectedHash && messages.at(row).hasId(*selectedId))
             return row;
     }
     return std::nullopt;

@@ -301,7 +301,7 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
                                                       : std::numeric_limits<double>::quiet_NaN();
             rows[row] = Row{writer.cursor() - begin, amount};
             facts[row] = MessageFacts{message.epochMs(), message.bankId.value_or(0),
-                                      qHash(message.id), message.status,
+                                      qHash(message.id()), message.status,
                                       message.bankId.has_value()};
         }
     });

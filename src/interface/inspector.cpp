@@ -53,7 +53,7 @@ QBoxLayout *bare(QBoxLayout *layout)
 bool sameMessage(const ScannedMessage &a, const ScannedMessage &b)
 {
     // The configuration never changes, so these decide the verdict and the transaction too.
-    return a.id == b.id && a.sender == b.sender && a.body == b.body &&
+    return a.rowId == b.rowId && a.sender == b.sender && a.body == b.body &&
            a.receivedAt == b.receivedAt && a.status == b.status && a.bankId == b.bankId;
 }
 
@@ -132,9 +132,9 @@ void Inspector::refresh()
 
 void Inspector::ensureCaptures(const ScannedMessage &message)
 {
-    if (m_capturesFor == message.id)
+    if (m_capturesFor && message.hasId(*m_capturesFor))
         return;
-    m_capturesFor = message.id;
+    m_capturesFor = message.id();
     m_captures = message.status == MatchStatus::matched
                      ? m_model.config().parser().explain(message.body, message.sender)
                      : QList<Capture>();
@@ -148,7 +148,7 @@ void Inspector::rebuild()
 
     // A rebuild for the same message keeps the reader's place in the body.
     std::optional<int> scrolled;
-    if (m_content && m_message && m_capturesFor == m_message->id)
+    if (m_content && m_message && m_capturesFor && m_message->hasId(*m_capturesFor))
         if (auto *scroll = m_content->findChild<QScrollArea *>())
             scrolled = scroll->verticalScrollBar()->value();
     // The old view may hold the very button whose click led here: it goes once that is over.
@@ -186,7 +186,7 @@ QWidget *Inspector::messageView(const ScannedMessage &message, const LedgerPalet
     column->addSpacing(sectionGap);
     column->addWidget(rawMessage(message, accent, palette));
     column->addSpacing(sectionGap);
-    if (const std::optional<Transaction> &transaction = message.transaction) {
+    if (const auto &transaction = message.transaction) {
         column->addWidget(fields(*transaction, accent, palette));
         column->addSpacing(rowGap);
         column->addWidget(

@@ -123,7 +123,7 @@ LedgerRowLook LedgerDelegate::look(const ScannedMessage &message, const LedgerPa
     if (message.bankId)
         look.marker = selected ? look.accent : withOpacity(look.accent, unselectedMarkerOpacity);
     look.primary = primary(message);
-    const std::optional<Transaction> &transaction = message.transaction;
+    const auto &transaction = message.transaction;
     look.primaryColor = transaction ? palette.ink : palette.inkMuted;
     look.primaryWeight = transaction ? 500 : 400;
     look.bankTag = message.bankShortName;
@@ -150,7 +150,7 @@ void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     if (!message)
         return;
     const LedgerPalette &palette = ledger();
-    const bool selected = m_selectedId && message->id == *m_selectedId;
+    const bool selected = m_selectedId && message->hasId(*m_selectedId);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
     const LedgerRowLook look =
         LedgerDelegate::look(*message, palette, m_catalog, selected, hovered);

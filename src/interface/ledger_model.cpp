@@ -52,7 +52,7 @@ QVariant LedgerModel::data(const QModelIndex &index, int role) const
     if (role != MessageIdRole)
         return {};
     const ScannedMessage *shown = message(index.row());
-    return shown ? QVariant(shown->id) : QVariant();
+    return shown ? QVariant(shown->id()) : QVariant();
 }
 
 Qt::ItemFlags LedgerModel::flags(const QModelIndex &index) const

@@ -191,13 +191,13 @@ void RootView::step(int delta)
     qsizetype target = 0;
     if (m_state.selectedId) {
         for (qsizetype index = 0; index < rows.size(); ++index) {
-            if (messages.at(rows.at(index)).id == *m_state.selectedId) {
+            if (messages.at(rows.at(index)).hasId(*m_state.selectedId)) {
                 target = std::clamp(index + delta, qsizetype(0), rows.size() - 1);
                 break;
             }
         }
     }
-    select(messages.at(rows.at(target)).id);
+    select(messages.at(rows.at(target)).id());
     revealRow(target);
 }
 

@@ -182,6 +182,10 @@ QList<RawRecord> readMessages(const QString &path, const ScanProgress &progress)
             const qint64 middle = reader.after() + (reader.upTo() - reader.after()) / 2;
             upperHalf = std::make_unique<BatchReader>(store, middle, reader.upTo());
             reader.limitTo(middle);
+            // Room for every candidate left, of which it reads about half: the pages it never
+            // fills are never touched, while growing would copy it and leave the old copies
+            // behind in this thread's part of the heap.
+            upperHalf->records().reserve(snapshot->count - reader.records().size());
             upperRun = std::make_unique<Helper>([&] {
                 while (!upperHalf->isDone()) {
                     upperHalf->readNext();

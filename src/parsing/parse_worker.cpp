@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -17,14 +16,6 @@ namespace {
 // Large enough that handing out a range costs nothing beside parsing it, small enough that
 // two threads finish close together.
 constexpr qsizetype messagesPerRange = 2048;
-
-// QString::number without its general number formatting: one id per message.
-QString decimal(qint64 value)
-{
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    return QString::fromLatin1(digits, written.ptr - digits);
-}
 
 // A parser of its own for one thread, with each distinct sender resolved to its bank once (a
 // Messages database holds few senders with many messages each) and copied once, so that the
@@ -41,7 +32,7 @@ public:
     void parse(const RawRecord &record, ScannedMessage &message)
     {
         const Sender &sender = senderOf(record.sender);
-        message.id = decimal(record.rowId);
+        message.rowId = record.rowId;
         message.sender = sender.text;
         message.body = record.text;
         // Held in UTC: the same instant as local time, but epochMs() is then a plain read

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "parsing/bank.h"
+#include "parsing/boxed_optional.h"
+#include "parsing/compact_optional.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,18 +17,19 @@ enum class MatchStatus { matched, unmatched, unknownBank };
 // "matched", "unmatched" or "unknownBank", the form written into files and the bundle.
 QString matchStatusText(MatchStatus status);
 
+// Held once per matched message, so its optional fields take no more room than their values.
 struct Transaction
 {
     double amount = 0;
-    std::optional<QString> reference;
-    std::optional<QString> account;
-    std::optional<QString> receiver;
-    std::optional<QString> creditor;
-    std::optional<QString> balance;
+    OptionalText reference;
+    OptionalText account;
+    OptionalText receiver;
+    OptionalText creditor;
+    OptionalText balance;
     qint64 bankId = 0;
     QString type;
-    std::optional<double> serviceCharge;
-    std::optional<double> vat;
+    OptionalAmount serviceCharge;
+    OptionalAmount vat;
     std::optional<QDateTime> timestamp; // may be held in UTC, like ScannedMessage::receivedAt
     QString description;
 
@@ -50,18 +53,25 @@ struct ParseOutcome
     QList<int> exhaustedRules;
 };
 
+// A load holds one per candidate message, about a million at most: kept compact, with the
+// transaction (absent on a quarter or so of them) out of line.
 struct ScannedMessage
 {
-    QString id; // the database row id in decimal
+    qint64 rowId = 0; // the database row
     QString sender;
     QString body; // as read, untrimmed
     QDateTime receivedAt; // may be held in UTC: show it through toLocalTime() or Timestamp
     std::optional<qint64> bankId;
-    std::optional<QString> bankShortName;
+    OptionalText bankShortName;
     MatchStatus status = MatchStatus::unknownBank;
-    std::optional<Transaction> transaction;
+    BoxedOptional<Transaction> transaction;
 
     qint64 epochMs() const { return receivedAt.toMSecsSinceEpoch(); }
+    // The row id in decimal, the message's id in files, the bundle and the window's selection;
+    // made when asked for rather than held by every message.
+    QString id() const;
+    // Whether id() equals `id`, without making it.
+    bool hasId(QStringView id) const;
 };
 
 // One highlighted span: UTF-16 offsets into the trimmed message body, end exclusive.

@@ -40,7 +40,7 @@ JsonObject macReading(const ScannedMessage &message)
     reading.insert(u"status"_s, matchStatusText(message.status));
     if (message.bankId)
         reading.insert(u"bankId"_s, *message.bankId);
-    if (const std::optional<Transaction> &transaction = message.transaction) {
+    if (const auto &transaction = message.transaction) {
         reading.insert(u"type"_s, transaction->type);
         // A double, so the writer gives it number text: 1500 becomes 1500.0.
         reading.insert(u"amount"_s, transaction->amount);
@@ -54,7 +54,7 @@ JsonObject messageObject(const ScannedMessage &message)
 {
     // epochMs is exact: QDateTime has no finer unit than the millisecond, so there is nothing
     // left to floor, and times before the epoch come out negative as they should.
-    return JsonObject{{u"id"_s, message.id},
+    return JsonObject{{u"id"_s, message.id()},
                       {u"sender"_s, message.sender},
                       {u"body"_s, message.body},
                       {u"receivedAt"_s, message.epochMs()},
@@ -79,7 +79,7 @@ void appendInteger(QByteArray &text, qint64 value)
 void appendMessageObject(QByteArray &text, const ScannedMessage &message)
 {
     appendKey(text, R"({"id":)");
-    JsonWriter::appendString(text, message.id);
+    JsonWriter::appendString(text, message.id());
     appendKey(text, R"(,"sender":)");
     JsonWriter::appendString(text, message.sender);
     appendKey(text, R"(,"body":)");
@@ -92,7 +92,7 @@ void appendMessageObject(QByteArray &text, const ScannedMessage &message)
         appendKey(text, R"(,"bankId":)");
         appendInteger(text, *message.bankId);
     }
-    if (const std::optional<Transaction> &transaction = message.transaction) {
+    if (const auto &transaction = message.transaction) {
         appendKey(text, R"(,"type":)");
         JsonWriter::appendString(text, transaction->type);
         appendKey(text, R"(,"amount":)");
@@ -159,12 +159,12 @@ QByteArray encode(const QList<ScannedMessage> &messages, const QString &deviceNa
     Q_ASSERT(text.endsWith("[]}"));
     text.chop(2);
 
-    // Room for three UTF-8 bytes per code unit, so that the buffer is rarely if ever copied
-    // while it grows; what is reserved and never written costs no memory pages.
+    // Room for three UTF-8 bytes per code unit and the id's up to 20 digits, so that the buffer
+    // is rarely if ever copied while it grows; what is reserved and never written costs no
+    // memory pages.
     qsizetype expectedSize = text.size() + 2;
     for (const ScannedMessage &message : messages)
-        expectedSize +=
-            200 + 3 * (message.id.size() + message.sender.size() + message.body.size());
+        expectedSize += 200 + 20 + 3 * (message.sender.size() + message.body.size());
     text.reserve(expectedSize);
 
     bool first = true;

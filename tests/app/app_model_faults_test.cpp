@@ -34,7 +34,7 @@ QStringList messageIds(const AppModel &appModel)
 {
     QStringList ids;
     for (const ScannedMessage &message : appModel.messages())
-        ids.append(message.id);
+        ids.append(message.id());
     return ids;
 }
 

@@ -71,7 +71,7 @@ TEST_F(AppModelTest, LoadParsesEveryRecordAndLogsTheSummary)
 
     EXPECT_TRUE(std::holds_alternative<ReadyActivity>(appModel->activity()));
     ASSERT_EQ(appModel->messages().size(), 3);
-    EXPECT_EQ(appModel->messages().first().id, u"3"_s); // newest first
+    EXPECT_EQ(appModel->messages().first().id(), u"3"_s); // newest first
     EXPECT_EQ(logLines(*appModel),
               (QStringList{u"Loaded 3: 1 parsed, 1 unmatched, 1 non-bank."_s,
                            u"Parsing 3 message(s)…"_s, u"Scanning chat.db…"_s}));

@@ -38,7 +38,7 @@ QDateTime local(QDate date, QTime time = QTime(12, 0))
 ScannedMessage receivedAt(qint64 epochMs, const QString &sender = u"CBE"_s)
 {
     ScannedMessage message;
-    message.id = u"1"_s;
+    message.rowId = 1;
     message.sender = sender;
     message.body = u"Your account has been debited"_s;
     message.receivedAt = QDateTime::fromMSecsSinceEpoch(epochMs);

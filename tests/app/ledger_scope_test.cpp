@@ -13,11 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ScannedMessage message(const QString &id, MatchStatus status, std::optional<qint64> bankId,
+ScannedMessage message(qint64 rowId, MatchStatus status, std::optional<qint64> bankId,
                        const QString &body, const QString &sender = u"CBE"_s)
 {
     ScannedMessage result;
-    result.id = id;
+    result.rowId = rowId;
     result.status = status;
     result.bankId = bankId;
     result.sender = sender;
@@ -30,12 +30,12 @@ ScannedMessage message(const QString &id, MatchStatus status, std::optional<qint
 const QList<ScannedMessage> &messages()
 {
     static const QList<ScannedMessage> list{
-        message(u"6"_s, MatchStatus::matched, 1, u"debited coffee"_s),
-        message(u"5"_s, MatchStatus::unmatched, 1, u"promo coffee"_s),
-        message(u"4"_s, MatchStatus::matched, 2, u"credited salary"_s, u"Awash"_s),
-        message(u"3"_s, MatchStatus::unknownBank, std::nullopt, u"hello coffee"_s, u"Shop"_s),
-        message(u"2"_s, MatchStatus::unmatched, 2, u"notice"_s, u"Awash"_s),
-        message(u"1"_s, MatchStatus::matched, 1, u"debited rent"_s),
+        message(6, MatchStatus::matched, 1, u"debited coffee"_s),
+        message(5, MatchStatus::unmatched, 1, u"promo coffee"_s),
+        message(4, MatchStatus::matched, 2, u"credited salary"_s, u"Awash"_s),
+        message(3, MatchStatus::unknownBank, std::nullopt, u"hello coffee"_s, u"Shop"_s),
+        message(2, MatchStatus::unmatched, 2, u"notice"_s, u"Awash"_s),
+        message(1, MatchStatus::matched, 1, u"debited rent"_s),
     };
     return list;
 }
@@ -85,7 +85,7 @@ TEST(LedgerScope, CountsAndExportScopeFollowTheFilterAlone)
     EXPECT_EQ(filtered.unmatchedCount, 1);
     QList<QString> ids;
     for (const ScannedMessage &scoped : filtered.exportScope(messages()))
-        ids.append(scoped.id);
+        ids.append(scoped.id());
     EXPECT_EQ(ids, (QList<QString>{u"6"_s, u"5"_s, u"3"_s, u"1"_s}));
 }
 

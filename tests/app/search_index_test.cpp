@@ -223,8 +223,8 @@ QString searchedTexts(const ScannedMessage &message)
     QString texts = lowered(message.body) + u'\n' + lowered(message.sender) + u'\n';
     if (message.transaction) {
         const Transaction &transaction = *message.transaction;
-        for (const std::optional<QString> &text :
-             {transaction.account, transaction.reference, transaction.counterparty()}) {
+        for (const std::optional<QString> &text : std::initializer_list<std::optional<QString>>{
+                 transaction.account, transaction.reference, transaction.counterparty()}) {
             if (text)
                 texts += lowered(*text) + u'\n';
         }

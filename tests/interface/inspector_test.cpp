@@ -110,7 +110,7 @@ protected:
     {
         const QString id = QString::number(row + 1);
         for (const ScannedMessage &message : model->messages())
-            if (message.id == id)
+            if (message.id() == id)
                 return message;
         ADD_FAILURE() << "no message " << id.toStdString();
         return {};
@@ -354,7 +354,7 @@ TEST_F(InspectorTest, LeavesAValueThatOccursTwiceUnmarked)
 TEST_F(InspectorTest, CallsABankMissingFromTheCatalogABank)
 {
     ScannedMessage message;
-    message.id = u"7"_s;
+    message.rowId = 7;
     message.sender = u"GONEBANK"_s;
     message.body = u"Hello"_s;
     message.receivedAt = QDateTime(QDate(2025, 3, 9), QTime(8, 7));
@@ -379,7 +379,7 @@ TEST_F(InspectorTest, SkipsCapturesThatNoLongerFitTheText)
     // The same id read again with a shorter text keeps the old captures, which now run past
     // the end: they are dropped, not drawn out of range, and nothing is counted.
     ScannedMessage shorter = messageAt(1);
-    shorter.id = messageAt(0).id;
+    shorter.rowId = messageAt(0).rowId;
     inspector->setMessage(shorter, false);
 
     EXPECT_EQ(inspector->captures().size(), 2);

@@ -40,7 +40,7 @@ Transaction transactionOf(const QString &type, std::optional<QString> account = 
 ScannedMessage cbeMessage(std::optional<Transaction> transaction,
                           MatchStatus status = MatchStatus::matched)
 {
-    return {.id = u"7"_s,
+    return {.rowId = 7,
             .sender = u"CBE"_s,
             .body = u"Dear Abebe, paid"_s,
             .receivedAt = QDateTime(QDate(2025, 3, 9), QTime(8, 7)),
@@ -52,7 +52,7 @@ ScannedMessage cbeMessage(std::optional<Transaction> transaction,
 
 ScannedMessage nonBankMessage(const QString &body)
 {
-    return {.id = u"8"_s, .sender = u"RIDE"_s, .body = body, .status = MatchStatus::unknownBank};
+    return {.rowId = 8, .sender = u"RIDE"_s, .body = body, .status = MatchStatus::unknownBank};
 }
 
 class MessageListTest : public korvis::testing::ViewFixture
@@ -322,7 +322,7 @@ TEST_F(MessageListTest, RowsAre34HighAndAClickAnywhereInOneSelectsIt)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       QPoint(view->viewport()->width() - 3, 34 + 17));
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected.at(0).at(0).toString(), model->messages()[1].id);
+    EXPECT_EQ(selected.at(0).at(0).toString(), model->messages()[1].id());
     EXPECT_FALSE(view->selectionModel()->hasSelection());
 }
 
@@ -348,9 +348,9 @@ TEST_F(MessageListTest, ScrollsInPixelsAndKeepsItsOffsetWhenTheRowsAreSetAgain)
     scroll->setValue(301);
     EXPECT_EQ(scroll->value(), 301);
 
-    list.setRows(all, model->messages()[12].id, true);
+    list.setRows(all, model->messages()[12].id(), true);
     EXPECT_EQ(scroll->value(), 301);
-    list.setRows(all.first(30), model->messages()[12].id, true);
+    list.setRows(all.first(30), model->messages()[12].id(), true);
     EXPECT_EQ(scroll->maximum(), 30 * 34 - viewport);
     EXPECT_EQ(scroll->value(), 301);
 
@@ -368,7 +368,7 @@ TEST_F(MessageListTest, PaintsTheSelectedRowsFillMarkerAndLines)
     loadThree(list);
     const ScannedMessage &debit = model->messages()[2];
     ASSERT_TRUE(debit.transaction);
-    list.setRows({2, 1}, debit.id, true);
+    list.setRows({2, 1}, debit.id(), true);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
 

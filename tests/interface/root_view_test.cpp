@@ -50,7 +50,7 @@ protected:
 
     QString idAt(const RootView &root, qsizetype visibleIndex) const
     {
-        return model->messages().at(root.scope().visibleRows.at(visibleIndex)).id;
+        return model->messages().at(root.scope().visibleRows.at(visibleIndex)).id();
     }
 
 };

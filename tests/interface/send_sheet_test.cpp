@@ -78,10 +78,10 @@ struct Starter
     std::vector<std::shared_ptr<QPromise<Session>>> promises;
 };
 
-ScannedMessage message(QString id, MatchStatus status, QDate day, QString body = u"Birr 1"_s)
+ScannedMessage message(qint64 rowId, MatchStatus status, QDate day, QString body = u"Birr 1"_s)
 {
     ScannedMessage scanned;
-    scanned.id = std::move(id);
+    scanned.rowId = rowId;
     scanned.sender = u"CBE"_s;
     scanned.body = std::move(body);
     scanned.receivedAt = QDateTime(day, QTime(12, 30));
@@ -181,10 +181,10 @@ protected:
     // Two bank messages, the later one first, and two that are never sent: a non-bank one and
     // a blank one.
     const QList<ScannedMessage> scope = {
-        message(u"4"_s, MatchStatus::matched, QDate(2025, 3, 7)),
-        message(u"3"_s, MatchStatus::unknownBank, QDate(2020, 1, 1)),
-        message(u"2"_s, MatchStatus::unmatched, QDate(2024, 1, 2)),
-        message(u"1"_s, MatchStatus::matched, QDate(2025, 1, 1), u" \n "_s),
+        message(4, MatchStatus::matched, QDate(2025, 3, 7)),
+        message(3, MatchStatus::unknownBank, QDate(2020, 1, 1)),
+        message(2, MatchStatus::unmatched, QDate(2024, 1, 2)),
+        message(1, MatchStatus::matched, QDate(2025, 1, 1), u" \n "_s),
     };
 };
 
@@ -210,7 +210,7 @@ TEST_F(SendSheetTest, SummarisesWhatItSendsAndStartsAtOnce)
 TEST_F(SendSheetTest, NothingToSendStillServesAnEmptyBundleButSavesNothing)
 {
     starter.real = false;
-    const auto sheet = open({message(u"3"_s, MatchStatus::unknownBank, QDate(2020, 1, 1))});
+    const auto sheet = open({message(3, MatchStatus::unknownBank, QDate(2020, 1, 1))});
     EXPECT_TRUE(shows(*sheet, u"Nothing to send — the current filters leave no bank messages."_s));
     EXPECT_FALSE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
     ASSERT_EQ(starter.bundles.size(), 1);

@@ -27,9 +27,9 @@ TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
     };
     const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
     ASSERT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages[0].id, u"12"_s);
-    EXPECT_EQ(messages[1].id, u"13"_s);
-    EXPECT_EQ(messages[2].id, u"11"_s);
+    EXPECT_EQ(messages[0].id(), u"12"_s);
+    EXPECT_EQ(messages[1].id(), u"13"_s);
+    EXPECT_EQ(messages[2].id(), u"11"_s);
 
     EXPECT_EQ(messages[0].status, MatchStatus::unknownBank);
     EXPECT_FALSE(messages[0].bankId);
@@ -57,9 +57,9 @@ TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
         {1, u"AWASH"_s, u"a"_s, 1000}, {2, u"AWASH"_s, u"b"_s, 1000}, {3, u"AWASH"_s, u"c"_s, 2000}};
     const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
     ASSERT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages[0].id, u"3"_s);
-    EXPECT_EQ(messages[1].id, u"1"_s);
-    EXPECT_EQ(messages[2].id, u"2"_s);
+    EXPECT_EQ(messages[0].id(), u"3"_s);
+    EXPECT_EQ(messages[1].id(), u"1"_s);
+    EXPECT_EQ(messages[2].id(), u"2"_s);
 }
 
 TEST(ParseWorker, RaisesWhenTheConfigurationDoesNotBuild)
@@ -83,14 +83,14 @@ TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
         const ScannedMessage &current = messages[index];
         ASSERT_GE(previous.epochMs(), current.epochMs());
         if (previous.epochMs() == current.epochMs()) {
-            ASSERT_LT(previous.id.toLongLong(), current.id.toLongLong());
+            ASSERT_LT(previous.rowId, current.rowId);
         }
     }
     for (const ScannedMessage &message : messages) {
-        const bool matched = message.id.toLongLong() % 3 != 0;
+        const bool matched = message.rowId % 3 != 0;
         ASSERT_EQ(message.status, matched ? MatchStatus::matched : MatchStatus::unmatched);
         if (matched) {
-            ASSERT_EQ(message.transaction->amount, message.id.toDouble());
+            ASSERT_EQ(message.transaction->amount, double(message.rowId));
         }
     }
 }
@@ -128,7 +128,7 @@ namespace {
 // Every field of a parsed message, for comparing two lists whole.
 QString described(const ScannedMessage &message)
 {
-    QString text = message.id + u'|' + message.sender + u'|' + message.body + u'|'
+    QString text = message.id() + u'|' + message.sender + u'|' + message.body + u'|'
                    + QString::number(message.epochMs()) + u'|'
                    + QString::number(message.bankId.value_or(-1)) + u'|'
                    + message.bankShortName.value_or(u"-"_s) + u'|'

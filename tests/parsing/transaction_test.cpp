@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+
 using namespace korvis;
 using namespace Qt::StringLiterals;
 
@@ -44,4 +48,79 @@ TEST(MatchStatusText, WrittenForms)
     EXPECT_EQ(matchStatusText(MatchStatus::matched), u"matched"_s);
     EXPECT_EQ(matchStatusText(MatchStatus::unmatched), u"unmatched"_s);
     EXPECT_EQ(matchStatusText(MatchStatus::unknownBank), u"unknownBank"_s);
+}
+
+// Files write null for an absent text and "" for an empty one: the compact fields must keep the
+// two apart whatever QString they are given, a null one included.
+TEST(TransactionFields, KeepAbsentApartFromEmpty)
+{
+    struct Case
+    {
+        std::optional<QString> given;
+        std::optional<QString> kept;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {u""_s, u""_s},
+        {QString(), u""_s}, // present though null
+        {u"FT24065ABCDE"_s, u"FT24065ABCDE"_s},
+    };
+    for (const Case &test : cases) {
+        Transaction transaction;
+        transaction.reference = test.given;
+        const std::optional<QString> kept = transaction.reference;
+        EXPECT_EQ(kept, test.kept);
+        EXPECT_EQ(transaction.reference.has_value(), test.kept.has_value());
+    }
+}
+
+TEST(TransactionFields, KeepEveryAmountPresent)
+{
+    const double marker = std::bit_cast<double>(MarkedNanIsNone::noneBits);
+    for (const double given : {0.0, -0.0, 1.74, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), marker}) {
+        Transaction transaction;
+        transaction.vat = given;
+        ASSERT_TRUE(transaction.vat.has_value()) << given;
+        if (std::isnan(given))
+            EXPECT_TRUE(std::isnan(*transaction.vat));
+        else
+            EXPECT_EQ(std::bit_cast<quint64>(*transaction.vat), std::bit_cast<quint64>(given));
+    }
+    Transaction transaction;
+    transaction.vat = std::optional<double>();
+    EXPECT_FALSE(transaction.vat.has_value());
+}
+
+TEST(ScannedMessageCopy, OwnsItsTransaction)
+{
+    ScannedMessage original;
+    original.transaction = Transaction{.amount = 10, .reference = u"A"_s};
+    ScannedMessage copy = original;
+    copy.transaction->amount = 20;
+    copy.transaction->reference = std::nullopt;
+    EXPECT_EQ(original.transaction->amount, 10);
+    EXPECT_EQ(original.transaction->reference, u"A"_s);
+
+    copy = ScannedMessage();
+    EXPECT_FALSE(copy.transaction);
+    EXPECT_TRUE(original.transaction);
+}
+
+TEST(ScannedMessageId, IsTheRowIdInDecimal)
+{
+    const std::pair<qint64, QString> cases[] = {
+        {0, u"0"_s},
+        {12, u"12"_s},
+        {-5, u"-5"_s},
+        {std::numeric_limits<qint64>::max(), u"9223372036854775807"_s},
+    };
+    for (const auto &[rowId, id] : cases) {
+        ScannedMessage message;
+        message.rowId = rowId;
+        EXPECT_EQ(message.id(), id);
+        EXPECT_TRUE(message.hasId(id)) << id.toStdString();
+        EXPECT_FALSE(message.hasId(u"0"_s + id)) << id.toStdString();
+        EXPECT_FALSE(message.hasId(id.chopped(1))) << id.toStdString();
+    }
 }

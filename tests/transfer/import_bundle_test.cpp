@@ -30,7 +30,7 @@ QDateTime localTime(int year, int month, int day, int hour, int minute, int seco
 ScannedMessage bankMessage(MatchStatus status, const QString &body = u"Paid ETB 10.00"_s)
 {
     ScannedMessage message;
-    message.id = u"1"_s;
+    message.rowId = 1;
     message.sender = u"CBE"_s;
     message.body = body;
     message.receivedAt = localTime(2024, 3, 5, 9, 7, 2, 45);
@@ -44,9 +44,9 @@ ScannedMessage bankMessage(MatchStatus status, const QString &body = u"Paid ETB 
     return message;
 }
 
-ScannedMessage withId(ScannedMessage message, const QString &id)
+ScannedMessage withId(ScannedMessage message, qint64 rowId)
 {
-    message.id = id;
+    message.rowId = rowId;
     return message;
 }
 
@@ -84,7 +84,7 @@ QList<ScannedMessage> goldenMessages()
         MatchStatus::matched,
         u"Dear Customer, your Account 1*****2345 has been debited with ETB 1,500.00. "
         u"Ref: FT24065ABCDE"_s);
-    withReference.id = u"1042"_s;
+    withReference.rowId = 1042;
     withReference.transaction->amount = 1500;
     withReference.transaction->reference = u"FT24065ABCDE"_s;
     withReference.transaction->account = u"2345"_s;
@@ -92,7 +92,7 @@ QList<ScannedMessage> goldenMessages()
     ScannedMessage withoutReference = bankMessage(
         MatchStatus::matched,
         u"ውድ ደንበኛ፣ 250.75 ብር ከ \"አበበ\" ተቀብለዋል።\nእናመሰግናለን"_s);
-    withoutReference.id = u"1041"_s;
+    withoutReference.rowId = 1041;
     withoutReference.sender = u"telebirr"_s;
     withoutReference.receivedAt = localTime(2024, 3, 31, 3, 30);
     withoutReference.bankId = 16;
@@ -102,20 +102,20 @@ QList<ScannedMessage> goldenMessages()
 
     ScannedMessage unmatched = bankMessage(
         MatchStatus::unmatched, u"  Your one-time code is 482913. Do not share it.\n"_s);
-    unmatched.id = u"1040"_s;
+    unmatched.rowId = 1040;
     unmatched.sender = u"DashenBank"_s;
     unmatched.receivedAt = localTime(2024, 10, 27, 4, 15);
     unmatched.bankId = 3;
     unmatched.bankShortName = u"Dashen"_s;
 
     ScannedMessage nonBank = bankMessage(MatchStatus::unknownBank, u"See you at 6?"_s);
-    nonBank.id = u"1039"_s;
+    nonBank.rowId = 1039;
     nonBank.sender = u"+251911234567"_s;
 
-    ScannedMessage blank = withId(bankMessage(MatchStatus::matched, u" \n\t "_s), u"1038"_s);
+    ScannedMessage blank = withId(bankMessage(MatchStatus::matched, u" \n\t "_s), 1038);
 
     ScannedMessage beforeEpoch = bankMessage(MatchStatus::unmatched, u"Old\tmessage"_s);
-    beforeEpoch.id = u"7"_s;
+    beforeEpoch.rowId = 7;
     beforeEpoch.receivedAt = QDateTime::fromMSecsSinceEpoch(-1500);
 
     return {withReference, withoutReference, unmatched, nonBank, blank, beforeEpoch};
@@ -156,15 +156,15 @@ TEST(ImportBundle, EligibleKeepsNonBlankBankMessagesInOrder)
     QList<ScannedMessage> messages;
     QStringList keptIds;
     for (const Case &testCase : cases) {
-        const QString id = QString::number(messages.size());
-        messages.append(withId(bankMessage(testCase.status, testCase.body), id));
+        const qint64 rowId = messages.size();
+        messages.append(withId(bankMessage(testCase.status, testCase.body), rowId));
         if (testCase.kept)
-            keptIds.append(id);
+            keptIds.append(QString::number(rowId));
     }
 
     QStringList eligibleIds;
     for (const ScannedMessage &message : ImportBundle::eligible(messages))
-        eligibleIds.append(message.id);
+        eligibleIds.append(message.id());
     EXPECT_EQ(eligibleIds, keptIds);
 
     // build filters by itself, and filtering first changes nothing.
@@ -197,7 +197,7 @@ TEST(ImportBundle, NothingEligibleGivesAnEmptyMessageArray)
 TEST(ImportBundle, MessageObjectKeepsTheRawTextAndItsKeyOrder)
 {
     ScannedMessage message = bankMessage(MatchStatus::unmatched, u"  Paid \"10\"\\ ETB\n"_s);
-    message.id = u"4711"_s;
+    message.rowId = 4711;
     message.sender = u"+251 911"_s;
     const JsonObject bundle = bundleOf({message});
     EXPECT_EQ(compactText(messagesOf(bundle).at(0)),

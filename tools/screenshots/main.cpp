@@ -61,7 +61,7 @@ std::optional<QString> firstWith(const AppModel &model, MatchStatus status)
 {
     for (const ScannedMessage &message : model.messages())
         if (message.status == status)
-            return message.id;
+            return message.id();
     return std::nullopt;
 }
 
