@@ -10,6 +10,7 @@
 #include "interface/check_mark.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/format.h"
 #include "interface/kit/hairline.h"
 #include "interface/kit/paragraph_label.h"
@@ -34,14 +35,6 @@ QString noteText(bool active)
     return active ? QStringLiteral("Excluded messages are left out of the export, not just the "
                                    "list.")
                   : QStringLiteral("No limits — everything parsed will be written.");
-}
-
-QHBoxLayout *rowLayout(QWidget *row)
-{
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
 }
 
 } // namespace
@@ -100,7 +93,7 @@ QSize FilterPanel::sizeHint() const
 QWidget *FilterPanel::dateRow(Bound bound, const QString &label)
 {
     auto *row = new QWidget;
-    QHBoxLayout *layout = rowLayout(row);
+    QHBoxLayout *layout = bare(new QHBoxLayout(row));
     auto *toggle = new CheckRow(label, uiFont(12));
     toggle->setFixedSize(CheckRow::textStart + toggleLabelWidth, toggleHeight);
     connect(toggle, &CheckRow::tapped, this, [this, bound] {
@@ -120,7 +113,7 @@ QWidget *FilterPanel::dateRow(Bound bound, const QString &label)
 QWidget *FilterPanel::sendersHeader()
 {
     auto *row = new QWidget;
-    QHBoxLayout *layout = rowLayout(row);
+    QHBoxLayout *layout = bare(new QHBoxLayout(row));
     m_all = new BarButton(QStringLiteral("All"));
     connect(m_all, &BarButton::clicked, this, [this] {
         m_draft.excluded.clear();
@@ -143,9 +136,7 @@ QScrollArea *FilterPanel::senderListFor(const QStringList &senders)
 {
     // Painted by itself: the style sheet style resets the palette of a scroll area's content.
     m_senderArea = new Surface(ledger().canvas);
-    auto *column = new QVBoxLayout(m_senderArea);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = bare(new QVBoxLayout(m_senderArea));
     const QFont font = monoStyle(QColor(), 11).font;
     for (const QString &sender : senders) {
         auto *row = new CheckRow(sender, font);
@@ -171,7 +162,7 @@ QScrollArea *FilterPanel::senderListFor(const QStringList &senders)
 QWidget *FilterPanel::closingRow()
 {
     auto *row = new QWidget;
-    QHBoxLayout *layout = rowLayout(row);
+    QHBoxLayout *layout = bare(new QHBoxLayout(row));
     m_note = new ParagraphLabel(QString(), {uiFont(9.5), ledger().inkFaint}, 1.4);
     m_clear = new BarButton(QStringLiteral("Clear"));
     connect(m_clear, &BarButton::clicked, this, [this] {

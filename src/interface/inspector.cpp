@@ -18,6 +18,7 @@
 #include "interface/kit/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/empty_pane.h"
 #include "interface/kit/format.h"
 #include "interface/kit/hairline.h"
@@ -42,13 +43,6 @@ constexpr int cellGap = 12;
 constexpr int rowGap = 10;
 constexpr int captionGap = 6;
 constexpr int boxInset = 10;
-
-QBoxLayout *bare(QBoxLayout *layout)
-{
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
 
 bool sameMessage(const ScannedMessage &a, const ScannedMessage &b)
 {

@@ -9,6 +9,7 @@
 #include "app/app_model.h"
 #include "interface/empty_state.h"
 #include "interface/kit/appearance.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/empty_pane.h"
 #include "interface/kit/hairline.h"
 #include "interface/kit/surface.h"
@@ -50,9 +51,7 @@ MessageList::MessageList(AppModel &model, QWidget *parent)
             emit rowSelected(id.toString());
     });
 
-    auto *ledger = new QVBoxLayout(m_ledger);
-    ledger->setContentsMargins(0, 0, 0, 0);
-    ledger->setSpacing(0);
+    auto *ledger = bare(new QVBoxLayout(m_ledger));
     ledger->addWidget(m_header);
     ledger->addWidget(new Hairline);
     ledger->addWidget(m_view, 1);

@@ -14,6 +14,7 @@
 #include "app/app_model.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/format.h"
 #include "interface/kit/icons.h"
 #include "interface/kit/stamp.h"
@@ -134,14 +135,6 @@ void colorScrollArea(QScrollArea *scroll, const LedgerPalette &palette)
     bar->setPalette(colors);
 }
 
-QVBoxLayout *columnOf(QWidget *content)
-{
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
-}
-
 } // namespace
 
 OverviewSidebar::OverviewSidebar(AppModel &model, QWidget *parent)
@@ -207,7 +200,7 @@ void OverviewSidebar::rebuild()
 QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &palette)
 {
     auto *content = new QWidget;
-    QVBoxLayout *column = columnOf(content);
+    QVBoxLayout *column = bare(new QVBoxLayout(content));
 
     column->addWidget(sectionLabel(QStringLiteral("Review"), palette));
     for (const Bucket &bucket : buckets(stats))
@@ -249,7 +242,7 @@ QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &pale
 QWidget *OverviewSidebar::railBody(const Stats &stats, const LedgerPalette &palette)
 {
     auto *content = new QWidget;
-    QVBoxLayout *column = columnOf(content);
+    QVBoxLayout *column = bare(new QVBoxLayout(content));
     column->addSpacing(8);
     for (const Bucket &bucket : buckets(stats))
         addCell(column,

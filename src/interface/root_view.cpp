@@ -10,6 +10,7 @@
 
 #include "interface/inspector.h"
 #include "interface/kit/appearance.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/hairline.h"
 #include "interface/kit/surface.h"
 #include "interface/message_list.h"
@@ -84,17 +85,14 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_inspectorHost->layout()->addWidget(m_inspector);
 
-    m_panesLayout->setContentsMargins(0, 0, 0, 0);
-    m_panesLayout->setSpacing(0);
+    bare(m_panesLayout);
     m_panesLayout->addWidget(m_sidebar);
     m_panesLayout->addWidget(m_sidebarDivider);
     m_panesLayout->addWidget(m_list, 1);
     m_panesLayout->addWidget(m_inspectorDivider);
     m_panesLayout->addWidget(m_inspectorHost);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = bare(new QVBoxLayout(this));
     column->addWidget(m_toolbar);
     column->addWidget(new Hairline);
     column->addWidget(m_panes, 1);

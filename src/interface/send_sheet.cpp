@@ -13,6 +13,7 @@
 #include "export/durable_file.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/elided_label.h"
 #include "interface/kit/sheet_group.h"
 #include "interface/kit/surface.h"
@@ -62,10 +63,7 @@ QLabel *paragraph(const QString &text, const TextStyle &style, double lineHeight
 // A new widget's column without margins or spacing; its widget is parentWidget().
 QVBoxLayout *newColumn()
 {
-    auto *layout = new QVBoxLayout(new QWidget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
+    return bare(new QVBoxLayout(new QWidget));
 }
 
 // A start that completes after its sheet closed: nobody will ever show it, so its server

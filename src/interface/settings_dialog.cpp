@@ -13,6 +13,7 @@
 #include "app/app_model.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/paragraph_label.h"
 #include "interface/kit/sheet_group.h"
 #include "interface/kit/surface.h"
@@ -101,14 +102,6 @@ private:
     }
 };
 
-QVBoxLayout *columnOf(QWidget *widget)
-{
-    auto *column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
-}
-
 // A group's body: takes the group's full width, so that its captions wrap at the box's edge.
 QWidget *groupBody()
 {
@@ -164,7 +157,7 @@ void SettingsDialog::rebuild()
 {
     // Painted by itself: the style sheet style resets the palette of a scroll area's content.
     auto *content = new Surface(ledger().canvas);
-    QVBoxLayout *column = columnOf(content);
+    QVBoxLayout *column = bare(new QVBoxLayout(content));
     column->setContentsMargins(16, 16, 16, 16);
     column->addWidget(new SheetGroup(QStringLiteral("Export destination"), {destination()}));
     column->addSpacing(16);
@@ -186,7 +179,7 @@ QWidget *SettingsDialog::destination()
 {
     const LedgerPalette &palette = ledger();
     QWidget *body = groupBody();
-    QVBoxLayout *column = columnOf(body);
+    QVBoxLayout *column = bare(new QVBoxLayout(body));
 
     const std::optional<QString> &folder = m_model.exportFolder();
     if (folder)
@@ -221,7 +214,7 @@ QWidget *SettingsDialog::parsingRules()
 {
     const LedgerPalette &palette = ledger();
     QWidget *body = groupBody();
-    QVBoxLayout *column = columnOf(body);
+    QVBoxLayout *column = bare(new QVBoxLayout(body));
 
     const ParsingConfig &config = m_model.config();
     const auto broken = std::ranges::count_if(config.patterns(), &CompiledPattern::isBroken);

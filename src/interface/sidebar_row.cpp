@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "interface/kit/appearance.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/elided_label.h"
 #include "interface/kit/text_styles.h"
 
@@ -146,9 +147,7 @@ RailItem::RailItem(Lens lens, QWidget *mark, const QString &label, qint64 count,
     setToolTip(QStringLiteral("%1 · %2").arg(label).arg(count));
     m_count = styledLabel(abbreviate(count), monoStyle(ledger().inkFaint, 9));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = bare(new QVBoxLayout(this));
     layout->addStretch();
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addSpacing(railCountGap);

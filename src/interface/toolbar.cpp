@@ -16,6 +16,7 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/popup_menu.h"
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
@@ -72,9 +73,7 @@ Toolbar::Toolbar(RootView &root, NativeDialogs &dialogs, QWidget *parent)
     m_row->setContentsMargins(12, 0, 12, 0);
     m_row->setSpacing(0);
 
-    auto *titleColumn = new QVBoxLayout(m_titleBlock);
-    titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->setSpacing(0);
+    auto *titleColumn = bare(new QVBoxLayout(m_titleBlock));
     titleColumn->addStretch();
     titleColumn->addWidget(m_title);
     titleColumn->addWidget(m_subtitle);

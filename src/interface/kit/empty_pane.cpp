@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "interface/kit/appearance.h"
+#include "interface/kit/bare_layout.h"
 #include "interface/kit/text_styles.h"
 
 namespace korvis::ui {
@@ -16,9 +17,7 @@ EmptyPane::EmptyPane(const QString &title, const QString &body, const QList<QWid
     const LedgerPalette &palette = ledger();
     auto *column = new QWidget;
     column->setMaximumWidth(300);
-    auto *content = new QVBoxLayout(column);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
+    auto *content = bare(new QVBoxLayout(column));
     m_title = styledLabel(title, {uiFont(14, 600), palette.ink});
     m_title->setWordWrap(true);
     content->addWidget(m_title);
