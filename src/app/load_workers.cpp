@@ -35,8 +35,7 @@ ScanResult scanStage(const QString &databasePath, const ScanProgress &progress)
 ParseResult parseStage(ParseRequest request, bool withSearchIndex)
 {
     return carryFailures<ParseResult>([&](ParseResult &result) {
-        result.messages = parseMessages(request, &result.exhaustedRules);
-        request.records = {};
+        result.messages = parseMessages(std::move(request), &result.exhaustedRules);
         if (withSearchIndex)
             result.searchIndex = SearchIndex(result.messages);
     });

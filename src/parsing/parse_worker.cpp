@@ -28,25 +28,32 @@ public:
         , m_parser(m_config.parser())
     {}
 
-    // Fills in the message of `record`, in its place in the list.
-    void parse(const RawRecord &record, ScannedMessage &message)
+    // Fills in the message of `record`, whose text is `text`, but for its verdict, in its place
+    // in the list.
+    void place(const RawRecord &record, QString text, ScannedMessage &message)
     {
         const Sender &sender = senderOf(record.sender);
         message.rowId = record.rowId;
         message.sender = sender.text;
-        message.body = record.text;
+        message.body = std::move(text);
         // Held in UTC: the same instant as local time, but epochMs() is then a plain read
         // instead of a time-zone lookup, which filters and sorting do for every message.
         message.receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
-        if (!sender.bank) {
-            message.status = MatchStatus::unknownBank;
-            return;
-        }
+        if (!sender.bank)
+            return; // the default verdict: unknownBank
         message.bankId = sender.bank->id;
         message.bankShortName = sender.bank->shortName;
+    }
+
+    // Gives a placed message of a known bank its verdict and transaction.
+    void parse(ScannedMessage &message)
+    {
+        if (!message.bankId)
+            return;
+        const Bank &bank = bankOf(*message.bankId);
         int ruleIndex = -1;
-        message.transaction = m_parser.transactionOf(*sender.bank, record.text,
-                                                     message.receivedAt, ruleIndex, &m_gaveUp);
+        message.transaction = m_parser.transactionOf(bank, message.body, message.receivedAt,
+                                                     ruleIndex, &m_gaveUp);
         message.status = message.transaction ? MatchStatus::matched : MatchStatus::unmatched;
         if (!m_gaveUp.isEmpty()) {
             for (const int rule : std::as_const(m_gaveUp))
@@ -74,9 +81,18 @@ private:
         return *found;
     }
 
+    // Messages of one bank come in runs, so the last bank answers most lookups.
+    const Bank &bankOf(qint64 id)
+    {
+        if (!m_lastBank || m_lastBank->id != id)
+            m_lastBank = m_config.catalog().bank(id);
+        return *m_lastBank;
+    }
+
     ParsingConfig m_config;
     Parser m_parser;
     QHash<QString, Sender> m_senders;
+    const Bank *m_lastBank = nullptr;
     // The rules that gave up on the current message, and the tally over this thread's messages.
     QList<int> m_gaveUp;
     ExhaustedRuleCounts m_exhausted;
@@ -108,22 +124,22 @@ std::vector<qsizetype> newestFirst(const QList<RawRecord> &records)
 }
 
 // The records come in order of time, which is not the order they lie in: without a hint, each
-// record and its text is a wait on main memory. The record a few places ahead is fetched, and
-// the text (with the header before it, which copying the text updates) of one nearer, whose
-// record has arrived by then.
-void prefetchAhead(const RawRecord *records, const std::vector<qsizetype> &order,
-                   qsizetype position, qsizetype last)
+// record and its sender is a wait on main memory. The record a few places ahead is fetched, and
+// the sender's text (with the header before it, which copying the sender updates) of one
+// nearer, whose record has arrived by then.
+void prefetchRecordAhead(const RawRecord *records, const std::vector<qsizetype> &order,
+                         qsizetype position, qsizetype last)
 {
 #if defined(__GNUC__)
     constexpr qsizetype recordDistance = 16;
-    constexpr qsizetype textDistance = 8;
+    constexpr qsizetype senderDistance = 8;
     if (position + recordDistance < last)
         __builtin_prefetch(&records[order[std::size_t(position + recordDistance)]]);
-    if (position + textDistance < last) {
-        const auto *text = reinterpret_cast<const char *>(
-            records[order[std::size_t(position + textDistance)]].text.constData());
-        __builtin_prefetch(text - sizeof(QArrayData));
-        __builtin_prefetch(text);
+    if (position + senderDistance < last) {
+        const auto *sender = reinterpret_cast<const char *>(
+            records[order[std::size_t(position + senderDistance)]].sender.constData());
+        __builtin_prefetch(sender - sizeof(QArrayData));
+        __builtin_prefetch(sender);
     }
 #else
     Q_UNUSED(records);
@@ -133,9 +149,23 @@ void prefetchAhead(const RawRecord *records, const std::vector<qsizetype> &order
 #endif
 }
 
+// The texts lie wherever the scan put them; the one a few messages ahead is fetched.
+void prefetchTextAhead(const ScannedMessage *messages, qsizetype position, qsizetype last)
+{
+#if defined(__GNUC__)
+    constexpr qsizetype textDistance = 4;
+    if (position + textDistance < last)
+        __builtin_prefetch(messages[position + textDistance].body.constData());
+#else
+    Q_UNUSED(messages);
+    Q_UNUSED(position);
+    Q_UNUSED(last);
+#endif
+}
+
 } // namespace
 
-QList<ScannedMessage> parseMessages(const ParseRequest &request, ExhaustedRuleCounts *exhausted,
+QList<ScannedMessage> parseMessages(ParseRequest request, ExhaustedRuleCounts *exhausted,
                                     int threadCount)
 {
     // One configuration per thread, the first built here so that a broken one fails before
@@ -144,20 +174,41 @@ QList<ScannedMessage> parseMessages(const ParseRequest &request, ExhaustedRuleCo
     // wait on each other's caches.
     std::vector<std::unique_ptr<ThreadParser>> parsers(std::size_t(rangeThreads(threadCount)));
     parsers.front() = std::make_unique<ThreadParser>(request);
+    const auto parserOf = [&](int thread) -> ThreadParser & {
+        std::unique_ptr<ThreadParser> &parser = parsers[std::size_t(thread)];
+        if (!parser)
+            parser = std::make_unique<ThreadParser>(request);
+        return *parser;
+    };
 
+    // Every message is placed before any is parsed, so that the records (and, when this call
+    // holds the only copy of them, the senders as scanned) are gone before the transactions
+    // take their room: a load's peak memory holds one list, not both.
     const std::vector<qsizetype> order = newestFirst(request.records);
     QList<ScannedMessage> messages(request.records.size());
     ScannedMessage *const placed = messages.data();
     const RawRecord *const records = request.records.constData();
+    // Texts are taken from records that this call alone holds, and shared otherwise.
+    RawRecord *const owned = request.records.isDetached() ? request.records.data() : nullptr;
     forEachRange(messages.size(), messagesPerRange, threadCount,
                  [&](int thread, qsizetype first, qsizetype last) {
-                     std::unique_ptr<ThreadParser> &parser = parsers[std::size_t(thread)];
-                     if (!parser)
-                         parser = std::make_unique<ThreadParser>(request);
+                     ThreadParser &parser = parserOf(thread);
                      for (qsizetype position = first; position < last; ++position) {
-                         prefetchAhead(records, order, position, last);
-                         const RawRecord &record = records[order[std::size_t(position)]];
-                         parser->parse(record, placed[position]);
+                         prefetchRecordAhead(records, order, position, last);
+                         const qsizetype record = order[std::size_t(position)];
+                         parser.place(records[record],
+                                      owned ? std::move(owned[record].text) : records[record].text,
+                                      placed[position]);
+                     }
+                 });
+    request.records = {};
+
+    forEachRange(messages.size(), messagesPerRange, threadCount,
+                 [&](int thread, qsizetype first, qsizetype last) {
+                     ThreadParser &parser = parserOf(thread);
+                     for (qsizetype position = first; position < last; ++position) {
+                         prefetchTextAhead(placed, position, last);
+                         parser.parse(placed[position]);
                      }
                  });
     if (exhausted) {

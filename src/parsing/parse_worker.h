@@ -27,8 +27,9 @@ using ExhaustedRuleCounts = std::map<int, qsizetype>;
 // millisecond in their scan order. The work is spread over `threadCount` threads, the calling
 // one included (0: one per processor core); the list is the same for every count. `exhausted`,
 // when given, receives the rules that gave up on some message. Raises ConfigError only when the
-// configuration texts do not build.
-QList<ScannedMessage> parseMessages(const ParseRequest &request,
+// configuration texts do not build. A request handed over whole (moved in) is let go of before
+// the transactions are made, which lowers the peak memory of a large load.
+QList<ScannedMessage> parseMessages(ParseRequest request,
                                     ExhaustedRuleCounts *exhausted = nullptr,
                                     int threadCount = 0);
 

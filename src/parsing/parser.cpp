@@ -2,6 +2,7 @@
 
 #include "parsing/parser_text.h"
 #include "parsing/rule_index.h"
+#include "text/shared_part.h"
 #include "text/standard_trim.h"
 #include "text/timestamp.h"
 
@@ -30,10 +31,11 @@ std::optional<QStringView> captureOf(const EcmaMatch &match, GroupRef group)
     return match.capturedView(group.number);
 }
 
-std::optional<QString> textOf(const EcmaMatch &match, GroupRef group)
+// The captured texts share the buffer of the message's text (`source`) instead of copying it.
+std::optional<QString> textOf(const QString &source, const EcmaMatch &match, GroupRef group)
 {
     if (const auto view = captureOf(match, group))
-        return view->toString();
+        return sharedPart(source, *view);
     return std::nullopt;
 }
 
@@ -55,8 +57,9 @@ std::optional<QStringView> firstPresentPayer(const EcmaMatch &match, const Prepa
 }
 
 // The account as the bank shows it: with uniform masking, only its last maskPattern + 1
-// characters (a shorter account stays whole). Cut before the copy is made, so it is made once.
-std::optional<QString> maskedAccount(std::optional<QStringView> account, const Bank &bank)
+// characters (a shorter account stays whole).
+std::optional<QString> maskedAccount(const QString &source, std::optional<QStringView> account,
+                                     const Bank &bank)
 {
     if (account && bank.uniformMasking.value_or(false) && bank.maskPattern) {
         // A negative mask count would keep nothing or less than nothing: leave the account
@@ -67,11 +70,12 @@ std::optional<QString> maskedAccount(std::optional<QStringView> account, const B
     }
     if (!account)
         return std::nullopt;
-    return account->toString();
+    return sharedPart(source, *account);
 }
 
+// `text` is the trimmed message within `source`, the message's text as held.
 std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch &match,
-                                   const Bank &bank, QStringView text,
+                                   const Bank &bank, const QString &source, QStringView text,
                                    const std::optional<QDateTime> &time)
 {
     const SmsPattern &pattern = prepared.rule->pattern;
@@ -82,29 +86,27 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
         return std::nullopt;
     transaction.amount = *amount;
     if (prepared.balance.declared) {
-        transaction.balance = number(captureOf(match, prepared.balance));
+        transaction.balance = number(captureOf(match, prepared.balance), source);
         if (!transaction.balance)
             return std::nullopt;
     }
-    transaction.account = maskedAccount(captureOf(match, prepared.account), bank);
-    transaction.reference = textOf(match, prepared.reference);
+    transaction.account = maskedAccount(source, captureOf(match, prepared.account), bank);
+    transaction.reference = textOf(source, match, prepared.reference);
     if (const auto wording = flow(captureOf(match, prepared.type)))
         transaction.type = *wording;
-    transaction.creditor = textOf(match, prepared.creditor);
-    transaction.receiver = textOf(match, prepared.receiver);
+    transaction.creditor = textOf(source, match, prepared.creditor);
+    transaction.receiver = textOf(source, match, prepared.receiver);
     transaction.serviceCharge = amountOf(match, prepared.serviceCharge);
     transaction.vat = amountOf(match, prepared.vat);
 
-    if (transaction.isCredit()) {
-        std::optional<QString> payer;
-        if (const auto captured = firstPresentPayer(match, prepared))
-            payer = captured->toString();
-        else
+    if (transaction.isCredit() && !transaction.creditor) {
+        std::optional<QStringView> payer = firstPresentPayer(match, prepared);
+        if (!payer)
             payer = parser_text::loosePayer(text);
-        if (payer && !transaction.creditor) {
+        if (payer) {
             const QStringView trimmed = trimSpaces(*payer);
             if (!trimmed.isEmpty())
-                transaction.creditor = trimmed.toString();
+                transaction.creditor = sharedPart(source, trimmed);
         }
     }
 
@@ -138,7 +140,8 @@ Parser::Parser(std::shared_ptr<const BankCatalog> catalog,
     , m_index(std::move(index))
 {}
 
-std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, QStringView text,
+std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, const QString &source,
+                                                   QStringView text,
                                                    const std::optional<QDateTime> &time,
                                                    QList<int> *exhausted) const
 {
@@ -149,7 +152,7 @@ std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, QStringView
                 exhausted->append(rule.ruleIndex);
             continue;
         }
-        if (auto transaction = extract(rule, *match, bank, text, time))
+        if (auto transaction = extract(rule, *match, bank, source, text, time))
             return Applied{*std::move(transaction), *std::move(match), &rule};
     }
     return std::nullopt;
@@ -164,16 +167,18 @@ ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &rece
     QList<int> exhausted;
     int ruleIndex = -1;
     std::optional<Transaction> transaction =
-        transactionOf(*bank, body, receivedAt, ruleIndex, &exhausted);
+        transactionOf(*bank, body.toString(), receivedAt, ruleIndex, &exhausted);
     const MatchStatus status = transaction ? MatchStatus::matched : MatchStatus::unmatched;
     return {status, *bank, std::move(transaction), ruleIndex, std::move(exhausted)};
 }
 
-std::optional<Transaction> Parser::transactionOf(const Bank &bank, QStringView body,
+std::optional<Transaction> Parser::transactionOf(const Bank &bank, const QString &body,
                                                  const std::optional<QDateTime> &receivedAt,
                                                  int &ruleIndex, QList<int> *exhausted) const
 {
-    auto applied = findApplied(bank, standardTrim(body), receivedAt, exhausted);
+    // Trimmed as a view: the captured texts are parts of `body` itself.
+    auto applied =
+        findApplied(bank, body, standardTrim(QStringView(body)), receivedAt, exhausted);
     if (!applied) {
         ruleIndex = -1;
         return std::nullopt;
@@ -188,7 +193,7 @@ QList<Capture> Parser::explain(QStringView body, QStringView sender) const
     if (!bank)
         return {};
     const QStringView text = standardTrim(body);
-    const auto applied = findApplied(*bank, text, std::nullopt);
+    const auto applied = findApplied(*bank, QString(), text, std::nullopt);
     if (!applied)
         return {};
 

@@ -34,8 +34,9 @@ public:
     // The transaction of a message of `bank`, as scan finds it, and the position in the rule
     // list of the rule that made it; none (and -1) when no rule of the bank applies. For
     // callers that parse many messages and need no ParseOutcome around it. Rules whose search
-    // hit the engine's limits are added to `exhausted`, when given.
-    std::optional<Transaction> transactionOf(const Bank &bank, QStringView body,
+    // hit the engine's limits are added to `exhausted`, when given. Its captured texts share
+    // the buffer of `body`.
+    std::optional<Transaction> transactionOf(const Bank &bank, const QString &body,
                                              const std::optional<QDateTime> &receivedAt,
                                              int &ruleIndex,
                                              QList<int> *exhausted = nullptr) const;
@@ -48,8 +49,10 @@ public:
 
 private:
     struct Applied;
-    // Rules whose search hit the engine's limits are added to `exhausted`.
-    std::optional<Applied> findApplied(const Bank &bank, QStringView text,
+    // `text` is the trimmed message within `source`, the message's text as held, whose buffer
+    // the captured texts share. Rules whose search hit the engine's limits are added to
+    // `exhausted`.
+    std::optional<Applied> findApplied(const Bank &bank, const QString &source, QStringView text,
                                        const std::optional<QDateTime> &time,
                                        QList<int> *exhausted = nullptr) const;
 

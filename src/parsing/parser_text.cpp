@@ -1,6 +1,7 @@
 #include "parsing/parser_text.h"
 
 #include "parsing/ecma_regex.h"
+#include "text/shared_part.h"
 #include "text/standard_trim.h"
 
 #include <QVarLengthArray>
@@ -113,12 +114,12 @@ constexpr std::array<const char16_t *, 3> excludedPayerPhrases = {
 
 } // namespace
 
-std::optional<QString> number(std::optional<QStringView> text)
+std::optional<QString> number(std::optional<QStringView> text, const QString &source)
 {
     if (!text)
         return std::nullopt;
     NumberBuffer buffer;
-    return cleanNumber(*text, buffer).toString();
+    return sharedPart(source, cleanNumber(*text, buffer));
 }
 
 std::optional<double> amount(std::optional<QStringView> text)
@@ -179,7 +180,7 @@ QStringView trimSpaces(QStringView text)
     return text;
 }
 
-std::optional<QString> loosePayer(QStringView text)
+std::optional<QStringView> loosePayer(QStringView text)
 {
     for (const EcmaRegex &expression : loosePatterns().expressions) {
         const std::optional<EcmaMatch> match = expression.match(text);
@@ -193,7 +194,7 @@ std::optional<QString> loosePayer(QStringView text)
         for (const char16_t *phrase : excludedPayerPhrases)
             excluded = excluded || lowered.contains(QStringView(phrase));
         if (!excluded)
-            return payer.toString();
+            return payer;
     }
     return std::nullopt;
 }

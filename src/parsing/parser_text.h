@@ -9,8 +9,9 @@
 // outside the parser has a reason to call them.
 namespace korvis::parser_text {
 
-// An amount text cleaned of separators and of one trailing non-digit; none for none.
-std::optional<QString> number(std::optional<QStringView> text);
+// An amount text cleaned of separators and of one trailing non-digit; none for none. When it
+// needed no separator taken out it shares the buffer of `source`, if `text` lies within it.
+std::optional<QString> number(std::optional<QStringView> text, const QString &source = {});
 // The amount a captured text stands for: toDouble(number(text)), without the string between.
 std::optional<double> amount(std::optional<QStringView> text);
 // "DEBIT", "CREDIT" or none, from the wording of a message (debit wins when both occur).
@@ -19,7 +20,8 @@ std::optional<QString> flow(std::optional<QStringView> text);
 std::optional<double> toDouble(std::optional<QStringView> text);
 // Removes one run of tabs and Unicode space separators at each end; never line breaks.
 QStringView trimSpaces(QStringView text);
-// A payer named by the wording of a credit ("from Jane Roe on …"), trimmed; none if absent.
-std::optional<QString> loosePayer(QStringView text);
+// A payer named by the wording of a credit ("from Jane Roe on …"), trimmed, as a part of `text`;
+// none if absent.
+std::optional<QStringView> loosePayer(QStringView text);
 
 } // namespace korvis::parser_text

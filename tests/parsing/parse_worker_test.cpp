@@ -152,7 +152,8 @@ QString described(const ScannedMessage &message)
 } // namespace
 
 // The shipped rules over every sample message, many times over with times that repeat: the
-// list parsed on two threads is the one parsed on one, message for message and in order.
+// list parsed on two threads is the one parsed on one, message for message and in order, and
+// so is the list of records handed over whole (whose texts are taken, not shared).
 TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
 {
     const QList<SampleMessage> samples =
@@ -168,11 +169,18 @@ TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
 
     const QList<ScannedMessage> single = parseMessages(request, nullptr, 1);
     const QList<ScannedMessage> spread = parseMessages(request, nullptr, 2);
+    QList<RawRecord> owned = records;
+    owned.detach();
+    const QList<ScannedMessage> handedOver = parseMessages(
+        {documents.banksJson, documents.patternsJson, std::move(owned)}, nullptr, 2);
     ASSERT_EQ(single.size(), records.size());
     ASSERT_EQ(spread.size(), records.size());
+    ASSERT_EQ(handedOver.size(), records.size());
     qsizetype matched = 0;
     for (qsizetype index = 0; index < single.size(); ++index) {
         ASSERT_EQ(described(spread[index]), described(single[index])) << "position " << index;
+        ASSERT_EQ(described(handedOver[index]), described(single[index]))
+            << "position " << index;
         matched += single[index].status == MatchStatus::matched ? 1 : 0;
     }
     EXPECT_GT(matched, 0); // the comparison covers transactions, not only verdicts

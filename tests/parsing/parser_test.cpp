@@ -65,6 +65,33 @@ TEST(ParserScan, WorkedExample)
     EXPECT_EQ(withoutReference.bank->id, 1);
 }
 
+// A load keeps the captured texts in the buffer of the message's text, not in copies; they
+// keep that buffer alive after the message lets go of it.
+TEST(ParserScan, CapturedTextsShareTheMessageTextAndOutliveIt)
+{
+    const Parser parser = parserWith(workedExampleRule);
+    const Bank &bank = *parser.catalog().bank(1);
+    QString body = u"  Dear customer, your Account 1000XXXX1234 has been debited with ETB "
+                   "1,500.00. Ref FT23ABC. Your balance is ETB 250.75."_s;
+    body.detach(); // a buffer of its own, as a text read from the database has
+    int ruleIndex = -1;
+    std::optional<Transaction> transaction =
+        parser.transactionOf(bank, body, receivedAt, ruleIndex);
+    ASSERT_TRUE(transaction);
+    const auto shared = [&](const OptionalText &text) {
+        return text && text->constData() >= body.constData()
+               && text->constData() + text->size() <= body.constData() + body.size();
+    };
+    EXPECT_TRUE(shared(transaction->account));
+    EXPECT_TRUE(shared(transaction->reference));
+    EXPECT_TRUE(shared(transaction->balance)); // no separator to take out: the text as captured
+
+    body = QString();
+    EXPECT_EQ(transaction->account, u"X1234"_s);
+    EXPECT_EQ(transaction->reference, u"FT23ABC"_s);
+    EXPECT_EQ(transaction->balance, u"250.75"_s);
+}
+
 TEST(ParserScan, VerdictsOfSenders)
 {
     const QString rules = uR"j([{"bankId": 1, "type": "CREDIT", "regex": "got (?<amount>\\d+)"}])j"_s;
