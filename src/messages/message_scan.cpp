@@ -1,6 +1,7 @@
 #include "messages/message_scan.h"
 #include "messages/message_store.h"
 #include "messages/sender_filter.h"
+#include "messages/text_arena.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,7 +46,7 @@ public:
     qint64 readNext()
     {
         const qint64 batchAfter = m_after;
-        MessageBatch batch = m_store.readBatch(m_after, m_upTo);
+        MessageBatch batch = m_store.readBatch(m_after, m_upTo, m_texts);
         m_rowsRead += batch.rowsFetched;
         for (RawMessage &message : batch.messages) {
             if (message.text.isEmpty() || SenderFilter::isPersonalNumber(message.sender))
@@ -71,6 +72,7 @@ private:
     bool m_ended = false;
     qint64 m_rowsRead = 0;
     QList<RawRecord> m_records;
+    TextArena m_texts;
 };
 
 // Runs `work` on another thread, keeping a failure for the one that waits for it.

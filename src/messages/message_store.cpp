@@ -19,6 +19,7 @@
 #include "messages/message_store.h"
 #include "messages/sender_filter.h"
 #include "messages/sqlite_handles.h"
+#include "messages/text_arena.h"
 
 namespace korvis {
 
@@ -259,10 +260,12 @@ qint64 MessageStore::highestRowId() const
 
 QList<RawMessage> MessageStore::read(qint64 afterRowId, qint64 upToRowId) const
 {
-    return readBatch(afterRowId, upToRowId).messages;
+    TextArena texts;
+    return readBatch(afterRowId, upToRowId, texts).messages;
 }
 
-MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId) const
+MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId,
+                                     TextArena &candidateTexts) const
 {
     return withDatabase(m_path, [&](sqlite3 *connection) {
         enum Column {
@@ -288,14 +291,21 @@ MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId) const
                    batch.lastRowId = std::max(batch.lastRowId, rowId);
                    if (row.isNull(idColumn))
                        return;
+                   const SenderTable::Sender &sender = senders.find(row.utf8(idColumn));
+                   // The texts of bank candidates, which a load keeps, go into the arena; those
+                   // of personal numbers each take their own buffer, which the load lets go of.
                    QString text;
-                   if (!row.isNull(textColumn))
-                       text = row.text(textColumn).remove(QChar(0));
-                   if (text.isEmpty() && row.isBlob(attributedBodyColumn))
+                   if (!row.isNull(textColumn)) {
+                       text = sender.personal ? row.text(textColumn).remove(QChar(0))
+                                              : candidateTexts.add(row.utf8(textColumn));
+                   }
+                   if (text.isEmpty() && row.isBlob(attributedBodyColumn)) {
                        text = AttributedBodyDecoder::text(row.blob(attributedBodyColumn))
                                   .value_or(QString());
-                   batch.messages.append({rowId, senders.find(row.utf8(idColumn)).text,
-                                          std::move(text),
+                       if (!sender.personal)
+                           text = candidateTexts.add(QStringView(text));
+                   }
+                   batch.messages.append({rowId, sender.text, std::move(text),
                                           row.isNull(dateColumn) ? 0 : row.integer(dateColumn)});
                });
         return batch;

@@ -40,6 +40,8 @@ struct MessageBatch
 // Read-only access to the Messages database (chat.db). Every operation opens the file
 // read-only and immutable, runs one statement and closes it again, so the Messages app is never
 // blocked and nothing is ever written. All operations throw MessageStoreException.
+class TextArena;
+
 class MessageStore
 {
 public:
@@ -60,8 +62,10 @@ public:
     // Rows without a sender are left out; rows are not filtered for empty text or personal
     // senders here.
     QList<RawMessage> read(qint64 afterRowId, qint64 upToRowId) const;
-    // The same read, with the statement's own row count and highest row id.
-    MessageBatch readBatch(qint64 afterRowId, qint64 upToRowId) const;
+    // The same read, with the statement's own row count and highest row id. The texts of rows
+    // whose sender is not a personal number are put in `candidateTexts`.
+    MessageBatch readBatch(qint64 afterRowId, qint64 upToRowId,
+                           TextArena &candidateTexts) const;
 
 private:
     QString m_path;
