@@ -105,15 +105,20 @@ double processorSecondsSoFar()
 int parse(const char *file, int threads, int runs)
 {
     const ConfigDocuments documents = ConfigDocuments::shipped();
-    const ParseRequest request{documents.banksJson, documents.patternsJson, readRecords(file)};
+    const QList<RawRecord> records = readRecords(file);
     double bestMs = std::numeric_limits<double>::infinity();
     double bestProcessorMs = std::numeric_limits<double>::infinity();
     qsizetype matched = 0;
     for (int run = 0; run < runs; ++run) {
+        // A load hands the parse stage records of its own, as the scan made them; the copy is
+        // made before the clock starts.
+        QList<RawRecord> handedOver = records;
+        handedOver.detach();
+        ParseRequest request{documents.banksJson, documents.patternsJson, std::move(handedOver)};
         QElapsedTimer timer;
         const double processorStart = processorSecondsSoFar();
         timer.start();
-        const QList<ScannedMessage> parsed = parseMessages(request, nullptr, threads);
+        const QList<ScannedMessage> parsed = parseMessages(std::move(request), nullptr, threads);
         bestMs = std::min(bestMs, double(timer.nsecsElapsed()) / 1e6);
         bestProcessorMs =
             std::min(bestProcessorMs, (processorSecondsSoFar() - processorStart) * 1e3);
@@ -122,7 +127,7 @@ int parse(const char *file, int threads, int runs)
         });
     }
     std::printf("messages %lld\nmatched %lld\nms %.3f\ncpuMs %.3f\n",
-                static_cast<long long>(request.records.size()), static_cast<long long>(matched),
+                static_cast<long long>(records.size()), static_cast<long long>(matched),
                 bestMs, bestProcessorMs);
     return 0;
 }

@@ -2,7 +2,8 @@
 // configuration documents, each rule compiled by the engine's own RegExp with the flags "ims",
 // and the same messages (written by `korvis_measure messages`). Per message it does what the
 // parser does: the bank by its sender, that bank's rules in document order until one matches
-// and yields a transaction, the named groups read into one. The list ends sorted newest first.
+// and yields a transaction, the named groups read into one (a credit's payer from its wording
+// where no group names one). The list ends sorted newest first.
 //
 //   node parse_node.mjs BANKS_JSON PATTERNS_JSON MESSAGES RUNS
 //
@@ -48,7 +49,27 @@ function flow(text) {
 
 const firstOf = (groups, names) => names.find((name) => name in groups);
 
-function extract(rule, bank, groups, receivedMs) {
+// A credit's payer named by its wording, where no rule's group names one.
+const loosePatterns = [
+    /from\s+(.+?)\s+(?:to|on|at|ref|reference|transaction|balance)/i,
+    /by\s+(.+?)\s+(?:on|through|ref|reference|transaction|balance)/i,
+    /with\s+agent\s+(.+?)\s+(?:on|at|ref|reference|transaction|balance)/i,
+];
+const excludedPayerPhrases = ['your account', 'your telebirr', 'your mpesa'];
+
+function loosePayer(text) {
+    for (const expression of loosePatterns) {
+        const match = expression.exec(text);
+        if (!match) continue;
+        const payer = trimSpaces(match[1]);
+        if (!payer) continue;
+        const lowered = payer.toLowerCase();
+        if (!excludedPayerPhrases.some((phrase) => lowered.includes(phrase))) return payer;
+    }
+    return undefined;
+}
+
+function extract(rule, bank, groups, text, receivedMs) {
     const amount = 'amount' in groups ? toDouble(number(groups.amount)) : undefined;
     if (amount === undefined) return undefined;
     const balance = 'balance' in groups ? number(groups.balance) : undefined;
@@ -66,7 +87,8 @@ function extract(rule, bank, groups, receivedMs) {
     let creditor = groups.creditor;
     if (type.toUpperCase().includes('CREDIT') && creditor === undefined) {
         const payer = ['sender', 'source', 'agent', 'payer', 'from']
-            .map((name) => groups[name]).find((value) => value && trimSpaces(value));
+            .map((name) => groups[name]).find((value) => value && trimSpaces(value))
+            ?? loosePayer(text);
         if (payer) creditor = trimSpaces(payer);
     }
     if (rule.refRequired === false && reference === undefined) {
@@ -113,7 +135,7 @@ function parseStage() {
             for (const rule of bank.rules) {
                 const match = rule.expression.exec(trimmed);
                 if (!match) continue;
-                transaction = extract(rule, bank, match.groups ?? {}, receivedMs);
+                transaction = extract(rule, bank, match.groups ?? {}, trimmed, receivedMs);
                 if (transaction) {
                     status = 'matched';
                     break;

@@ -1,5 +1,7 @@
 #include "parsing/ecma_match_state.h"
 
+#include <algorithm>
+
 #include "parsing/ecma_case_folding.h"
 
 namespace korvis::ecma {
@@ -126,9 +128,10 @@ int MatchState::onCallout(std::size_t patternPosition, EngineCaptures captures,
     return 0;
 }
 
-void MatchState::readCaptures(EngineCaptures captures, std::vector<qsizetype> &offsets) const
+void MatchState::readCaptures(EngineCaptures captures, CaptureOffsets &offsets) const
 {
-    offsets.assign(2 * (std::size_t(m_plan.captureCount) + 1), -1);
+    offsets.resize(2 * (qsizetype(m_plan.captureCount) + 1));
+    std::fill(offsets.begin(), offsets.end(), -1);
     offsets[0] = qsizetype(captures.offsets[0]);
     offsets[1] = qsizetype(captures.offsets[1]);
     for (int group = 1; group <= m_plan.captureCount; ++group) {

@@ -2,6 +2,7 @@
 
 #include "parsing/ecma_capture_records.h"
 #include "parsing/ecma_match_plan.h"
+#include "parsing/ecma_regex.h"
 
 #include <QtGlobal>
 
@@ -30,7 +31,7 @@ public:
                   std::size_t currentPosition);
 
     // Start and end pairs for group 0 and every ECMAScript group, -1 for unset groups.
-    void readCaptures(EngineCaptures captures, std::vector<qsizetype> &offsets) const;
+    void readCaptures(EngineCaptures captures, CaptureOffsets &offsets) const;
 
 private:
     static constexpr int maximumKeyLength = 64;

@@ -126,7 +126,7 @@ std::string engineErrorText(int code)
 
 } // namespace
 
-EcmaMatch::EcmaMatch(QStringView subject, std::vector<qsizetype> offsets)
+EcmaMatch::EcmaMatch(QStringView subject, CaptureOffsets offsets)
     : m_subject(subject)
     , m_offsets(std::move(offsets))
 {
@@ -139,27 +139,29 @@ int EcmaMatch::groupCount() const
 
 bool EcmaMatch::hasCaptured(int group) const
 {
-    return group >= 0 && group < groupCount() && m_offsets[2 * std::size_t(group)] >= 0;
+    return group >= 0 && group < groupCount() && m_offsets[2 * qsizetype(group)] >= 0;
 }
 
 qsizetype EcmaMatch::capturedStart(int group) const
 {
-    return hasCaptured(group) ? m_offsets[2 * std::size_t(group)] : -1;
+    return hasCaptured(group) ? m_offsets[2 * qsizetype(group)] : -1;
 }
 
 qsizetype EcmaMatch::capturedEnd(int group) const
 {
-    return hasCaptured(group) ? m_offsets[2 * std::size_t(group) + 1] : -1;
+    return hasCaptured(group) ? m_offsets[2 * qsizetype(group) + 1] : -1;
 }
 
 QStringView EcmaMatch::capturedView(int group) const
 {
     if (!hasCaptured(group))
         return {};
-    const qsizetype start = capturedStart(group);
-    const QStringView view = m_subject.mid(start, capturedEnd(group) - start);
+    const qsizetype start = m_offsets[2 * qsizetype(group)];
+    const qsizetype end = m_offsets[2 * qsizetype(group) + 1];
     // An empty capture is still a capture: keep the view non-null.
-    return view.isNull() ? QStringView(u"", 0) : view;
+    if (start == end)
+        return QStringView(u"", 0);
+    return QStringView(m_subject.data() + start, end - start);
 }
 
 std::optional<QString> EcmaMatch::captured(int group) const
@@ -247,12 +249,15 @@ std::optional<EcmaMatch> EcmaRegex::match(QStringView subject, qsizetype from) c
     ecma::MatchState state(compiled.plan, units, resources.records());
     pcre2_set_callout(resources.context(), compiled.plan.callouts.empty() ? nullptr : onCallout,
                       &state);
+    // The JIT's own entry skips the checks of pcre2_match, which the arguments pass by
+    // construction; it is a good part of the cost of a search that fails early.
+    const auto search = compiled.jit ? pcre2_jit_match : pcre2_match;
     int result = 0;
     while (true) {
         resources.records().clear();
-        result = pcre2_match(compiled.code, reinterpret_cast<PCRE2_SPTR>(units),
-                             PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0, data,
-                             resources.context());
+        result = search(compiled.code, reinterpret_cast<PCRE2_SPTR>(units),
+                        PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0, data,
+                        resources.context());
         if (result == PCRE2_ERROR_JIT_STACKLIMIT && resources.growJitStack())
             continue;
         break;
@@ -270,7 +275,7 @@ std::optional<EcmaMatch> EcmaRegex::match(QStringView subject, qsizetype from) c
     }
     noteOutcome(MatchOutcome::Matched);
     const ecma::EngineCaptures captures{pcre2_get_ovector_pointer(data), uint32_t(result)};
-    std::vector<qsizetype> offsets;
+    CaptureOffsets offsets;
     state.readCaptures(captures, offsets);
     return EcmaMatch(subject, std::move(offsets));
 }

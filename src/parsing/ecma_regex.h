@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <optional>
@@ -26,13 +27,17 @@ struct EcmaRegexOptions
     bool dotAll = true;
 };
 
+// Start and end offsets of each group of a match, in pairs from group 0. Held in place for the
+// group counts that rules have, so that a match allocates nothing.
+using CaptureOffsets = QVarLengthArray<qsizetype, 32>;
+
 // One successful match. Offsets are UTF-16 code units into the subject; a group that did not
 // take part in the match has start and end -1.
 class EcmaMatch
 {
 public:
     EcmaMatch() = default;
-    EcmaMatch(QStringView subject, std::vector<qsizetype> offsets);
+    EcmaMatch(QStringView subject, CaptureOffsets offsets);
 
     int groupCount() const; // including group 0, the whole match
     bool hasCaptured(int group) const;
@@ -44,7 +49,7 @@ public:
 
 private:
     QStringView m_subject;
-    std::vector<qsizetype> m_offsets; // start, end pairs
+    CaptureOffsets m_offsets;
 };
 
 // An ECMAScript regular expression, as JavaScript's `new RegExp(source, flags)` without the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace korvis::parser_text {
 
@@ -54,6 +55,37 @@ bool isDecimalText(QStringView text)
             return false;
     }
     return position == text.size();
+}
+
+// The value of a decimal text without exponent and with at most 15 digits, which is every
+// amount a message holds, worked out without a conversion to bytes; none for another text.
+// Its digits as a whole number and the power of ten of its fraction are both exact doubles,
+// so their quotient is the correctly rounded value, the one from_chars finds.
+std::optional<double> shortDecimal(QStringView text)
+{
+    constexpr std::array<double, 16> powersOfTen = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    std::int64_t digits = 0;
+    int digitCount = 0;
+    int fractionDigits = 0;
+    bool inFraction = false;
+    for (const QChar character : text) {
+        if (character == u'.' && !inFraction) {
+            inFraction = true;
+            continue;
+        }
+        if (!isAsciiDigit(character) || ++digitCount > 15)
+            return std::nullopt;
+        digits = digits * 10 + (character.unicode() - u'0');
+        fractionDigits += inFraction ? 1 : 0;
+    }
+    const double value = double(digits) / powersOfTen[std::size_t(fractionDigits)];
+    return negative ? -value : value;
 }
 
 bool isAscii(QStringView text)
@@ -154,6 +186,8 @@ std::optional<double> toDouble(std::optional<QStringView> text)
     const QStringView trimmed = standardTrim(*text);
     if (!isDecimalText(trimmed))
         return std::nullopt;
+    if (const auto exact = shortDecimal(trimmed))
+        return exact;
     // Decimal text is ASCII, so each unit is one byte; a text longer than any amount still
     // parses, on the heap.
     QVarLengthArray<char, 64> ascii(trimmed.size());

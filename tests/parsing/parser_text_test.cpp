@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 using namespace korvis;
 using namespace korvis::parser_text;
 using namespace Qt::StringLiterals;
@@ -54,6 +60,34 @@ TEST(ParserToDouble, ParsesDecimalTextOnly)
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(toDouble(QStringView(text)), expected) << text.toStdString();
     EXPECT_EQ(toDouble(std::nullopt), std::nullopt);
+}
+
+// Amounts take a shorter way than other decimal texts; both must give the correctly rounded
+// value, bit for bit, including where a decimal lies between two doubles and for the longest
+// texts that still take it (15 digits) and the shortest that no longer do (16).
+TEST(ParserToDouble, ShortAmountsAreCorrectlyRounded)
+{
+    std::vector<std::string> texts = {"0.1", "0.3", "-0", "-0.0", "1234.56", "999999999999999",
+                                      "99999999999999.9", ".000000000000001", "0.30000000000000",
+                                      "9007199254740993", "1234567890.123456", "00000000000001.5"};
+    std::uint64_t state = 88172645463325252ull;
+    for (int index = 0; index < 20000; ++index) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::string digits = std::to_string(state % 10'000'000'000'000'000ull);
+        digits.resize(1 + state % 17 % digits.size());
+        const std::size_t point = (state >> 20) % (digits.size() + 1);
+        texts.push_back(digits.substr(0, point) + "." + digits.substr(point));
+    }
+    for (const std::string &text : texts) {
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::optional<double> value = toDouble(QString::fromStdString(text));
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(expected))
+            << text;
+    }
 }
 
 TEST(ParserFlow, DebitWinsOverCredit)
