@@ -37,11 +37,11 @@ struct MessageBatch
     qint64 lastRowId = 0; // the highest ROWID the statement returned, 0 when none
 };
 
+class TextArena;
+
 // Read-only access to the Messages database (chat.db). Every operation opens the file
 // read-only and immutable, runs one statement and closes it again, so the Messages app is never
 // blocked and nothing is ever written. All operations throw MessageStoreException.
-class TextArena;
-
 class MessageStore
 {
 public:
