@@ -149,13 +149,17 @@ void prefetchRecordAhead(const RawRecord *records, const std::vector<qsizetype> 
 #endif
 }
 
-// The texts lie wherever the scan put them; the one a few messages ahead is fetched.
+// The texts lie wherever the scan put them; the one a few messages ahead is fetched, at both
+// ends, which trimming reads first.
 void prefetchTextAhead(const ScannedMessage *messages, qsizetype position, qsizetype last)
 {
 #if defined(__GNUC__)
     constexpr qsizetype textDistance = 4;
-    if (position + textDistance < last)
-        __builtin_prefetch(messages[position + textDistance].body.constData());
+    if (position + textDistance < last) {
+        const QString &text = messages[position + textDistance].body;
+        __builtin_prefetch(text.constData());
+        __builtin_prefetch(text.constData() + text.size() - 1);
+    }
 #else
     Q_UNUSED(messages);
     Q_UNUSED(position);
