@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace korvis {
@@ -63,6 +64,8 @@ public:
     }
 
     const ExhaustedRuleCounts &exhausted() const { return m_exhausted; }
+    // Ready for another parse: the tally of the last one forgotten.
+    void forgetTally() { m_exhausted.clear(); }
 
 private:
     struct Sender
@@ -96,6 +99,62 @@ private:
     // The rules that gave up on the current message, and the tally over this thread's messages.
     QList<int> m_gaveUp;
     ExhaustedRuleCounts m_exhausted;
+};
+
+// The thread parsers of the last parse, kept for the next one with the same two documents:
+// building one compiles every rule, a few milliseconds that each load and reload would pay again
+// on every thread. Parses may run at once; each parser serves one of them at a time.
+class ParserPool
+{
+public:
+    static ParserPool &shared()
+    {
+        static ParserPool pool;
+        return pool;
+    }
+
+    // A parser for `request`'s documents: a kept one, or a new one (which raises ConfigError
+    // when they do not build).
+    std::unique_ptr<ThreadParser> take(const ParseRequest &request)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_parsers.empty() && holdsDocumentsOf(request)) {
+                std::unique_ptr<ThreadParser> parser = std::move(m_parsers.back());
+                m_parsers.pop_back();
+                return parser;
+            }
+        }
+        return std::make_unique<ThreadParser>(request);
+    }
+
+    // Keeps the parsers of a finished parse, in place of any kept for other documents.
+    void keep(const ParseRequest &request, std::vector<std::unique_ptr<ThreadParser>> parsers)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!holdsDocumentsOf(request)) {
+            m_parsers.clear();
+            m_banksJson = request.banksJson;
+            m_patternsJson = request.patternsJson;
+        }
+        for (std::unique_ptr<ThreadParser> &parser : parsers) {
+            if (!parser)
+                continue;
+            parser->forgetTally();
+            m_parsers.push_back(std::move(parser));
+        }
+    }
+
+private:
+    bool holdsDocumentsOf(const ParseRequest &request) const
+    {
+        return m_banksJson == request.banksJson && m_patternsJson == request.patternsJson;
+    }
+
+    std::mutex m_mutex;
+    QString m_banksJson;
+    QString m_patternsJson;
+    std::vector<std::unique_ptr<ThreadParser>> m_parsers;
 };
 
 // The record behind each position of the returned list. The order depends on the received
@@ -172,16 +231,17 @@ void prefetchTextAhead(const ScannedMessage *messages, qsizetype position, qsize
 QList<ScannedMessage> parseMessages(ParseRequest request, ExhaustedRuleCounts *exhausted,
                                     int threadCount)
 {
-    // One configuration per thread, the first built here so that a broken one fails before
-    // any work: with nothing shared, not even the reference counts of the texts that every
+    // One configuration per thread, the first taken here (kept from the last parse, or built)
+    // so that a broken one fails before any work: with nothing shared, not even the reference counts of the texts that every
     // message copies from it (a bank's name, a rule's type and description), the threads never
     // wait on each other's caches.
+    ParserPool &pool = ParserPool::shared();
     std::vector<std::unique_ptr<ThreadParser>> parsers(std::size_t(rangeThreads(threadCount)));
-    parsers.front() = std::make_unique<ThreadParser>(request);
+    parsers.front() = pool.take(request);
     const auto parserOf = [&](int thread) -> ThreadParser & {
         std::unique_ptr<ThreadParser> &parser = parsers[std::size_t(thread)];
         if (!parser)
-            parser = std::make_unique<ThreadParser>(request);
+            parser = pool.take(request);
         return *parser;
     };
 
@@ -223,6 +283,7 @@ QList<ScannedMessage> parseMessages(ParseRequest request, ExhaustedRuleCounts *e
                 (*exhausted)[rule] += count;
         }
     }
+    pool.keep(request, std::move(parsers));
     return messages;
 }
 

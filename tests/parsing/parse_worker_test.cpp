@@ -96,7 +96,7 @@ TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
 }
 
 // Rules that gave up on messages are counted per rule over the whole list, whichever thread
-// parsed them.
+// parsed them, and afresh by each parse.
 TEST(ParseWorker, CountsTheMessagesEachRuleGaveUpOn)
 {
     const QString stuckRules = uR"j([
@@ -113,14 +113,33 @@ TEST(ParseWorker, CountsTheMessagesEachRuleGaveUpOn)
                                              : stuckOnA;
         records.append({row, u"AWASH"_s, text, row * 1000});
     }
-    ExhaustedRuleCounts exhausted;
-    const QList<ScannedMessage> messages = parseMessages({banks, stuckRules, records}, &exhausted, 2);
-    EXPECT_EQ(messages.size(), records.size());
-    EXPECT_EQ(exhausted, (ExhaustedRuleCounts{{1, 5}, {2, 1}}));
+    for (int parse = 1; parse <= 2; ++parse) {
+        ExhaustedRuleCounts exhausted;
+        const QList<ScannedMessage> messages =
+            parseMessages({banks, stuckRules, records}, &exhausted, 2);
+        EXPECT_EQ(messages.size(), records.size());
+        EXPECT_EQ(exhausted, (ExhaustedRuleCounts{{1, 5}, {2, 1}})) << "parse " << parse;
+    }
 
     ExhaustedRuleCounts none;
     parseMessages({banks, rules, records.mid(0, 10)}, &none);
     EXPECT_TRUE(none.empty());
+}
+
+// Each parse follows its own documents, also right after one with others.
+TEST(ParseWorker, EachParseUsesItsOwnDocuments)
+{
+    const QString debitRules = uR"j([{"bankId": 3, "type": "DEBIT", "refRequired": false,
+        "regex": "credited with ETB (?<amount>[\\d,.]+)"}])j"_s;
+    const QList<RawRecord> records = {{1, u"AWASH"_s, u"credited with ETB 12.00"_s, 1000}};
+    for (const auto &[documents, type] :
+         {std::pair{rules, u"CREDIT"_s}, {debitRules, u"DEBIT"_s}, {rules, u"CREDIT"_s}}) {
+        const QList<ScannedMessage> messages = parseMessages({banks, documents, records});
+        ASSERT_EQ(messages.size(), 1);
+        ASSERT_TRUE(messages[0].transaction);
+        EXPECT_EQ(messages[0].transaction->type, type);
+    }
+    EXPECT_THROW(parseMessages({banks, u"{}"_s, records}), ConfigError);
 }
 
 namespace {
