@@ -71,16 +71,33 @@ void writeAll(int descriptor, const QByteArray &content, const QString &path)
     }
 }
 
+// The temporary name is known in advance, so whatever stands there may have been planted: a
+// symbolic link would have the writing land in its target, a hard link would share an outside
+// file's data, a pipe would block the open. It is removed and the file made anew; O_EXCL fails
+// rather than follow anything that appears in between, and then the next try removes that.
+int createFresh(const QString &temporaryPath)
+{
+    const QByteArray name = QFile::encodeName(temporaryPath);
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (::unlink(name.constData()) != 0 && errno != ENOENT)
+            fail("replace", temporaryPath, errno);
+        const int descriptor =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (descriptor >= 0)
+            return descriptor;
+        if (errno != EEXIST || attempt == attempts)
+            fail("write", temporaryPath, errno);
+    }
+}
+
 } // namespace
 
 void replaceFileDurably(const QString &path, const QString &temporaryPath,
                         const QByteArray &content)
 {
     const QByteArray temporaryName = QFile::encodeName(temporaryPath);
-    Descriptor file(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                           0644));
-    if (file.get() < 0)
-        fail("write", temporaryPath, errno);
+    Descriptor file(createFresh(temporaryPath));
     try {
         writeAll(file.get(), content, temporaryPath);
         if (!syncToDisk(file.get()))
@@ -96,7 +113,7 @@ void replaceFileDurably(const QString &path, const QString &temporaryPath,
     }
     // The rename itself is only durable once the folder's entry is on the disk.
     Descriptor folder(::open(QFile::encodeName(QFileInfo(path).path()).constData(),
-                             O_RDONLY | O_CLOEXEC));
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         syncToDisk(folder.get());
 }

@@ -27,8 +27,10 @@ private:
 };
 
 // Writes `content` to `temporaryPath`, flushes it to the disk, and renames it over `path`:
-// whatever happens, `path` holds either its previous content or all of `content`. A failure
-// removes the temporary file (only a crash can leave one behind). Throws FileWriteError.
+// whatever happens, `path` holds either its previous content or all of `content`. Whatever
+// stands at `temporaryPath` beforehand is removed, never written through: the file is always
+// made anew. A failure removes the temporary file (only a crash can leave one behind). Throws
+// FileWriteError.
 void replaceFileDurably(const QString &path, const QString &temporaryPath,
                         const QByteArray &content);
 

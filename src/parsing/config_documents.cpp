@@ -5,15 +5,91 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace korvis {
+
+namespace {
+
+// Far above any real document (the shipped ones are a few hundred KiB), far below what would
+// hurt to hold: a document is read whole, then held again as UTF-16.
+constexpr qsizetype documentLimit = 64 * 1024 * 1024;
+
+[[noreturn]] void refuse(const QString &path, const std::string &reason)
+{
+    throw ConfigError("cannot read " + path.toStdString() + ": " + reason);
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~Descriptor() { ::close(m_descriptor); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// The user names the folder, so anything may stand there under the documents' names. Opening
+// without O_NONBLOCK would wait on a named pipe for a writer that may never come; a device or
+// a folder is refused before a byte is read, and a file only up to the limit, even one that
+// grows while it is read.
+QByteArray readRegularFile(const QString &path)
+{
+    const int opened =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
+        refuse(path, std::strerror(errno));
+    const Descriptor file(opened);
+    struct stat status = {};
+    if (::fstat(file.get(), &status) != 0)
+        refuse(path, std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        refuse(path, "it is not a regular file");
+    const auto tooLarge = [&path] { refuse(path, "it is larger than 64 MiB"); };
+    if (status.st_size > documentLimit)
+        tooLarge();
+
+    QByteArray content;
+    content.reserve(qsizetype(status.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            refuse(path, std::strerror(errno));
+        }
+        if (count == 0)
+            return content;
+        if (content.size() + count > documentLimit)
+            tooLarge();
+        content.append(buffer, qsizetype(count));
+    }
+}
+
+} // namespace
 
 QString readTextFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ConfigError("cannot read " + path.toStdString() + ": "
-                          + file.errorString().toStdString());
-    return QString::fromUtf8(file.readAll());
+    // The documents compiled into the program are no file of the system.
+    if (path.startsWith(u':')) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly))
+            refuse(path, resource.errorString().toStdString());
+        return QString::fromUtf8(resource.readAll());
+    }
+    return QString::fromUtf8(readRegularFile(path));
 }
 
 ConfigDocuments ConfigDocuments::shipped()

@@ -17,7 +17,9 @@ struct ConfigDocuments
     static ConfigDocuments fromDirectory(const QString &directory);
 };
 
-// A text file read as UTF-8; throws ConfigError naming the file when it cannot be read.
+// A text file read as UTF-8, or a document compiled into the program (a path that starts with
+// ':'); throws ConfigError naming the file when it cannot be read, is not a regular file or is
+// larger than 64 MiB.
 QString readTextFile(const QString &path);
 
 } // namespace korvis

@@ -1,8 +1,13 @@
 #include "transfer/https_server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QHash>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTimer>
@@ -23,6 +28,14 @@ constexpr int listenBacklog = 128;
 // make room, it finishes or times out.
 constexpr char answeringProperty[] = "korvisAnswering";
 
+// Whether the client reset the connection, or closed it without sending a byte.
+bool droppedByClient(qintptr descriptor)
+{
+    char byte = 0;
+    const ssize_t peeked = ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 } // namespace
 
 // QSslServer hands a connection over only once its handshake is done, and stops accepting
@@ -39,6 +52,13 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        // A connection that its client dropped while it waited to be accepted is closed before
+        // a TLS socket is made for it, so that a host connecting and dropping thousands of
+        // times a second costs little of the loop's time, which the phone's connection needs.
+        if (droppedByClient(descriptor)) {
+            ::close(int(descriptor));
+            return;
+        }
         QSslServer::incomingConnection(descriptor);
         // The base class made the connection's socket as its newest child.
         const QObjectList &sockets = children();
@@ -106,9 +126,12 @@ private:
                     answer(*early);
                     return;
                 }
-                if (m_parser.expectsContinue())
-                    m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                // Leave to send the body only once the parser has taken the head: a declared
+                // body over the limit is refused by this first step, and a client that waits
+                // must hear that instead of being asked for a body that is never read.
                 status = m_parser.feed({});
+                if (status == Status::needMore && m_parser.expectsContinue())
+                    m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
                 break;
             }
             case Status::complete: {
@@ -205,23 +228,43 @@ void HttpsServer::close()
 
 void HttpsServer::accepted(QSslSocket *socket)
 {
-    std::erase_if(m_open, [](const QPointer<QSslSocket> &open) { return open.isNull(); });
-    if (!m_open.empty() && m_open.back() == socket)
+    std::erase_if(m_open, [](const OpenConnection &open) { return open.socket.isNull(); });
+    if (!m_open.empty() && m_open.back().socket == socket)
         return;
-    m_open.emplace_back(socket);
-    qsizetype waiting = std::count_if(m_open.begin(), m_open.end(), [](const auto &open) {
-        return !open->property(answeringProperty).toBool();
-    });
-    // Oldest first. Deleted at once, not later, so that QSslServer counts it gone before it
-    // decides whether to accept the next connection; nothing of it is on the stack here.
-    for (auto open = m_open.begin(); waiting > m_options.connectionLimit && open != m_open.end();) {
-        if ((*open)->property(answeringProperty).toBool()) {
-            ++open;
-            continue;
+    m_open.push_back({socket, socket->peerAddress()});
+    makeRoom();
+}
+
+// A host that opens connections faster than it drops them (or faster than the event loop sees
+// them go) fills every slot. Taking the oldest overall would then take the phone's, which is in
+// its handshake among them, so room is made at the expense of whoever holds the most: the
+// phone's few connections are never the first to go while another host holds more.
+void HttpsServer::makeRoom()
+{
+    const auto waiting = [](const OpenConnection &open) {
+        return !open.socket->property(answeringProperty).toBool();
+    };
+    QHash<QHostAddress, int> waitingByPeer;
+    int waitingCount = 0;
+    for (const OpenConnection &open : m_open) {
+        if (waiting(open)) {
+            ++waitingByPeer[open.peer];
+            ++waitingCount;
         }
-        QSslSocket *dropped = open->data();
-        open = m_open.erase(open);
-        --waiting;
+    }
+    while (waitingCount > m_options.connectionLimit) {
+        // The oldest connection of the address that holds the most; among several such
+        // addresses, the one whose oldest came first.
+        const int most = *std::max_element(waitingByPeer.cbegin(), waitingByPeer.cend());
+        const auto oldest = std::find_if(m_open.begin(), m_open.end(), [&](const auto &open) {
+            return waiting(open) && waitingByPeer.value(open.peer) == most;
+        });
+        --waitingByPeer[oldest->peer];
+        --waitingCount;
+        QSslSocket *dropped = oldest->socket.data();
+        m_open.erase(oldest);
+        // Deleted at once, not later, so that QSslServer counts it gone before it decides
+        // whether to accept the next connection; nothing of it is on the stack here.
         dropped->abort();
         delete dropped;
     }

@@ -35,8 +35,9 @@ struct HttpsServerOptions
     // or dribbles cannot hold a slot for longer.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(10);
     // Connections open at once, in their handshake or waiting for their request. Past this,
-    // the oldest of them makes room for the newest, so that idle connections cannot keep the
-    // phone out; connections already being answered are left alone.
+    // the oldest of them from the address that holds the most makes room for the newest, so
+    // that neither idle connections nor one noisy host can keep the phone out; connections
+    // already being answered are left alone.
     int connectionLimit = 32;
 };
 
@@ -63,13 +64,20 @@ public:
 private:
     class Connection;
     class AcceptingServer;
+    struct OpenConnection
+    {
+        QPointer<QSslSocket> socket;
+        // Taken when it is accepted: a connection that the client has dropped no longer knows.
+        QHostAddress peer;
+    };
 
     void accepted(QSslSocket *socket);
+    void makeRoom();
     void adopt(QSslSocket *socket);
 
     AcceptingServer *m_server;
     // Every accepted connection not yet closed, oldest first.
-    std::deque<QPointer<QSslSocket>> m_open;
+    std::deque<OpenConnection> m_open;
     HttpsHandler m_handler;
     HttpsServerOptions m_options;
     quint16 m_port = 0;

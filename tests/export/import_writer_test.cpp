@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -97,6 +100,65 @@ TEST(ImportWriter, FailuresRaiseAndNameTheFile)
     } catch (const FileWriteError &error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(u"failed_parsings.txt"_s))
             << error.what();
+    }
+}
+
+// The temporary name is known in advance, so someone who may write in the export folder can
+// plant an entry there before the export runs. The export must replace it with a file of its
+// own: never write through it into another file, nor move it into place.
+TEST(ImportWriter, AnEntryPlantedAtTheTemporaryNameIsReplacedNotFollowed)
+{
+    const QByteArray outsideContent = "someone else's file\n";
+    const struct
+    {
+        const char *name;
+        // Plants an entry at `temporaryPath` that leads to `outsidePath`.
+        bool (*plant)(const QString &temporaryPath, const QString &outsidePath);
+    } cases[] = {
+        {"a symbolic link to a file outside",
+         [](const QString &temporaryPath, const QString &outsidePath) {
+             return QFile::link(outsidePath, temporaryPath);
+         }},
+        {"a symbolic link to a file outside that does not exist yet",
+         [](const QString &temporaryPath, const QString &outsidePath) {
+             return QFile::remove(outsidePath) && QFile::link(outsidePath, temporaryPath);
+         }},
+        {"a hard link to a file outside",
+         [](const QString &temporaryPath, const QString &outsidePath) {
+             return ::link(QFile::encodeName(outsidePath).constData(),
+                           QFile::encodeName(temporaryPath).constData())
+                    == 0;
+         }},
+        {"a file left behind by an earlier export",
+         [](const QString &temporaryPath, const QString &) {
+             QFile stale(temporaryPath);
+             return stale.open(QIODevice::WriteOnly) && stale.write("half a line") > 0;
+         }},
+    };
+    const QList<ScannedMessage> messages = goldenMessages();
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QTemporaryDir exportFolder;
+        QTemporaryDir outsideFolder;
+        const QString path = exportFolder.filePath(u"transactions.txt"_s);
+        const QString outsidePath = outsideFolder.filePath(u"target"_s);
+        writeFile(outsidePath, outsideContent);
+        ASSERT_TRUE(testCase.plant(path + u".tmp"_s, outsidePath));
+        const bool outsideExisted = QFile::exists(outsidePath);
+
+        EXPECT_EQ(ImportWriter::writeTransactions(messages, exportFolder.path()), 3);
+
+        EXPECT_EQ(QFile::exists(outsidePath), outsideExisted);
+        if (outsideExisted) {
+            EXPECT_EQ(contentOf(outsidePath).toStdString(), outsideContent.toStdString());
+        }
+        const QFileInfo written(path);
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_TRUE(written.isFile());
+        EXPECT_EQ(contentOf(path).toStdString(),
+                  contentOf(golden + u"transactions.txt"_s).toStdString());
+        EXPECT_FALSE(QFileInfo::exists(path + u".tmp"_s));
+        EXPECT_FALSE(QFileInfo(path + u".tmp"_s).isSymLink());
     }
 }
 

@@ -171,6 +171,34 @@ TEST_F(TransferSessionTest, TellsAClientThatWaitsToGoOnWithItsBody)
     EXPECT_EQ(session->stage(), TransferStage::finished);
 }
 
+// A client that waits for leave to send its body is told no at once when the body will not be
+// taken: an interim "100 Continue" first would have it send a body that is never read.
+TEST_F(TransferSessionTest, TellsAWaitingClientNoWithoutAskingForTheBody)
+{
+    start();
+    QByteArray wrongToken = token;
+    wrongToken[0] = wrongToken[0] == 'A' ? 'B' : 'A';
+    const struct
+    {
+        const char *name;
+        QByteArray authorization;
+        QByteArray length;
+        QByteArray statusLine;
+    } cases[] = {
+        {"a declared body over the limit", authorization, "2097152", "HTTP/1.1 413 "},
+        {"a wrong code", "Authorization: Bearer " + wrongToken, "14", "HTTP/1.1 401 "},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const HttpsExchange result =
+            send("POST /v1/result HTTP/1.1\r\nHost: x\r\n" + test.authorization
+                 + "\r\nExpect: 100-continue\r\nContent-Length: " + test.length + "\r\n\r\n");
+        EXPECT_TRUE(result.received.startsWith(test.statusLine)) << result.received.constData();
+        EXPECT_FALSE(result.received.contains("100 Continue")) << result.received.constData();
+    }
+    EXPECT_EQ(session->stage(), TransferStage::waiting);
+}
+
 TEST_F(TransferSessionTest, RefusesWhatIsNotExactlyTheBearerToken)
 {
     start();
