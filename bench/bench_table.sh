@@ -71,6 +71,25 @@ for rows in 200k 1m; do
 done
 texts_1m=$(value textUtf16Bytes "$("$measure" messages "$folder/1m.db")")
 
+# --- phone backup: an encrypted backup of the 200,000-row database with the round counts of a
+# real one; its unlock alone, then its scan beside the database's own
+backup_device="$folder/200k-backup"
+backup_password="$folder/backup-password"
+printf 'bench password\n' >"$backup_password"
+if [ ! -d "$backup_device" ]; then
+    echo "Making an encrypted phone backup of the 200,000-row database…" >&2
+    "$cli" --db "$folder/200k.db" demo-backup --out "$backup_device" \
+        --password-file "$backup_password" >/dev/null
+fi
+echo "Unlocking and scanning the backup, $rounds rounds…" >&2
+declare unlock_seconds="" encrypted_scan="" plain_scan=""
+for _ in $(seq "$rounds"); do
+    result=$("$measure" backup "$backup_device" "bench password" "$folder/200k.db" 1)
+    unlock_seconds=$(smaller "$unlock_seconds" "$(value unlockSeconds "$result")")
+    encrypted_scan=$(smaller "$encrypted_scan" "$(value encryptedScanSeconds "$result")")
+    plain_scan=$(smaller "$plain_scan" "$(value plainScanSeconds "$result")")
+done
+
 # --- parse: the parse stage beside the same rules in JavaScript, over the same messages; each
 # program parses them three times over and counts its fastest, so that both are compared at
 # their steady pace (JavaScript's compiled code warm, our memory reused)
@@ -137,6 +156,10 @@ for rows in 200k 1m; do
         "sqlite3 $(seconds "${scan_theirs[$rows]}" "${scan_theirs_cpu[$rows]}")" \
         "$(ratio "${scan_ours[$rows]}" "${scan_theirs[$rows]}")× its time (≤ 2×)"
 done
+row "unlock a phone backup" "$(printf '%.2f s' "$unlock_seconds")" "" \
+    "10,000,000 + 10,000 rounds"
+row "scan an encrypted backup, 200,000" "$(printf '%.3f s' "$encrypted_scan")" \
+    "chat.db $(printf '%.3f s' "$plain_scan")" "$(ratio "$encrypted_scan" "$plain_scan")× its time (≤ 1.3×)"
 row "parse $message_count messages, 1 core" \
     "$(milliseconds "${parse_ms[one]}" "${parse_cpu[one]}")" \
     "node $(milliseconds "${parse_ms[node]}" "${parse_cpu[node]}")" \

@@ -11,7 +11,14 @@
 //   korvis_measure run COMMAND...       a program's wall-clock time, processor time (all its
 //                                       threads) and peak resident memory, its output thrown
 //                                       away
+//   korvis_measure backup DEVICE PASSWORD DB RUNS
+//                                       the unlock of the encrypted backup in DEVICE (its
+//                                       wall-clock time), then the scan of its SMS database
+//                                       beside the scan of DB read as chat.db, taken in turn:
+//                                       the best wall-clock time of RUNS each
 
+#include "backup/backup_source.h"
+#include "backup/backup_unlock.h"
 #include "messages/message_scan.h"
 #include "parsing/config_documents.h"
 #include "parsing/parse_worker.h"
@@ -159,6 +166,38 @@ int run(char **command)
     return 0;
 }
 
+int backupScan(const char *device, const char *password, const char *database, int runs)
+{
+    const QList<backup::DeviceBackup> found = backup::findBackups(QString::fromLocal8Bit(device));
+    QElapsedTimer timer;
+    timer.start();
+    const auto keys = backup::unlockBackup(found.first(), QByteArray(password));
+    const double unlockSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const MessageSource encrypted = backup::openBackupMessages(found.first(), keys.get());
+    const MessageSource plain = MessageSource::databaseFile(QString::fromLocal8Bit(database));
+    double bestEncrypted = std::numeric_limits<double>::infinity();
+    double bestPlain = std::numeric_limits<double>::infinity();
+    qsizetype encryptedCount = 0;
+    qsizetype plainCount = 0;
+    for (int run = 0; run < runs; ++run) {
+        timer.restart();
+        encryptedCount = readMessages(encrypted).size();
+        bestEncrypted = std::min(bestEncrypted, double(timer.nsecsElapsed()) / 1e9);
+        timer.restart();
+        plainCount = readMessages(plain).size();
+        bestPlain = std::min(bestPlain, double(timer.nsecsElapsed()) / 1e9);
+    }
+    if (encryptedCount != plainCount) {
+        std::fprintf(stderr, "the backup read %lld messages, the database %lld\n",
+                     static_cast<long long>(encryptedCount), static_cast<long long>(plainCount));
+        return 1;
+    }
+    std::printf("unlockSeconds %.3f\nencryptedScanSeconds %.4f\nplainScanSeconds %.4f\n"
+                "messages %lld\n",
+                unlockSeconds, bestEncrypted, bestPlain, static_cast<long long>(plainCount));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,6 +212,8 @@ int main(int argc, char **argv)
             return parse(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         if (command == "run")
             return run(argv + 2);
+        if (command == "backup" && argc == 6)
+            return backupScan(argv[2], argv[3], argv[4], std::atoi(argv[5]));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

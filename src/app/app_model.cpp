@@ -35,7 +35,7 @@ AppModel::AppModel(QString banksJson, ParsingConfig config, QString patternsJson
     , m_banksJson(std::move(banksJson))
     , m_patternsJson(std::move(patternsJson))
     , m_preferences(preferences)
-    , m_databasePath(MessageStore::defaultPath())
+    , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
 {
     const QVariant folder = m_preferences->value(QLatin1String(preference_keys::exportFolder));
     if (folder.isValid())
@@ -61,6 +61,12 @@ void AppModel::log(const QString &message, LogLevel level)
     emit changed();
 }
 
+void AppModel::setSource(MessageSource source)
+{
+    m_source = std::move(source);
+    emit changed();
+}
+
 void AppModel::setExportFolder(const std::optional<QString> &folder)
 {
     m_exportFolder = folder;
@@ -81,10 +87,11 @@ void AppModel::setActivity(Activity activity)
 void AppModel::load()
 {
     setActivity(ScanningActivity{});
-    log(QStringLiteral("Scanning chat.db…"));
+    log(m_source.isImage() ? QStringLiteral("Scanning %1…").arg(m_source.description())
+                           : QStringLiteral("Scanning chat.db…"));
     runInBackground<ScanResult>(
         this,
-        [path = m_databasePath, progress = m_scanProgress] { return scanStage(path, progress); },
+        [source = m_source, progress = m_scanProgress] { return scanStage(source, progress); },
         [this](ScanResult result) { scanFinished(std::move(result)); });
 }
 

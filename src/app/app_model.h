@@ -6,6 +6,7 @@
 #include "app/log_entry.h"
 #include "app/search_index.h"
 #include "app/stats.h"
+#include "messages/message_source.h"
 #include "parsing/config.h"
 
 #include <QDateTime>
@@ -33,8 +34,12 @@ public:
              QSettings *preferences, QObject *parent = nullptr);
 
     const ParsingConfig &config() const { return m_config; }
-    const QString &databasePath() const { return m_databasePath; }
-    void setDatabasePath(const QString &path) { m_databasePath = path; }
+    // Where loads read: the user's chat.db unless told otherwise.
+    const MessageSource &source() const { return m_source; }
+    void setSource(MessageSource source);
+    // The Messages database file that loads read; empty when the source is a phone backup.
+    QString databasePath() const { return m_source.path(); }
+    void setDatabasePath(const QString &path) { setSource(MessageSource::databaseFile(path)); }
     const QList<ScannedMessage> &messages() const { return m_messages; }
     // Always the index of messages(): the two are replaced together. Empty when the model
     // keeps no index (setSearchIndexed).
@@ -80,7 +85,7 @@ private:
     QString m_banksJson;
     QString m_patternsJson;
     QSettings *m_preferences;
-    QString m_databasePath;
+    MessageSource m_source;
     QList<ScannedMessage> m_messages;
     SearchIndex m_searchIndex;
     bool m_searchIndexed = true;

@@ -1,6 +1,8 @@
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "app/archived_text.h"
 #include "app/demo_content.h"
@@ -20,6 +24,7 @@
 #include "app/demo_random.h"
 #include "messages/sender_filter.h"
 #include "messages/sqlite_handles.h"
+#include "system/termination_cleanup.h"
 
 namespace korvis::DemoDatabase {
 
@@ -562,12 +567,33 @@ void Writer::writeMessages(int rows)
     }
 }
 
+// The ".part" name is known in advance, so whatever stands there may have been planted; a link
+// would have SQLite write into its target. The entry is removed and an empty file made anew,
+// failing rather than following anything that appears in between.
+void createFresh(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        throw DemoDatabaseError("cannot remove " + path.toStdString() + ": "
+                                + std::strerror(errno));
+    const int descriptor =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        throw DemoDatabaseError("cannot create the sample database: "
+                                + std::string(std::strerror(errno)));
+    ::close(descriptor);
+}
+
 void writeDatabase(const QString &path, int rows, quint32 seed)
 {
+    createFresh(path);
     sqlite3 *opened = nullptr;
-    const int result =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &opened,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLite opens the empty file just made as a new database; it neither creates another
+    // nor follows a link that took its place.
+    const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &opened,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW
+                                           | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
     SqliteConnection connection(opened);
     if (result != SQLITE_OK) {
         if (!connection)
@@ -612,7 +638,6 @@ void write(const QString &path, int rows, quint32 seed, bool replace)
     // A run that is killed leaves at most this file behind, never a half database under the
     // final name.
     const QString partPath = target.absoluteFilePath() + QStringLiteral(".part");
-    QFile::remove(partPath);
     try {
         writeDatabase(partPath, rows, seed);
     } catch (...) {
@@ -635,6 +660,8 @@ QString temporaryCopy()
         if (!folder.isValid())
             throw DemoDatabaseError("cannot make a temporary folder: "
                                     + folder.errorString().toStdString());
+        static const TerminationCleanup::FolderRegistration cleanup(
+            folder.path(), {QStringLiteral("chat.db"), QStringLiteral("chat.db.part")});
         const QString file = folder.filePath(QStringLiteral("chat.db"));
         write(file, defaultRows, defaultSeed, true);
         return file;

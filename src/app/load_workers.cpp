@@ -26,10 +26,10 @@ Result carryFailures(Work &&work)
 
 } // namespace
 
-ScanResult scanStage(const QString &databasePath, const ScanProgress &progress)
+ScanResult scanStage(const MessageSource &source, const ScanProgress &progress)
 {
     return carryFailures<ScanResult>(
-        [&](ScanResult &result) { result.records = readMessages(databasePath, progress); });
+        [&](ScanResult &result) { result.records = readMessages(source, progress); });
 }
 
 ParseResult parseStage(ParseRequest request, bool withSearchIndex)

@@ -37,7 +37,7 @@ struct ParseResult
 
 // The two load stages as background-worker entries: plain values in, plain values out, and
 // every failure caught and carried back instead of thrown across threads.
-ScanResult scanStage(const QString &databasePath, const ScanProgress &progress);
+ScanResult scanStage(const MessageSource &source, const ScanProgress &progress);
 // Takes the request whole so that the records, which the messages no longer need once parsed,
 // are let go before the search index claims its memory. Without `withSearchIndex` the index is
 // left empty, for a caller that never searches.

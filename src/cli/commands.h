@@ -13,5 +13,7 @@ int sendCommand(const CliContext &context);
 int demoDatabaseCommand(const CliContext &context);
 int explainCommand(const CliContext &context);
 int samplesCommand(const CliContext &context);
+int backupsCommand(const CliContext &context);
+int demoBackupCommand(const CliContext &context);
 
 } // namespace korvis::cli

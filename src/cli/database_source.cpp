@@ -1,6 +1,9 @@
 #include "cli/database_source.h"
 
 #include "app/demo_database.h"
+#include "backup/backup_source.h"
+#include "backup/backup_unlock.h"
+#include "cli/password_input.h"
 #include "messages/message_store.h"
 
 #include <QDateTime>
@@ -10,17 +13,76 @@
 
 namespace korvis::cli {
 
-QString databasePath(const CliContext &context)
+namespace {
+
+bool isSet(const CliContext &context, const char *option)
 {
-    const bool demo = context.options.isSet(QStringLiteral("demo"));
-    const bool database = context.options.isSet(QStringLiteral("db"));
-    if (demo && database)
-        throw UsageError("give either --db or --demo, not both");
-    if (demo)
-        return DemoDatabase::temporaryCopy();
-    if (database)
-        return context.options.value(QStringLiteral("db"));
-    return MessageStore::defaultPath();
+    return context.options.isSet(QLatin1String(option));
+}
+
+MessageSource backupSource(const CliContext &context)
+{
+    using namespace backup;
+    const QList<DeviceBackup> found =
+        isSet(context, "backup") ? findBackups(context.options.value(QStringLiteral("backup")))
+                                 : findStandardBackups();
+    const DeviceBackup chosen = [&] {
+        try {
+            return chooseBackup(found, context.options.value(QStringLiteral("device")));
+        } catch (const BackupException &error) {
+            if (error.kind() != BackupErrorKind::ambiguousDevice)
+                throw;
+            throw BackupException(error.kind(),
+                                  error.message() + QStringLiteral(" (--device ID-or-name)"));
+        }
+    }();
+    if (chosen.problemKind)
+        throw BackupException(*chosen.problemKind, chosen.problem);
+    std::shared_ptr<const BackupKeys> keys;
+    if (chosen.encrypted) {
+        QByteArray password = readPassword(context, chosen);
+        ProgressLine progress;
+        try {
+            keys = unlockBackup(chosen, password, [&progress](double done) {
+                progress.show(QStringLiteral("Unlocking the backup… %1%").arg(int(done * 100)));
+                return true;
+            });
+        } catch (...) {
+            password.fill('\0');
+            throw;
+        }
+        password.fill('\0');
+    }
+    try {
+        return openBackupMessages(chosen, keys.get(), isSet(context, "incomplete"));
+    } catch (const BackupException &error) {
+        if (error.kind() != BackupErrorKind::incomplete)
+            throw;
+        throw BackupException(error.kind(), error.message() + QStringLiteral(" (--incomplete)"));
+    }
+}
+
+} // namespace
+
+bool namesSource(const CliContext &context)
+{
+    return isSet(context, "db") || isSet(context, "demo") || isSet(context, "backup") ||
+           isSet(context, standardBackupsOption);
+}
+
+MessageSource messageSource(const CliContext &context)
+{
+    const int named = int(isSet(context, "db")) + int(isSet(context, "demo")) +
+                      int(isSet(context, "backup") || isSet(context, standardBackupsOption));
+    if (named > 1)
+        throw UsageError("give either --db or --demo or --backup, not more than one");
+    if (isSet(context, "demo"))
+        return MessageSource::databaseFile(DemoDatabase::temporaryCopy());
+    if (isSet(context, "db"))
+        return MessageSource::databaseFile(context.options.value(QStringLiteral("db")));
+    if (named == 1)
+        return backupSource(context);
+    return MessageSource::databaseFile(MessageStore::defaultPath());
 }
 
 ProgressLine::ProgressLine()
@@ -41,6 +103,11 @@ void ProgressLine::finish()
 
 void ProgressLine::update(qint64 rowsRead, qint64 candidates)
 {
+    show(QStringLiteral("Reading messages… %1 rows, %2 candidates").arg(rowsRead).arg(candidates));
+}
+
+void ProgressLine::show(const QString &text)
+{
     if (!m_enabled)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -48,8 +115,7 @@ void ProgressLine::update(qint64 rowsRead, qint64 candidates)
         return;
     m_lastShownMs = now;
     m_shown = true;
-    std::fprintf(stderr, "\rReading messages… %lld rows, %lld candidates",
-                 static_cast<long long>(rowsRead), static_cast<long long>(candidates));
+    std::fprintf(stderr, "\r\033[K%s", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

@@ -1,23 +1,36 @@
 #pragma once
 
 #include "cli/cli_context.h"
+#include "messages/message_source.h"
 
 #include <QString>
 
 namespace korvis::cli {
 
-// The database that --db or --demo names, else the user's own Messages database.
-QString databasePath(const CliContext &context);
+// What `--backup` alone (without a path) becomes before the options are parsed: the
+// platform's standard backup folders.
+inline constexpr char standardBackupsOption[] = "backup-standard-roots";
 
-// Shows "Reading messages… N rows, M candidates" on standard error while a scan runs, when standard error
-// is a terminal; quiet otherwise, so logs and pipes stay clean.
+// The source that --db, --demo or --backup names, else the user's own Messages database. A
+// backup is found, unlocked (asking for its password) and opened here. Throws UsageError and
+// backup::BackupException.
+MessageSource messageSource(const CliContext &context);
+
+// Whether the command line names a source (--db, --demo or --backup).
+bool namesSource(const CliContext &context);
+
+// Shows one line of progress on standard error while long work runs, when standard error is a
+// terminal; quiet otherwise, so logs and pipes stay clean.
 class ProgressLine
 {
 public:
     ProgressLine();
     ~ProgressLine();
 
+    // "Reading messages… N rows, M candidates"
     void update(qint64 rowsRead, qint64 candidates);
+    // Any other line, at most ten times a second.
+    void show(const QString &text);
     // Clears the line, so that what is printed next starts clean.
     void finish();
 

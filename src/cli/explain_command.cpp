@@ -23,7 +23,7 @@ MessageToExplain messageOfRow(const CliContext &context, const QString &rowText)
     const qint64 rowId = rowText.toLongLong(&isNumber);
     if (!isNumber || rowId <= 0)
         throw UsageError("ROWID must be a positive whole number");
-    const QList<RawMessage> rows = MessageStore(databasePath(context)).read(rowId - 1, rowId);
+    const QList<RawMessage> rows = MessageStore(messageSource(context)).read(rowId - 1, rowId);
     if (rows.isEmpty()) {
         throw std::runtime_error("No SMS with ROWID " + std::to_string(rowId)
                                  + " and a sender in the database.");

@@ -1,5 +1,8 @@
+#include "backup/backup_exception.h"
 #include "cli/commands.h"
+#include "cli/database_source.h"
 #include "parsing/config_error.h"
+#include "system/termination_cleanup.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +25,8 @@ const std::map<QString, std::function<int(const CliContext &)>> &commands()
         {QStringLiteral("demo-db"), demoDatabaseCommand},
         {QStringLiteral("explain"), explainCommand},
         {QStringLiteral("samples"), samplesCommand},
+        {QStringLiteral("backups"), backupsCommand},
+        {QStringLiteral("demo-backup"), demoBackupCommand},
     };
     return table;
 }
@@ -42,7 +47,14 @@ void describe(QCommandLineParser &parser)
         "  explain ROWID                the verdict, rule, fields and captures of a message\n"
         "  explain --sender S --text T  the same for a message given on the command line\n"
         "  samples [FILE]               parse the sample messages and compare the verdicts\n"
-        "  demo-db --out PATH [--rows N] [--seed S]  write a sample Messages database\n\n"
+        "  demo-db --out PATH [--rows N] [--seed S]  write a sample Messages database\n"
+        "  backups [PATH] [--json]      the phone backups under PATH (default: the standard\n"
+        "                               backup folders): device, date, encrypted, complete\n"
+        "  demo-backup --out DIR [--password-file FILE]  wrap the sample database (or --db)\n"
+        "                               in a phone backup, encrypted when a password is given\n\n"
+        "Sources: --db PATH, --demo, or --backup [PATH] (a device backup or a folder of them;\n"
+        "alone: the standard backup folders) with --device and --password-file. Passwords\n"
+        "are never taken on the command line: without --password-file, a terminal is asked.\n\n"
         "Exit status: 0 success, 2 bad usage, 3 the database refused access (Full Disk\n"
         "Access), 1 any other failure."));
     parser.addHelpOption();
@@ -52,6 +64,19 @@ void describe(QCommandLineParser &parser)
          QStringLiteral("The Messages database (default ~/Library/Messages/chat.db)."),
          QStringLiteral("PATH")},
         {QStringLiteral("demo"), QStringLiteral("Use the bundled sample database.")},
+        {QStringLiteral("backup"),
+         QStringLiteral("Read the SMS of a phone backup: a device folder or a folder of them "
+                        "(alone: the standard backup folders)."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("device"),
+         QStringLiteral("The device backup to read, by id or name, where there are several."),
+         QStringLiteral("ID")},
+        {QStringLiteral("password-file"),
+         QStringLiteral("Read an encrypted backup's password from the first line of FILE "
+                        "(- for standard input)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("incomplete"),
+         QStringLiteral("Read a backup that did not finish, when its SMS database is whole.")},
         {QStringLiteral("config"),
          QStringLiteral("Read banks.json and sms_patterns.json from DIR."), QStringLiteral("DIR")},
         {QStringLiteral("sender"), QStringLiteral("The sender of the message to explain."),
@@ -74,7 +99,29 @@ void describe(QCommandLineParser &parser)
          QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("demo-db: random seed."), QStringLiteral("S")},
     });
+    QCommandLineOption standardBackups{QString::fromLatin1(standardBackupsOption)};
+    standardBackups.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(standardBackups);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."));
+}
+
+// `--backup` takes an optional path, which QCommandLineParser cannot express: alone (followed
+// by nothing, an option or a command name) it becomes the hidden flag for the standard backup
+// folders. A folder named like a command is given as ./NAME or --backup=NAME.
+QStringList withBackupOptionResolved(QStringList arguments)
+{
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        if (arguments[index] == QLatin1String("--"))
+            break;
+        if (arguments[index] != QLatin1String("--backup"))
+            continue;
+        const bool pathFollows = index + 1 < arguments.size()
+                                 && !arguments[index + 1].startsWith(u'-')
+                                 && !commands().contains(arguments[index + 1]);
+        if (!pathFollows)
+            arguments[index] = QLatin1String("--") + QLatin1String(standardBackupsOption);
+    }
+    return arguments;
 }
 
 } // namespace
@@ -82,6 +129,7 @@ void describe(QCommandLineParser &parser)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    korvis::TerminationCleanup::installHandlers();
     QCoreApplication::setApplicationName(QStringLiteral("korvis-export-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVIS_VERSION));
 
@@ -89,7 +137,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QCommandLineParser parser;
     describe(parser);
-    if (!parser.parse(application.arguments())) {
+    if (!parser.parse(withBackupOptionResolved(application.arguments()))) {
         err << parser.errorText() << "\nTry --help.\n";
         return badUsage;
     }
@@ -100,6 +148,14 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("version"))) {
         out << QCoreApplication::applicationName() << ' ' << KORVIS_VERSION << '\n';
         return success;
+    }
+
+    // An empty path would name the current or the root folder by accident.
+    for (const char *option : {"db", "config", "backup", "password-file", "out"}) {
+        if (parser.isSet(QLatin1String(option)) && parser.value(QLatin1String(option)).isEmpty()) {
+            err << "--" << option << " needs a path, not an empty text.\nTry --help.\n";
+            return badUsage;
+        }
     }
 
     QStringList arguments = parser.positionalArguments();
@@ -118,6 +174,9 @@ int main(int argc, char *argv[])
     } catch (const UsageError &error) {
         err << error.what() << "\nTry --help.\n";
         return badUsage;
+    } catch (const korvis::backup::BackupException &error) {
+        err << error.message() << '\n';
+        return error.kind() == korvis::backup::BackupErrorKind::denied ? accessRefused : failure;
     } catch (const korvis::ConfigError &error) {
         err << "Configuration: " << error.what() << '\n';
         return failure;

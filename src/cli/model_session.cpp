@@ -15,7 +15,7 @@ ModelSession::ModelSession(const CliContext &context)
         documents.banksJson,
         ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
         documents.patternsJson, m_preferences.get());
-    m_model->setDatabasePath(databasePath(context));
+    m_model->setSource(messageSource(context));
     // No command searches the ledger: its loads skip the index.
     m_model->setSearchIndexed(false);
     m_model->setScanProgress(
@@ -40,7 +40,7 @@ int ModelSession::load(QTextStream &out)
 
     const Activity &activity = m_model->activity();
     if (std::holds_alternative<NeedsAccessActivity>(activity)) {
-        m_context.err << "Full Disk Access needed: reading " << m_model->databasePath()
+        m_context.err << "Full Disk Access needed: reading " << m_model->source().description()
                       << " was refused.\n";
         return accessRefused;
     }

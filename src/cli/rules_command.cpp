@@ -10,11 +10,6 @@ namespace korvis::cli {
 
 namespace {
 
-bool namesDatabase(const CliContext &context)
-{
-    return context.options.isSet(QStringLiteral("db")) || context.options.isSet(QStringLiteral("demo"));
-}
-
 QString describe(const SmsPattern &rule)
 {
     return rule.description.isEmpty() ? QStringLiteral("(no description)") : rule.description;
@@ -25,7 +20,7 @@ std::vector<qsizetype> matchesPerRule(const CliContext &context, const ParsingCo
 {
     ProgressLine progress;
     const QList<RawRecord> records = readMessages(
-        databasePath(context),
+        messageSource(context),
         [&progress](qint64 rowsRead, qint64 candidates) { progress.update(rowsRead, candidates); });
     progress.finish();
     std::vector<qsizetype> counts(config.patterns().size(), 0);
@@ -57,7 +52,7 @@ int rulesCommand(const CliContext &context)
                         << rule.brokenReason << '\n';
         }
     }
-    if (!namesDatabase(context))
+    if (!namesSource(context))
         return success;
 
     const std::vector<qsizetype> counts = matchesPerRule(context, config);

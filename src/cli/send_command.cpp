@@ -76,7 +76,9 @@ int sendCommand(const CliContext &context)
         return status;
     const LoadedBundle bundle = bundleOfScope(session, context);
 
-    std::signal(SIGINT, onInterrupt);
+    // Whatever ends the tool, the session stops in order and says so.
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signalNumber, onInterrupt);
     context.out << "Preparing a secure connection…\n" << Qt::flush;
     std::shared_ptr<TransferSession> transfer;
     try {

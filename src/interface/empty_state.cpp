@@ -19,14 +19,23 @@ const QString notReadText = QStringLiteral(
     "Read the bank SMS your iPhone forwarded to this Mac, parse them with Korvis’ own rules, "
     "and check them before they reach your phone.");
 
+// Where no Mac forwards the phone's SMS, its local backup is where they are.
+const QString notReadBackupText = QStringLiteral(
+    "Read the bank SMS from your iPhone’s local backup, parse them with Korvis’ own rules, "
+    "and check them before they reach your phone.");
+
 } // namespace
 
 EmptyState::EmptyState(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_reader([this] { m_model.load(); })
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // It shares the ledger's place, whose width the window decides: the row of two source
+    // buttons must not hold the window wider than the ledger needs.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     refresh();
 }
 
@@ -40,6 +49,12 @@ void EmptyState::openFullDiskAccess([[maybe_unused]] const QString &databaseFold
 #else
     QDesktopServices::openUrl(QUrl::fromLocalFile(databaseFolder));
 #endif
+}
+
+void EmptyState::setHostSystem(HostSystem system)
+{
+    m_system = system;
+    refresh();
 }
 
 void EmptyState::refresh()
@@ -56,6 +71,7 @@ void EmptyState::refresh()
     };
 
     const Activity &activity = m_model.activity();
+    const QString &waitingText = m_system == HostSystem::macOS ? notReadText : notReadBackupText;
     EmptyPane *pane = nullptr;
     if (const auto *failed = std::get_if<FailedActivity>(&activity)) {
         pane = new EmptyPane(QStringLiteral("The scan stopped"), failed->message,
@@ -70,11 +86,19 @@ void EmptyState::refresh()
             {button(QStringLiteral("Open System Settings"), true, open),
              button(QStringLiteral("Load"), false, load)});
     } else if (isBusy(activity)) {
-        pane = new EmptyPane(notReadTitle, notReadText,
+        pane = new EmptyPane(notReadTitle, waitingText,
                              {button(QStringLiteral("Reading…"), true, {})});
     } else {
-        pane = new EmptyPane(notReadTitle, notReadText,
-                             {button(QStringLiteral("Read chat.db"), true, load)});
+        const auto read = [this] { m_reader(); };
+        const auto openBackup = [this] { emit openBackupRequested(); };
+        const QString readLabel = QStringLiteral("Read chat.db");
+        const QString backupLabel = QStringLiteral("Open phone backup…");
+        pane = new EmptyPane(notReadTitle, waitingText,
+                             m_system == HostSystem::macOS
+                                 ? QList<QWidget *>{button(readLabel, true, read),
+                                                    button(backupLabel, false, openBackup)}
+                                 : QList<QWidget *>{button(backupLabel, true, openBackup),
+                                                    button(readLabel, false, read)});
     }
 
     // The old pane may be the sender of the click that led here, so it goes once that is

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "interface/host_system.h"
+
 namespace korvis {
 class AppModel;
 }
@@ -22,6 +24,8 @@ class EmptyState : public QWidget
 public:
     // Shows the user where to grant access to the database in `databaseFolder`.
     using Opener = std::function<void(const QString &databaseFolder)>;
+    // Reads chat.db: the model's load unless told otherwise.
+    using Reader = std::function<void()>;
 
     explicit EmptyState(AppModel &model, QWidget *parent = nullptr);
 
@@ -29,15 +33,25 @@ public:
     void refresh();
     EmptyPane *pane() const { return m_pane; }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    void setReader(Reader reader) { m_reader = std::move(reader); }
+    // Which of the two sources comes first depends on the platform: chat.db exists on macOS
+    // only. Tests set the platform to see each.
+    void setHostSystem(HostSystem system);
 
     // The system's own: System Settings' Full Disk Access pane on macOS; elsewhere, where
     // there is no such pane, the folder that holds the database. Neither waited for.
     static void openFullDiskAccess(const QString &databaseFolder);
 
+signals:
+    // "Open phone backup…" was clicked.
+    void openBackupRequested();
+
 private:
     AppModel &m_model;
     EmptyPane *m_pane = nullptr;
     Opener m_opener = &EmptyState::openFullDiskAccess;
+    Reader m_reader;
+    HostSystem m_system = currentHostSystem();
 };
 
 } // namespace korvis::ui

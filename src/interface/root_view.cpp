@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "interface/empty_state.h"
 #include "interface/inspector.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bare_layout.h"
@@ -17,6 +18,7 @@
 #include "interface/overview_sidebar.h"
 #include "interface/status_bar.h"
 #include "interface/toolbar.h"
+#include "messages/message_store.h"
 
 namespace korvis::ui {
 
@@ -68,9 +70,15 @@ private:
     bool m_floating = false;
 };
 
-RootView::RootView(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
+RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferences, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_preferences(preferences)
+    , m_databaseSource(model.source().isImage()
+                           ? MessageSource::databaseFile(MessageStore::defaultPath())
+                           : model.source())
+    , m_remembered(preferences ? korvis::rememberedBackup(*preferences) : std::nullopt)
+    , m_backupRoots(backup::standardBackupRoots())
     , m_toolbar(new Toolbar(*this, dialogs))
     , m_panes(new QWidget)
     , m_panesLayout(new QHBoxLayout(m_panes))
@@ -105,7 +113,10 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     connect(m_list, &MessageList::rowSelected, this, [this](const QString &id) { select(id); });
     connect(m_sidebar, &OverviewSidebar::lensChosen, this, &RootView::setLens);
     connect(m_inspector, &Inspector::closeRequested, this, [this] { select(std::nullopt); });
+    m_list->emptyState()->setReader([this] { readDatabase(); });
+    connect(m_list->emptyState(), &EmptyState::openBackupRequested, this, [this] { openBackup(); });
 
+    setWindowTitle(titleFor(m_model.source()));
     bindShortcuts();
     m_shelf = shelfForWidth(width());
     arrange();
@@ -115,6 +126,48 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
 QWidget *RootView::inspectorFrame() const
 {
     return m_inspectorHost;
+}
+
+QString RootView::titleFor(const MessageSource &source)
+{
+    const QString program = QStringLiteral("Korvis Export");
+    return source.isImage() ? program + QStringLiteral(" — ") + source.description() : program;
+}
+
+void RootView::readCurrentSource()
+{
+    if (!m_model.source().isImage() && m_remembered) {
+        openBackup(m_remembered->folder, m_remembered->device);
+        return;
+    }
+    m_model.load();
+}
+
+void RootView::readDatabase()
+{
+    if (m_model.source().isImage())
+        m_model.setSource(m_databaseSource);
+    m_remembered.reset();
+    if (m_preferences)
+        forgetBackup(*m_preferences);
+    m_model.load();
+}
+
+void RootView::openBackup(const std::optional<QString> &folder, const QString &device)
+{
+    m_toolbar->openBackup(folder, device);
+}
+
+void RootView::backupOpened(const backup::DeviceBackup &backup)
+{
+    m_remembered = RememberedBackup{backup.folder, backup.id};
+    if (m_preferences)
+        rememberBackup(*m_preferences, backup);
+}
+
+bool RootView::readsBackup() const
+{
+    return m_model.source().isImage() || m_remembered.has_value();
 }
 
 void RootView::bindShortcuts()
@@ -222,6 +275,11 @@ void RootView::rebuild(Change change)
 {
     if (change == Change::appearance)
         Appearance::applyTheme(this, ledger());
+    if (change == Change::model) {
+        if (!m_model.source().isImage())
+            m_databaseSource = m_model.source();
+        window()->setWindowTitle(titleFor(m_model.source()));
+    }
 
     if (change == Change::selection) {
         const std::optional<qsizetype> previous = m_scope.selectedRow;

@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include "app/app_model.h"
+#include "app/backup_opening.h"
 #include "app/ledger_scope.h"
 #include "interface/shelf.h"
 
 class QHBoxLayout;
+class QSettings;
 
 namespace korvis::ui {
 
@@ -29,8 +31,13 @@ class RootView : public QWidget
     Q_OBJECT
 
 public:
-    // `dialogs` must outlive the view.
-    RootView(AppModel &model, NativeDialogs &dialogs, QWidget *parent = nullptr);
+    // `dialogs` and `preferences` must outlive the view. Without preferences, no phone
+    // backup is remembered across restarts.
+    RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferences = nullptr,
+             QWidget *parent = nullptr);
+
+    // "Korvis Export", and for a phone backup the device it comes from.
+    static QString titleFor(const MessageSource &source);
 
     AppModel &model() const { return m_model; }
     Shelf shelf() const { return m_shelf; }
@@ -50,6 +57,31 @@ public:
     void step(int delta);
     // Scrolls the ledger just enough to show row `index` of the visible rows whole.
     void revealRow(qsizetype index);
+
+    // Reads the source in force again. A phone backup remembered from an earlier run and not
+    // yet opened in this one is not read past: its sheet opens with it selected, since an
+    // encrypted one needs its password again.
+    void readCurrentSource();
+    // Reads chat.db (the one the program started with), and forgets any phone backup.
+    void readDatabase();
+    // Opens the backup sheet, on `folder` as well as the standard folders, with `device`
+    // selected when given.
+    void openBackup(const std::optional<QString> &folder = std::nullopt,
+                    const QString &device = QString());
+    // The backup sheet handed `backup` to the model: it is the one to read from now on.
+    void backupOpened(const backup::DeviceBackup &backup);
+    // Whether the source in force, or the one a reload goes back to, is a phone backup.
+    bool readsBackup() const;
+    const std::optional<RememberedBackup> &rememberedBackup() const { return m_remembered; }
+    // For this run only (the preferences keep theirs): a source named on the command line
+    // goes before the remembered backup.
+    void setRememberedBackup(std::optional<RememberedBackup> remembered)
+    {
+        m_remembered = std::move(remembered);
+    }
+    // Where the backup sheet looks by itself; the platform's standard folders unless set.
+    const QStringList &backupRoots() const { return m_backupRoots; }
+    void setBackupRoots(QStringList roots) { m_backupRoots = std::move(roots); }
 
     Toolbar *toolbar() const { return m_toolbar; }
     OverviewSidebar *sidebar() const { return m_sidebar; }
@@ -74,6 +106,10 @@ private:
     void onEscape();
 
     AppModel &m_model;
+    QSettings *m_preferences;
+    MessageSource m_databaseSource;
+    std::optional<RememberedBackup> m_remembered;
+    QStringList m_backupRoots;
     LedgerState m_state;
     LedgerScope m_scope;
     bool m_searchOpen = false;

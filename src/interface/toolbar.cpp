@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include "interface/backup_sheet.h"
 #include "interface/filter_panel.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
@@ -82,7 +83,7 @@ Toolbar::Toolbar(RootView &root, NativeDialogs &dialogs, QWidget *parent)
         label->setTextFormat(Qt::PlainText);
     buildSearchBox();
 
-    connect(m_read, &BarButton::clicked, &m_model, &AppModel::load);
+    connect(m_read, &BarButton::clicked, this, [this] { m_root.readCurrentSource(); });
     connect(m_searchButton, &BarButton::clicked, this, [this] { m_root.setSearchOpen(true); });
     connect(m_bankButton, &BarButton::clicked, this, &Toolbar::toggleBankMenu);
     connect(m_filterButton, &BarButton::clicked, this, &Toolbar::toggleFilterMenu);
@@ -167,7 +168,9 @@ void Toolbar::rebuild()
     const bool tight = shelf == Shelf::tight;
     const BankCatalog &catalog = m_model.config().catalog();
 
-    m_read->setLabel(empty ? QStringLiteral("Read chat.db") : QStringLiteral("Reload"));
+    m_read->setLabel(!empty                 ? QStringLiteral("Reload")
+                     : m_root.readsBackup() ? QStringLiteral("Read backup")
+                                            : QStringLiteral("Read chat.db"));
     m_read->setOptions({.icon = empty ? Icon::download : Icon::reload,
                         .iconOnly = tight,
                         .tooltip = QStringLiteral("Read and parse the forwarded bank SMS")});
@@ -302,11 +305,15 @@ void Toolbar::toggleFilterMenu()
 void Toolbar::toggleMoreMenu()
 {
     if (m_moreMenu->isEmpty()) {
+        m_openBackupEntry = addMenuEntry(m_moreMenu, QStringLiteral("Open phone backup…"));
+        connect(m_openBackupEntry, &QAction::triggered, this, [this] { openBackup(); });
         connect(addMenuEntry(m_moreMenu, QStringLiteral("Settings")), &QAction::triggered, this,
                 &Toolbar::openSettings);
         connect(addMenuEntry(m_moreMenu, QStringLiteral("Activity log")), &QAction::triggered, this,
                 &Toolbar::openActivityLog);
     }
+    // A backup opened while a load runs would start a second one.
+    m_openBackupEntry->setEnabled(!isBusy(m_model.activity()));
     toggleMenuBelow(m_moreMenu, m_moreButton);
 }
 
@@ -337,6 +344,16 @@ void Toolbar::openSettings()
 void Toolbar::openActivityLog()
 {
     showSheet(new LogsDialog(m_model, window()));
+}
+
+void Toolbar::openBackup(const std::optional<QString> &folder, const QString &device)
+{
+    auto *sheet = new BackupSheet(
+        m_model, m_dialogs, {.roots = m_root.backupRoots(), .folder = folder, .device = device},
+        window());
+    connect(sheet, &BackupSheet::opened, this,
+            [this](const backup::DeviceBackup &backup) { m_root.backupOpened(backup); });
+    showSheet(sheet);
 }
 
 void Toolbar::showSheet(QWidget *sheet)

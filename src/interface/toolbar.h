@@ -41,6 +41,9 @@ public:
     void sendToPhone();
     void openSettings();
     void openActivityLog();
+    // Opens the backup sheet on the standard folders and `folder`, with `device` selected.
+    void openBackup(const std::optional<QString> &folder = std::nullopt,
+                    const QString &device = QString());
     // How the send sheet starts its sessions; tests give their own.
     void setSessionStarter(TransferSessionStarter startSession)
     {
@@ -97,6 +100,7 @@ private:
     BarButton *m_moreButton;
     QMenu *m_bankMenu;
     QMenu *m_moreMenu;
+    QAction *m_openBackupEntry = nullptr;
     PopupPanel *m_filterPopup;
     QPointer<FilterPanel> m_filterPanel;
     QPointer<QWidget> m_openSheet;

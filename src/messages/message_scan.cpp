@@ -56,10 +56,16 @@ public:
         }
         // Counted by what the statement returned, so rows without a sender (which the store
         // leaves out) neither end the scan early nor keep it from moving past them.
-        if (batch.rowsFetched == 0)
+        if (batch.rowsFetched == 0) {
             m_ended = true;
-        else
+        } else if (batch.lastRowId <= m_after) {
+            // The next batch would return these rows again, and so on without end.
+            throw MessageStoreException(MessageStoreErrorKind::query,
+                                        QStringLiteral("the ROWID column of the message table "
+                                                       "does not order its rows"));
+        } else {
             m_after = batch.lastRowId;
+        }
         if (batch.rowsFetched < MessageStore::batchSize)
             m_ended = true;
         return batchAfter;
@@ -130,9 +136,9 @@ struct HeldReport
 // scan would never have read). The second thread is then free: when many candidates remain,
 // it reads the upper half of the rest in batches of its own, while this one reads the lower
 // half; its rows count in the reports as they come, and its candidates follow this thread's.
-QList<RawRecord> readMessages(const QString &path, const ScanProgress &progress)
+QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &progress)
 {
-    const MessageStore store(path);
+    const MessageStore store(source);
     std::optional<MessageSnapshot> snapshot;
     MessageSnapshot taken;
     Helper snapshotRun([&store, &taken] { taken = store.snapshot(); });

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "messages/message_source.h"
 #include "messages/raw_record.h"
 
 namespace korvis {
@@ -18,12 +19,18 @@ using ScanProgress = std::function<void(qint64 rowsRead, qint64 candidates)>;
 // Milliseconds from the Unix epoch to the Messages epoch, 2001-01-01T00:00:00 UTC.
 constexpr qint64 appleEpochOffsetMs = 978307200000;
 
-// Every candidate bank SMS of the Messages database at `path`, in ascending row id: rows with
+// Every candidate bank SMS of the Messages database of `source`, in ascending row id: rows with
 // text whose sender is not a personal phone number, received time in Unix milliseconds.
 // Reads in batches of row-id ranges up to the highest row id of a snapshot of the candidates
 // (taken on a second thread alongside the first batches), so rows added meanwhile do not make
 // the scan longer. Throws MessageStoreException.
-QList<RawRecord> readMessages(const QString &path, const ScanProgress &progress = {});
+QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &progress = {});
+
+// The same for the Messages database file at `path`.
+inline QList<RawRecord> readMessages(const QString &path, const ScanProgress &progress = {})
+{
+    return readMessages(MessageSource::databaseFile(path), progress);
+}
 
 // A Messages date (nanoseconds since 2001, truncated toward zero to milliseconds) as
 // milliseconds since the Unix epoch.

@@ -9,13 +9,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
-#include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include "messages/attributed_body.h"
-#include "messages/database_uri.h"
 #include "messages/message_store.h"
 #include "messages/sender_filter.h"
 #include "messages/sqlite_handles.h"
@@ -74,6 +71,33 @@ public:
     qint64 integer(int column) const
     {
         return sqlite3_column_int64(m_statement, m_columnIndexes[column]);
+    }
+
+    // A value of the message table's ROWID. Batches go on from the highest row id of the one
+    // before, which only moves forward while row ids are integers: a table that declares its
+    // own ROWID column may hold 1.5 there, which would read back as 1, time after time.
+    qint64 rowId(int column) const
+    {
+        if (type(column) == SQLITE_INTEGER)
+            return integer(column);
+        QString value;
+        switch (type(column)) {
+        case SQLITE_FLOAT:
+            value = QString::fromUtf8(utf8(column));
+            break;
+        case SQLITE_TEXT:
+            value = u'\'' + text(column).left(40) + u'\'';
+            break;
+        case SQLITE_BLOB:
+            value = QStringLiteral("a blob");
+            break;
+        default:
+            value = QStringLiteral("NULL");
+            break;
+        }
+        throw MessageStoreException(MessageStoreErrorKind::query,
+                                    QStringLiteral("the ROWID column of the message table holds ") +
+                                        value + QStringLiteral(", which is not an integer"));
     }
 
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
@@ -190,39 +214,23 @@ void select(sqlite3 *connection, const char *statementText,
 
 // Opens the database for one operation and closes it on every way out.
 template<typename Operation>
-auto withDatabase(const QString &path, Operation operation)
+auto withDatabase(const MessageSource &source, Operation operation)
 {
-    if (!QFileInfo(path).isFile())
-        throw MessageStoreException(MessageStoreErrorKind::missing);
-    {
-        // Tells a refused read (no Full Disk Access) from every SQLite failure, before SQLite
-        // is involved.
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly))
-            throw MessageStoreException(MessageStoreErrorKind::denied);
-    }
-
-    sqlite3 *opened = nullptr;
-    // One thread uses the connection from open to close: SQLite need not lock around each call.
-    const int result = sqlite3_open_v2(readOnlyDatabaseUri(path).constData(), &opened,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
-    const SqliteConnection connection(opened);
-    if (result != SQLITE_OK) {
-        if (!connection)
-            throw MessageStoreException::fromSqliteFailure(
-                result, QString::fromUtf8(sqlite3_errstr(result)));
-        throw MessageStoreException::fromSqliteFailure(sqlite3_extended_errcode(opened),
-                                                       connectionMessage(opened));
-    }
-    return operation(opened);
+    const SqliteConnection connection = source.open();
+    return operation(connection.get());
 }
 
 } // namespace
 
-MessageStore::MessageStore(QString path)
-    : m_path(std::move(path))
-{}
+MessageStore::MessageStore(MessageSource source)
+    : m_source(std::move(source))
+{
+}
+
+MessageStore::MessageStore(const QString &path)
+    : MessageStore(MessageSource::databaseFile(path))
+{
+}
 
 QString MessageStore::defaultPath()
 {
@@ -231,14 +239,14 @@ QString MessageStore::defaultPath()
 
 MessageSnapshot MessageStore::snapshot() const
 {
-    return withDatabase(m_path, [](sqlite3 *connection) {
+    return withDatabase(m_source, [](sqlite3 *connection) {
         enum Column { rowIdColumn, idColumn };
         static constexpr std::array<const char *, 2> columns = {"ROWID", "id"};
 
         MessageSnapshot snapshot;
         SenderTable senders;
         select(connection, snapshotStatement, {0}, columns, [&](const ResultRow &row) {
-            const qint64 rowId = row.integer(rowIdColumn);
+            const qint64 rowId = row.rowId(rowIdColumn);
             if (!row.isNull(idColumn) && !senders.find(row.utf8(idColumn)).personal)
                 ++snapshot.count;
             snapshot.maxRowId = std::max(snapshot.maxRowId, rowId);
@@ -249,11 +257,11 @@ MessageSnapshot MessageStore::snapshot() const
 
 qint64 MessageStore::highestRowId() const
 {
-    return withDatabase(m_path, [](sqlite3 *connection) {
+    return withDatabase(m_source, [](sqlite3 *connection) {
         static constexpr std::array<const char *, 1> columns = {"highest"};
         qint64 highest = 0;
         select(connection, highestRowIdStatement, {}, columns,
-               [&](const ResultRow &row) { highest = row.integer(0); });
+               [&](const ResultRow &row) { highest = row.isNull(0) ? 0 : row.rowId(0); });
         return highest;
     });
 }
@@ -267,7 +275,7 @@ QList<RawMessage> MessageStore::read(qint64 afterRowId, qint64 upToRowId) const
 MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId,
                                      TextArena &candidateTexts) const
 {
-    return withDatabase(m_path, [&](sqlite3 *connection) {
+    return withDatabase(m_source, [&](sqlite3 *connection) {
         enum Column {
             rowIdColumn,
             idColumn,
@@ -286,7 +294,7 @@ MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId,
         SenderTable senders;
         select(connection, batchStatement, {afterRowId, upToRowId, batchSize}, columns,
                [&](const ResultRow &row) {
-                   const qint64 rowId = row.integer(rowIdColumn);
+                   const qint64 rowId = row.rowId(rowIdColumn);
                    ++batch.rowsFetched;
                    batch.lastRowId = std::max(batch.lastRowId, rowId);
                    if (row.isNull(idColumn))

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "messages/message_source.h"
 #include "messages/message_store_exception.h"
 
 namespace korvis {
@@ -39,20 +40,23 @@ struct MessageBatch
 
 class TextArena;
 
-// Read-only access to the Messages database (chat.db). Every operation opens the file
-// read-only and immutable, runs one statement and closes it again, so the Messages app is never
-// blocked and nothing is ever written. All operations throw MessageStoreException.
+// Read-only access to a Messages database: chat.db, or the SMS database of a phone backup.
+// Every operation opens its source read-only, runs one statement and closes it again, so the
+// Messages app is never blocked and nothing is ever written. All operations throw
+// MessageStoreException.
 class MessageStore
 {
 public:
     static constexpr int batchSize = 1000;
 
-    explicit MessageStore(QString path);
+    explicit MessageStore(MessageSource source);
+    // The Messages database file at `path`.
+    explicit MessageStore(const QString &path);
 
     // $HOME/Library/Messages/chat.db, with an empty HOME when it is not set.
     static QString defaultPath();
 
-    const QString &path() const { return m_path; }
+    const MessageSource &source() const { return m_source; }
 
     MessageSnapshot snapshot() const;
     // The highest ROWID of the message table, whatever the row; 0 when it is empty. While the
@@ -68,7 +72,7 @@ public:
                            TextArena &candidateTexts) const;
 
 private:
-    QString m_path;
+    MessageSource m_source;
 };
 
 } // namespace korvis

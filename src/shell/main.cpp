@@ -10,6 +10,7 @@
 #include "parsing/config_documents.h"
 #include "parsing/config_error.h"
 #include "shell/main_window.h"
+#include "interface/root_view.h"
 #include "shell/window_options.h"
 
 using namespace korvis;
@@ -54,7 +55,11 @@ int main(int argc, char *argv[])
                    preferences.get());
     model.setDatabasePath(options.databasePath);
 
-    shell::MainWindow window(model);
+    shell::MainWindow window(model, preferences.get());
+    if (options.sourceNamed)
+        window.rootView()->setRememberedBackup(std::nullopt);
     window.show();
+    if (options.backupPath)
+        window.rootView()->openBackup(options.backupPath, options.device);
     return application.exec();
 }

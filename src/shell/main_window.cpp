@@ -8,10 +8,11 @@
 
 namespace korvis::shell {
 
-MainWindow::MainWindow(AppModel &model, QWidget *parent)
-    : QWidget(parent), m_root(new ui::RootView(model, ui::NativeDialogs::system()))
+MainWindow::MainWindow(AppModel &model, QSettings *preferences, QWidget *parent)
+    : QWidget(parent)
+    , m_root(new ui::RootView(model, ui::NativeDialogs::system(), preferences))
 {
-    setWindowTitle(QStringLiteral("Korvis Export"));
+    setWindowTitle(ui::RootView::titleFor(model.source()));
     setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
     setMinimumSize(720, 460);
     resize(1240, 760);

@@ -4,6 +4,8 @@
 
 #include "app/app_model.h"
 
+class QSettings;
+
 namespace korvis::ui {
 class RootView;
 }
@@ -11,13 +13,15 @@ class RootView;
 namespace korvis::shell {
 
 // The one window: the root view, the program's title and icon, and a minimum size below which
-// the tight shelf no longer fits. Closing it quits the program.
+// the tight shelf no longer fits. Closing it quits the program. The root view keeps the title
+// in step with the source read.
 class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(AppModel &model, QWidget *parent = nullptr);
+    // `preferences` must outlive the window.
+    MainWindow(AppModel &model, QSettings *preferences, QWidget *parent = nullptr);
 
     ui::RootView *rootView() const { return m_root; }
 

@@ -20,6 +20,13 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     parser.addOption({QStringLiteral("db"), QStringLiteral("The Messages database to read."),
                       QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Use the bundled sample database.")});
+    parser.addOption({QStringLiteral("backup"),
+                      QStringLiteral("Open the phone backup sheet on PATH: a device backup or a "
+                                     "folder of them."),
+                      QStringLiteral("PATH")});
+    parser.addOption({QStringLiteral("device"),
+                      QStringLiteral("With --backup: the device to select, by id or name."),
+                      QStringLiteral("ID-or-name")});
     parser.addOption({QStringLiteral("config"),
                       QStringLiteral("Read banks.json and sms_patterns.json from DIR."),
                       QStringLiteral("DIR")});
@@ -38,8 +45,26 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
 
     WindowOptions options;
     const bool demo = parser.isSet(QStringLiteral("demo"));
-    if (demo && parser.isSet(QStringLiteral("db")))
-        throw std::invalid_argument("give either --db or --demo, not both");
+    const bool database = parser.isSet(QStringLiteral("db"));
+    const bool backup = parser.isSet(QStringLiteral("backup"));
+    if (int(demo) + int(database) + int(backup) > 1)
+        throw std::invalid_argument("give one of --db, --demo and --backup");
+    if (database && parser.value(QStringLiteral("db")).isEmpty())
+        throw std::invalid_argument("--db needs the path of a Messages database");
+    if (backup) {
+        options.backupPath = parser.value(QStringLiteral("backup"));
+        if (options.backupPath->isEmpty())
+            throw std::invalid_argument(
+                "--backup needs a folder: a device backup or a folder of them");
+    }
+    if (parser.isSet(QStringLiteral("device"))) {
+        if (!backup)
+            throw std::invalid_argument("--device goes with --backup");
+        options.device = parser.value(QStringLiteral("device"));
+        if (options.device.isEmpty())
+            throw std::invalid_argument("--device needs a device’s id or name");
+    }
+    options.sourceNamed = demo || database;
     options.databasePath = demo ? DemoDatabase::temporaryCopy()
                            : parser.isSet(QStringLiteral("db"))
                                ? parser.value(QStringLiteral("db"))

@@ -13,6 +13,12 @@ namespace korvis::shell {
 struct WindowOptions
 {
     QString databasePath;
+    // --db or --demo was given: that database is the source, not a remembered phone backup.
+    bool sourceNamed = false;
+    // --backup: the backup sheet opens at the start on this device folder or folder of them,
+    // with the device named by --device selected.
+    std::optional<QString> backupPath;
+    QString device;
     std::optional<QString> configDirectory;
     std::optional<ui::Brightness> appearance;
 };

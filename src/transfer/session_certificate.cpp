@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <QTemporaryDir>
 
+#include "system/termination_cleanup.h"
 #include "text/standard_trim.h"
 #include "transfer/transfer_exception.h"
 
@@ -30,6 +31,8 @@ struct Generation
 {
     QPromise<SessionCertificate> promise;
     std::unique_ptr<QTemporaryDir> folder;
+    // Declared after the folder, so it goes first: the private key is removed on a signal too.
+    std::unique_ptr<TerminationCleanup::FolderRegistration> cleanup;
     bool settled = false;
 };
 
@@ -122,6 +125,9 @@ QFuture<SessionCertificate> SessionCertificate::generate(const QString &opensslP
                                            "Couldn't create a temporary folder: " + reason)));
         return future;
     }
+
+    generation->cleanup = std::make_unique<TerminationCleanup::FolderRegistration>(
+        generation->folder->path(), QStringList{u"key.pem"_s, u"cert.pem"_s});
 
     // Deleted once it has reported; until then it lives on the caller's event loop, which
     // delivers its signals, so nothing here ever waits for the tool.

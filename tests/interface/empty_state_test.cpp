@@ -21,9 +21,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString notReadTitle = u"No messages read yet"_s;
-const QString notReadText =
-    u"Read the bank SMS your iPhone forwarded to this Mac, parse them with Korvis’ own rules, "
-    "and check them before they reach your phone."_s;
+// Where the phone's SMS are on this platform: forwarded to a Mac, else in the phone's backup.
+const QString notReadText = ui::currentHostSystem() == ui::HostSystem::macOS
+                                ? u"Read the bank SMS your iPhone forwarded to this Mac, parse "
+                                  "them with Korvis’ own rules, and check them before they reach "
+                                  "your phone."_s
+                                : u"Read the bank SMS from your iPhone’s local backup, parse them "
+                                  "with Korvis’ own rules, and check them before they reach your "
+                                  "phone."_s;
 
 struct Button
 {
@@ -38,6 +43,16 @@ struct Button
              << (button.enabled ? "" : " disabled");
     }
 };
+
+// Both sources, the one that exists on the platform first: chat.db on macOS only.
+QList<Button> idleButtons()
+{
+    const Button chatDb{u"Read chat.db"_s, false, true};
+    const Button phoneBackup{u"Open phone backup…"_s, false, true};
+    if (ui::currentHostSystem() == ui::HostSystem::macOS)
+        return {{chatDb.label, true, true}, phoneBackup};
+    return {{phoneBackup.label, true, true}, chatDb};
+}
 
 // What the empty state shows at one moment.
 struct Shown
@@ -116,7 +131,7 @@ TEST_F(EmptyStateTest, BeforeAnyLoadOffersToReadTheDatabase)
     const Shown now = shown();
     EXPECT_EQ(now.title, notReadTitle);
     EXPECT_EQ(now.body, notReadText);
-    EXPECT_EQ(now.buttons, (QList<Button>{{u"Read chat.db"_s, true, true}}));
+    EXPECT_EQ(now.buttons, idleButtons());
 }
 
 TEST_F(EmptyStateTest, TheWholeTextShowsInAColumnUpTo300Wide)
@@ -152,7 +167,7 @@ TEST_F(EmptyStateTest, ReadingWalksThroughADisabledReadingButtonBackToRead)
     ASSERT_TRUE(std::holds_alternative<ReadyActivity>(model->activity()));
     EXPECT_TRUE(model->messages().isEmpty());
     EXPECT_EQ(shown().title, notReadTitle);
-    EXPECT_EQ(shown().buttons, (QList<Button>{{u"Read chat.db"_s, true, true}}));
+    EXPECT_EQ(shown().buttons, idleButtons());
 }
 
 TEST_F(EmptyStateTest, ParsingAlsoShowsTheDisabledReadingButton)

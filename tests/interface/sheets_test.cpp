@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,13 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_database.h"
+#include "backup_fixture.h"
 #include "fake_dialogs.h"
+#include "interface/backup_row.h"
+#include "interface/backup_sheet.h"
 #include "interface/check_mark.h"
 #include "interface/filter_panel.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/empty_pane.h"
 #include "interface/kit/format.h"
 #include "interface/kit/paragraph_label.h"
+#include "interface/kit/progress_line.h"
 #include "interface/logs_dialog.h"
 #include "interface/settings_dialog.h"
 #include "view_fixture.h"
@@ -24,6 +29,7 @@
 using namespace korvis;
 using namespace korvis::ui;
 using namespace Qt::StringLiterals;
+using korvis::backup::DeviceBackup;
 using korvis::testing::FakeDialogs;
 using korvis::testing::SmsRow;
 
@@ -298,10 +304,8 @@ TEST_F(ActivitySheet, RowsAreMadeAsTheListScrollsTowardsThem)
     EXPECT_EQ(dialog.rows().last()->message(), u"line 1"_s);
 }
 
-class SheetsOnTheDemoDatabase : public korvis::testing::ViewFixture
+class SheetsOnTheDemoDatabase : public korvis::testing::BackupFixture
 {
-protected:
-    void TearDown() override { Appearance::instance().force(Brightness::light); }
 };
 
 // Also writes the panel and both sheets as PNGs into $SCREENSHOTS_DIR when that is set.
@@ -360,6 +364,103 @@ TEST_F(SheetsOnTheDemoDatabase, FollowTheAppearanceWhileOpen)
         const QString suffix = dark ? u"dark"_s : u"light"_s;
         for (const auto &[view, name] : freshViews)
             view->grab().save(QDir(shots).filePath(u"%1-%2.png"_s.arg(name, suffix)));
+    }
+}
+
+// How many pixels of `widget`, drawn as it is, are exactly `color`: text drawn in a colour
+// covers some pixels whole.
+int pixelsOf(QWidget &widget, const QColor &color)
+{
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() == color.rgb();
+    return count;
+}
+
+// Also writes the backup sheet as PNGs into $SCREENSHOTS_DIR when that is set: without
+// backups, the list, the password prompt after a wrong password, and an unlock under way.
+TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
+{
+    write({.id = u"00008110-000A"_s, .name = u"Abebe’s iPhone"_s});
+    write({.id = u"00008120-000B"_s,
+           .name = u"Work iPhone"_s,
+           .productType = u"iPhone15,3"_s,
+           .made = QDateTime(QDate(2025, 3, 10), QTime(8, 30)),
+           .password = password,
+           .finished = false});
+    const DeviceBackup old = write({.id = u"00008030-000C"_s,
+                                    .name = u"Old iPhone"_s,
+                                    .productType = u"iPhone12,1"_s,
+                                    .made = QDateTime(QDate(2023, 11, 2), QTime(21, 0))});
+    ASSERT_TRUE(QFile::remove(QDir(old.folder).filePath(u"Manifest.db"_s)));
+    // A second root with one backup slow enough to unlock that it can be caught half-way.
+    const QString slowRoot = folder.filePath(u"slow"_s);
+    const DeviceBackup slow = write({.id = u"00008120-000B"_s,
+                                     .name = u"Work iPhone"_s,
+                                     .productType = u"iPhone15,3"_s,
+                                     .password = password,
+                                     .passwordRounds = 3'000'000},
+                                    slowRoot);
+
+    FakeDialogs dialogs;
+    const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        const bool dark = brightness == Brightness::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::instance().force(brightness);
+        const LedgerPalette &palette = LedgerPalette::of(brightness);
+        const QString suffix = dark ? u"dark"_s : u"light"_s;
+        const auto shoot = [&](QWidget &sheet, const QString &name) {
+            if (!shots.isEmpty())
+                sheet.grab().save(
+                    QDir(shots).filePath(u"backup-sheet-%1-%2.png"_s.arg(name, suffix)));
+        };
+
+        BackupSheet none(*model, dialogs, {.roots = {}});
+        none.show();
+        settle();
+        EXPECT_FALSE(none.explanation().isEmpty());
+        shoot(none, u"none"_s);
+
+        BackupSheet sheet(*model, dialogs, inRoot());
+        sheet.show();
+        settle();
+        ASSERT_EQ(sheet.rows().size(), 3);
+        auto *reason = sheet.rows().last()->findChild<ParagraphLabel *>();
+        ASSERT_NE(reason, nullptr);
+        EXPECT_GT(pixelsOf(*reason, palette.caution), 0);
+        EXPECT_EQ(pixelsOf(*reason, palette.ink), 0);
+        EXPECT_NE(sheet.rows().first()->findChild<QWidget *>(u"lock"_s), nullptr);
+        shoot(sheet, u"list"_s);
+
+        sheet.choose(sheet.rows().first()->backup().folder);
+        settle();
+        ASSERT_NE(sheet.passwordField(), nullptr);
+        sheet.passwordField()->setText(u"not the password"_s);
+        sheet.button(u"Unlock"_s)->click();
+        ASSERT_TRUE(settles(sheet));
+        settle();
+        auto *error = sheet.findChild<ParagraphLabel *>(u"passwordError"_s);
+        ASSERT_NE(error, nullptr);
+        EXPECT_GT(pixelsOf(*error, palette.negative), 0);
+        EXPECT_FALSE(error->visibleRegion().isEmpty()) << "scrolled out of sight";
+        shoot(sheet, u"wrong-password"_s);
+
+        BackupSheet unlocking(*model, dialogs, {.roots = {}, .folder = slowRoot});
+        unlocking.show();
+        settle();
+        ASSERT_TRUE(unlocking.selected());
+        EXPECT_EQ(unlocking.selected()->folder, slow.folder);
+        unlocking.passwordField()->setText(QString::fromUtf8(password));
+        unlocking.button(u"Unlock"_s)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unlocking.opening().unlocked() >= 0.3; }, 30000));
+        settle();
+        ASSERT_NE(unlocking.progressLine(), nullptr);
+        EXPECT_EQ(unlocking.progressLine()->share(), unlocking.opening().unlocked());
+        shoot(unlocking, u"unlocking"_s);
+        unlocking.button(u"Cancel"_s)->click();
     }
 }
 

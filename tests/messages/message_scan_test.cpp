@@ -1,6 +1,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include <QList>
 #include <QString>
@@ -246,6 +247,59 @@ TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)
         EXPECT_EQ(records[index].sender, expected[index].sender) << expected[index].rowId;
         EXPECT_EQ(records[index].text, expected[index].text) << expected[index].rowId;
         EXPECT_EQ(records[index].receivedMs, expected[index].receivedMs) << expected[index].rowId;
+    }
+}
+
+// Each batch starts past the highest row id of the one before, which only moves on while ROWID
+// holds integers. A file whose ROWID column holds anything else must fail with a message that
+// names the column, neither reading the same rows over and over nor quietly reading nothing.
+TEST_F(MessageScanTest, RowIdsThatAreNotIntegersFailTheScanNamingTheColumn)
+{
+    constexpr qint64 tableRows = 1501;
+    const struct
+    {
+        const char *name;
+        const char *table;
+        const char *rows;
+    } cases[] = {
+        {"REAL row ids from 1.0005 to 1.75, then 3",
+         "CREATE TABLE message (ROWID REAL, handle_id INTEGER, text TEXT, attributedBody BLOB,"
+         " date INTEGER, is_from_me INTEGER, is_read INTEGER, service TEXT);",
+         "INSERT INTO message (ROWID, handle_id, text, date, service)"
+         " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1499)"
+         " SELECT 1.0005 + i * 0.0005, 1, 'Debited ETB ' || i, i, 'SMS' FROM n;"
+         "INSERT INTO message (ROWID, handle_id, text, date, service)"
+         " VALUES (3, 1, 'Credited ETB 5', 0, 'SMS');"},
+        {"text row ids in an untyped column",
+         "CREATE TABLE message (ROWID, handle_id INTEGER, text TEXT, attributedBody BLOB,"
+         " date INTEGER, is_from_me INTEGER, is_read INTEGER, service TEXT);",
+         "INSERT INTO message (ROWID, handle_id, text, date, service)"
+         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1501)"
+         " SELECT CAST(i AS TEXT), 1, 'Debited ETB ' || i, i, 'SMS' FROM n;"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QFile::remove(databasePath());
+        {
+            TestDatabase database(databasePath(), testCase.table);
+            database.addHandle(u"CBE"_s);
+            database.execute(testCase.rows);
+        }
+        try {
+            const QList<RawRecord> records =
+                readMessages(databasePath(), [](qint64 rowsRead, qint64) {
+                    // Ends a scan that reads rows again before it takes all the memory.
+                    if (rowsRead > tableRows)
+                        throw std::runtime_error("read more rows than the table holds");
+                });
+            ADD_FAILURE() << "the scan succeeded with " << records.size() << " records";
+        } catch (const MessageStoreException &exception) {
+            EXPECT_EQ(exception.kind(), MessageStoreErrorKind::query);
+            EXPECT_TRUE(exception.message().contains(u"ROWID"_s))
+                << exception.message().toStdString();
+        } catch (const std::runtime_error &failure) {
+            ADD_FAILURE() << failure.what();
+        }
     }
 }
 

@@ -344,21 +344,6 @@ TEST_F(MessageStoreTest, NeverChangesTheFileOrAddsSideFiles)
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), entriesBefore);
 }
 
-TEST_F(MessageStoreTest, OpensImmutableSoTheWriteAheadLogIsNotRead)
-{
-    TestDatabase database(databasePath());
-    const qint64 handle = database.addHandle(u"CBE"_s);
-    database.execute("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
-    database.addTextRows(1, 3, handle);
-    database.execute("PRAGMA wal_checkpoint(TRUNCATE)");
-    database.addTextRows(4, 2, handle); // stays in the log while `database` is open
-    ASSERT_TRUE(QFile::exists(databasePath() + u"-wal"_s));
-
-    const MessageStore store(databasePath());
-    EXPECT_EQ(store.snapshot(), (MessageSnapshot{3, 3}));
-    EXPECT_EQ(store.read(0, 10).size(), 3);
-}
-
 struct UriCase
 {
     QString path;

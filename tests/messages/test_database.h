@@ -36,16 +36,21 @@ struct MessageRow
 class TestDatabase
 {
 public:
-    explicit TestDatabase(const QString &path)
+    static constexpr const char *messagesTable =
+        "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT,"
+        " text TEXT, handle_id INTEGER DEFAULT 0, attributedBody BLOB,"
+        " service TEXT, date INTEGER, is_from_me INTEGER DEFAULT 0,"
+        " is_read INTEGER DEFAULT 0);";
+
+    // `messageTable` declares the message table, for files whose schema is not the one that
+    // Messages writes.
+    explicit TestDatabase(const QString &path, const char *messageTable = messagesTable)
     {
         if (sqlite3_open(QFile::encodeName(path).constData(), &m_connection) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(m_connection));
         execute("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT,"
-                " service TEXT);"
-                "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT,"
-                " text TEXT, handle_id INTEGER DEFAULT 0, attributedBody BLOB,"
-                " service TEXT, date INTEGER, is_from_me INTEGER DEFAULT 0,"
-                " is_read INTEGER DEFAULT 0);");
+                " service TEXT);");
+        execute(messageTable);
     }
     ~TestDatabase() { sqlite3_close(m_connection); }
     TestDatabase(const TestDatabase &) = delete;

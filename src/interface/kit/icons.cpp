@@ -48,6 +48,10 @@ QString fileName(Icon icon)
         return QStringLiteral("floppy-disk");
     case Icon::clear:
         return QStringLiteral("x-circle");
+    case Icon::lock:
+        return QStringLiteral("lock-simple");
+    case Icon::warning:
+        return QStringLiteral("warning-circle");
     case Icon::matchedStamp:
         return QStringLiteral("check-circle-fill");
     case Icon::unmatchedStamp:

@@ -26,6 +26,8 @@ enum class Icon {
     activityLog,
     save,
     clear,
+    lock,
+    warning,
     matchedStamp,
     unmatchedStamp,
     nonBankStamp,

@@ -1,0 +1,35 @@
+#include "backup/backup_source.h"
+
+#include "backup/sms_database_files.h"
+#include "messages/message_store.h"
+
+namespace korvis::backup {
+
+MessageSource openBackupMessages(const DeviceBackup &backup, const BackupKeys *keys,
+                                 bool readIncomplete)
+{
+    const SmsDatabaseFiles files = openSmsDatabase(backup, keys, readIncomplete);
+    const QString name = backup.deviceName.isEmpty() ? backup.id : backup.deviceName;
+    MessageSource source = MessageSource::databaseImage(
+        QStringLiteral("%1 (phone backup)").arg(name), files.database, files.wal);
+    qint64 highest = 0;
+    try {
+        highest = MessageStore(source).highestRowId();
+    } catch (const MessageStoreException &error) {
+        throw BackupException(
+            BackupErrorKind::damaged,
+            QStringLiteral("The SMS database in the backup of %1 can't be read: "
+                           "%2")
+                .arg(backup.displayName(), error.detail().value_or(error.message())));
+    }
+    if (highest == 0) {
+        throw BackupException(
+            BackupErrorKind::emptySmsDatabase,
+            QStringLiteral("The backup of %1 holds no messages. The phone may keep "
+                           "its messages in iCloud, so its backups have none.")
+                .arg(backup.displayName()));
+    }
+    return source;
+}
+
+} // namespace korvis::backup

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "backup/device_backup.h"
+#include "messages/database_content.h"
+
+#include <memory>
+
+namespace korvis::backup {
+
+class BackupKeys;
+
+// The SMS database of a backup (HomeDomain, Library/SMS/sms.db) and its write-ahead log when
+// the backup holds one, found through Manifest.db and shown as their plain bytes: an encrypted
+// backup's files are decrypted on demand in memory, nothing is written.
+struct SmsDatabaseFiles
+{
+    SharedDatabaseContent database;
+    SharedDatabaseContent wal; // null when the backup holds no sms.db-wal
+};
+
+// `keys` is null for a plain backup and required for an encrypted one. Throws BackupException:
+// passwordNeeded, noSmsDatabase, damaged (a manifest that does not decrypt or open, a file
+// record without its keys, a stored file whose size or padding disagrees with its record),
+// unsupportedLayout, denied. An incomplete backup (not `complete`) throws `incomplete` unless
+// `readIncomplete` is set, and only when its SMS database is whole, so that the caller can
+// offer to read it anyway; when it is not whole, the SMS database's own error is thrown, its
+// message saying that the backup did not finish.
+SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys,
+                                 bool readIncomplete = false);
+
+} // namespace korvis::backup

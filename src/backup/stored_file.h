@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QtGlobal>
+
+namespace korvis::backup {
+
+// A file of the backup, opened once and read with positioned reads, which several threads
+// may make at once. It is never written.
+class StoredFile
+{
+public:
+    enum class OpenError { missing, denied };
+
+    // Null, with `error` set, when there is no regular file at `path` or it may not be read.
+    static std::shared_ptr<const StoredFile> open(const QString &path, OpenError *error);
+
+    ~StoredFile();
+    StoredFile(const StoredFile &) = delete;
+    StoredFile &operator=(const StoredFile &) = delete;
+
+    qint64 size() const { return m_size; }
+    // False unless all `length` bytes at `offset` were read.
+    bool readAt(qint64 offset, char *into, qint64 length) const noexcept;
+
+private:
+    StoredFile(int descriptor, qint64 size)
+        : m_descriptor(descriptor)
+        , m_size(size)
+    {}
+
+    int m_descriptor;
+    qint64 m_size;
+};
+
+} // namespace korvis::backup

@@ -1,0 +1,52 @@
+#include "app/demo_database.h"
+#include "backup/backup_writer.h"
+#include "cli/commands.h"
+#include "cli/password_input.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace korvis::cli {
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Couldn't read " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+    return file.readAll();
+}
+
+} // namespace
+
+int demoBackupCommand(const CliContext &context)
+{
+    if (!context.arguments.isEmpty())
+        throw UsageError("demo-backup takes no arguments");
+    if (!context.options.isSet(QStringLiteral("out")))
+        throw UsageError("demo-backup needs --out DIR");
+    if (context.options.isSet(QStringLiteral("demo")) &&
+        context.options.isSet(QStringLiteral("db")))
+        throw UsageError("give either --db or --demo, not both");
+    const QString database = context.options.isSet(QStringLiteral("db"))
+                                 ? context.options.value(QStringLiteral("db"))
+                                 : DemoDatabase::temporaryCopy();
+    backup::BackupWriterOptions options;
+    options.folder = context.options.value(QStringLiteral("out"));
+    options.smsDatabase = fileBytes(database);
+    if (QFileInfo(database + QStringLiteral("-wal")).isFile())
+        options.smsWal = fileBytes(database + QStringLiteral("-wal"));
+    if (context.options.isSet(QStringLiteral("password-file"))) {
+        options.password = readPassword(context, {});
+    }
+    backup::writeBackup(options);
+    if (options.password)
+        options.password->fill('\0');
+    context.out << "Wrote a" << (options.password ? "n encrypted" : " plain") << " phone backup of "
+                << options.deviceName << " to " << options.folder << '\n';
+    return success;
+}
+
+} // namespace korvis::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+#include "backup/device_backup.h"
+
+class QLabel;
+
+namespace korvis::ui {
+
+class ParagraphLabel;
+
+// One device backup in the backup sheet's list: a lock for an encrypted one, the device's
+// name, model and what sets the backup apart, the date it was made, and, when it cannot be
+// read, why. Clicked like a button; the sheet decides what a click does.
+class BackupRow : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    // `reason`: why the backup cannot be used; empty when it may be.
+    BackupRow(backup::DeviceBackup backup, const QString &reason, QWidget *parent = nullptr);
+
+    const backup::DeviceBackup &backup() const { return m_backup; }
+    QString name() const;
+    QString details() const;
+    QString date() const;
+    // Empty when there is none.
+    QString reason() const;
+    bool showsLock() const { return m_backup.encrypted; }
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &position) const override;
+
+private:
+    backup::DeviceBackup m_backup;
+    QLabel *m_name;
+    QLabel *m_details;
+    QLabel *m_date;
+    ParagraphLabel *m_reason = nullptr;
+    bool m_selected = false;
+};
+
+} // namespace korvis::ui

@@ -1,0 +1,175 @@
+#include "messages/message_source.h"
+
+#include "messages/content_vfs.h"
+#include "messages/database_uri.h"
+#include "messages/message_store_exception.h"
+#include "messages/wal_overlay.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+#include <optional>
+#include <tuple>
+
+#include <sqlite3.h>
+
+namespace korvis {
+
+namespace {
+
+SqliteConnection openImmutableFile(const QString &path)
+{
+    sqlite3 *opened = nullptr;
+    // One thread uses the connection from open to close: SQLite need not lock around each call.
+    const int result =
+        sqlite3_open_v2(readOnlyDatabaseUri(path).constData(), &opened,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqliteConnection connection(opened);
+    if (result != SQLITE_OK) {
+        if (!connection)
+            throw MessageStoreException::fromSqliteFailure(
+                result, QString::fromUtf8(sqlite3_errstr(result)));
+        throw MessageStoreException::fromSqliteFailure(sqlite3_extended_errcode(opened),
+                                                       QString::fromUtf8(sqlite3_errmsg(opened)));
+    }
+    return connection;
+}
+
+// What tells one state of a database and its log from another between two operations.
+struct FileState
+{
+    qint64 size;
+    qint64 modifiedMs;
+
+    static FileState of(const QFileInfo &file)
+    {
+        return {file.size(), file.lastModified().toMSecsSinceEpoch()};
+    }
+    friend bool operator==(const FileState &, const FileState &) = default;
+};
+
+} // namespace
+
+class MessageSource::State
+{
+public:
+    virtual ~State() = default;
+    virtual QString path() const { return {}; }
+    virtual QString description() const = 0;
+    virtual SqliteConnection open() const = 0;
+};
+
+namespace {
+
+// chat.db, read immutable as long as no log sits beside it. Messages keeps its newest
+// transactions in chat.db-wal until a checkpoint; those are laid over the file through the
+// content reader, which writes nothing, creates no -shm file and takes no lock. The overlay is
+// kept while neither file changes, so that a scan's batches share one reading of the log.
+class DatabaseFileState final : public MessageSource::State
+{
+public:
+    explicit DatabaseFileState(QString path)
+        : m_path(std::move(path))
+    {
+    }
+
+    QString path() const override { return m_path; }
+    QString description() const override { return m_path; }
+
+    SqliteConnection open() const override
+    {
+        const QFileInfo database(m_path);
+        if (!database.isFile())
+            throw MessageStoreException(MessageStoreErrorKind::missing);
+        {
+            // Tells a refused read (no Full Disk Access) from every SQLite failure, before
+            // SQLite is involved.
+            QFile probe(m_path);
+            if (!probe.open(QIODevice::ReadOnly))
+                throw MessageStoreException(MessageStoreErrorKind::denied);
+        }
+        const QFileInfo wal(m_path + QStringLiteral("-wal"));
+        if (!wal.isFile() || wal.size() <= writeAheadLogHeaderSize)
+            return openImmutableFile(m_path);
+        return openDatabaseContent(overlay(FileState::of(database), FileState::of(wal)));
+    }
+
+private:
+    SharedDatabaseContent overlay(const FileState &database, const FileState &wal) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_overlay && m_overlayDatabase == database && m_overlayWal == wal)
+            return m_overlay;
+        m_overlay = applyWriteAheadLog(plainFileContent(m_path),
+                                       plainFileContent(m_path + QStringLiteral("-wal")));
+        m_overlayDatabase = database;
+        m_overlayWal = wal;
+        return m_overlay;
+    }
+
+    QString m_path;
+    mutable std::mutex m_mutex;
+    mutable SharedDatabaseContent m_overlay;
+    mutable FileState m_overlayDatabase = {};
+    mutable FileState m_overlayWal = {};
+};
+
+class ImageState final : public MessageSource::State
+{
+public:
+    ImageState(QString description, SharedDatabaseContent content)
+        : m_description(std::move(description))
+        , m_content(std::move(content))
+    {
+    }
+
+    QString description() const override { return m_description; }
+    SqliteConnection open() const override { return openDatabaseContent(m_content); }
+
+private:
+    QString m_description;
+    SharedDatabaseContent m_content;
+};
+
+} // namespace
+
+MessageSource::MessageSource(std::shared_ptr<const State> state)
+    : m_state(std::move(state))
+{
+}
+
+MessageSource MessageSource::databaseFile(const QString &path)
+{
+    return MessageSource(std::make_shared<DatabaseFileState>(path));
+}
+
+MessageSource MessageSource::databaseImage(QString description, SharedDatabaseContent database,
+                                           SharedDatabaseContent wal)
+{
+    if (wal)
+        database = applyWriteAheadLog(std::move(database), std::move(wal));
+    return MessageSource(std::make_shared<ImageState>(std::move(description), std::move(database)));
+}
+
+QString MessageSource::path() const
+{
+    return m_state->path();
+}
+
+QString MessageSource::description() const
+{
+    return m_state->description();
+}
+
+bool MessageSource::isImage() const
+{
+    return m_state->path().isEmpty();
+}
+
+SqliteConnection MessageSource::open() const
+{
+    return m_state->open();
+}
+
+} // namespace korvis

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "messages/database_content.h"
+#include "messages/sqlite_handles.h"
+
+namespace korvis {
+
+// Where a load reads its messages: the Messages database (chat.db) at a path, or the SMS
+// database of a phone backup shown to SQLite through its contents. A cheap value to copy and
+// to hand to a worker thread; every copy opens the same database. Everything after the scan is
+// the same for all sources.
+class MessageSource
+{
+public:
+    // The Messages database at `path`. When a write-ahead log with committed transactions sits
+    // beside it, they are read too, without writing, locking or creating any file.
+    static MessageSource databaseFile(const QString &path);
+    // A database shown through its contents, with the committed transactions of `wal` laid
+    // over it when `wal` is not null. `description` names the source to the user (a device
+    // name, say).
+    static MessageSource databaseImage(QString description, SharedDatabaseContent database,
+                                       SharedDatabaseContent wal = nullptr);
+
+    // The file of a Messages database source; empty for an image.
+    QString path() const;
+    // What the user is shown: the path of a file, the description of an image.
+    QString description() const;
+    bool isImage() const;
+
+    // A read-only connection for one operation. Throws MessageStoreException.
+    SqliteConnection open() const;
+
+    class State;
+
+private:
+    explicit MessageSource(std::shared_ptr<const State> state);
+
+    std::shared_ptr<const State> m_state;
+};
+
+} // namespace korvis

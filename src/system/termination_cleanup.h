@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace korvis {
+
+// What a program leaves in the temporary folder must go with it, also when it is ended by
+// SIGINT (Ctrl+C), SIGTERM (what `timeout`, systemd and logging out send) or SIGHUP (a closed
+// terminal), which skip every destructor: a sample database, a session's private key.
+namespace TerminationCleanup {
+
+// Makes those three signals remove every registered path, then end the process as the signal
+// would have. Each program calls it once at start; a handler installed later for one of the
+// signals (an orderly stop of its own) replaces it.
+void installHandlers();
+
+// Registers a temporary path to remove on such a signal for as long as the object lives.
+// Paths registered later are removed first, so a folder registered before its files is empty
+// by the time its turn comes. Registration is lost (and the path left) beyond 64 at a time.
+class Registration
+{
+public:
+    explicit Registration(const QString &path);
+    ~Registration();
+    Registration(const Registration &) = delete;
+    Registration &operator=(const Registration &) = delete;
+
+private:
+    int m_slot;
+};
+
+// A temporary folder and the files the program writes into it, registered together.
+class FolderRegistration
+{
+public:
+    FolderRegistration(const QString &folder, const QStringList &fileNames);
+
+private:
+    std::vector<std::unique_ptr<Registration>> m_paths;
+};
+
+} // namespace TerminationCleanup
+
+} // namespace korvis

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/app_model.h"
+#include "app/demo_database.h"
+#include "backup/backup_writer.h"
+#include "backup/device_backup.h"
+#include "interface/backup_sheet.h"
+#include "interface/kit/bar_button.h"
+#include "view_fixture.h"
+
+namespace korvis::testing {
+
+// Phone backups written for a test into a root folder of its own, made as the phone's backup
+// programs make them, each around a small sample Messages database.
+class BackupFixture : public ViewFixture
+{
+protected:
+    // One device backup to write; an encrypted one derives its keys in few rounds unless told.
+    struct Device
+    {
+        QString id;
+        QString name = QStringLiteral("Demo iPhone");
+        QString productType = QStringLiteral("iPhone14,2");
+        QDateTime made = QDateTime(QDate(2025, 3, 9), QTime(14, 5));
+        std::optional<QByteArray> password;
+        int passwordRounds = 64;
+        bool finished = true;
+        // The SMS database's bytes; the sample's unless given.
+        std::optional<QByteArray> sms;
+    };
+
+    static constexpr int sampleRows = 300;
+    inline static const QByteArray password = QByteArrayLiteral("correct horse ☃");
+
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        root = folder.filePath(QStringLiteral("Backup"));
+        ASSERT_TRUE(QDir().mkpath(root));
+    }
+
+    void TearDown() override { ui::Appearance::instance().force(ui::Brightness::light); }
+
+    // The sample database's bytes, made once per test program.
+    static const QByteArray &sampleDatabase()
+    {
+        static const QByteArray bytes = [] {
+            QTemporaryDir scratch;
+            const QString path = scratch.filePath(QStringLiteral("sms.db"));
+            DemoDatabase::write(path, sampleRows);
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        return bytes;
+    }
+
+    // How many messages a load finds in the sample database read as chat.db.
+    qsizetype sampleCount()
+    {
+        const QString path = folder.filePath(QStringLiteral("sample-chat.db"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(sampleDatabase()) > 0);
+        file.close();
+        const ConfigDocuments documents = ConfigDocuments::shipped();
+        AppModel chatDb(documents.banksJson,
+                        ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
+                        documents.patternsJson, preferences.get());
+        chatDb.setDatabasePath(path);
+        bool finished = false;
+        QObject::connect(&chatDb, &AppModel::loadFinished, [&] { finished = true; });
+        chatDb.load();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+        return chatDb.messages().size();
+    }
+
+    // Writes `device` under the root (or into `parent`) and describes it as the sheet will.
+    backup::DeviceBackup write(const Device &device, const QString &parent = QString())
+    {
+        backup::BackupWriterOptions options;
+        options.folder = QDir(parent.isEmpty() ? root : parent).filePath(device.id);
+        options.smsDatabase = device.sms.value_or(sampleDatabase());
+        options.password = device.password;
+        options.passwordRounds = device.passwordRounds;
+        options.keyRounds = 16;
+        options.deviceName = device.name;
+        options.productType = device.productType;
+        options.lastBackup = device.made;
+        options.finished = device.finished;
+        backup::writeBackup(options);
+        return backup::findBackups(options.folder).first();
+    }
+
+    // Runs `trigger` and waits until the model's load ends; false when none ended in time.
+    bool loadsAfter(const std::function<void()> &trigger)
+    {
+        bool finished = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(model.get(), &AppModel::loadFinished, [&] { finished = true; });
+        trigger();
+        const bool ended = QTest::qWaitFor([&] { return finished; }, 20000);
+        QObject::disconnect(connection);
+        return ended;
+    }
+
+    // Waits until the sheet's worker has reported its end on the event loop.
+    static bool settles(ui::BackupSheet &sheet)
+    {
+        return QTest::qWaitFor([&] { return !sheet.opening().isRunning(); }, 20000);
+    }
+
+    static void click(ui::BarButton *button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << button->label().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    ui::BackupSheet::Start inRoot() const { return {.roots = {root}}; }
+
+    QString root;
+};
+
+} // namespace korvis::testing
