@@ -33,7 +33,7 @@ MessageSource backupSource(const CliContext &context)
             if (error.kind() != BackupErrorKind::ambiguousDevice)
                 throw;
             throw BackupException(error.kind(),
-                                  error.message() + QStringLiteral(" (--device ID-or-name)"));
+                                  error.message() + QStringLiteral(" Give it with --device."));
         }
     }();
     if (chosen.problemKind)
@@ -58,7 +58,8 @@ MessageSource backupSource(const CliContext &context)
     } catch (const BackupException &error) {
         if (error.kind() != BackupErrorKind::incomplete)
             throw;
-        throw BackupException(error.kind(), error.message() + QStringLiteral(" (--incomplete)"));
+        throw BackupException(error.kind(),
+                              error.message() + QStringLiteral(" Add --incomplete to do so."));
     }
 }
 

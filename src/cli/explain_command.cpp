@@ -64,6 +64,13 @@ int explainCommand(const CliContext &context)
         context.out << "Rule: " << rule.description << '\n';
         context.out << "Fields: " << fieldsLine(verdict) << '\n';
     }
+    // A rule that gave up is not a rule that did not match: the message may well be its.
+    for (const int ruleIndex : outcome.exhaustedRules) {
+        const SmsPattern &rule = config.patterns()[std::size_t(ruleIndex)].pattern;
+        context.out << "Gave up: rule #" << (ruleIndex + 1) << " · " << rule.description
+                    << " — it would take too long to match this message, so it is treated as "
+                       "not matching it.\n";
+    }
     context.out << "Message: "
                 << markedText(standardTrim(QStringView(message.text)),
                               parser.explain(message.text, message.sender))

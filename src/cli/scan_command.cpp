@@ -1,7 +1,8 @@
 #include "cli/commands.h"
 #include "cli/model_session.h"
 #include "text/json_writer.h"
-#include "text/number_text.h"
+
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -30,8 +31,10 @@ void printStats(QTextStream &out, const Stats &stats, const BankCatalog &catalog
 {
     out << "Messages: " << stats.total << " · parsed " << stats.parsed << " · unmatched "
         << stats.unmatched << " · non-bank " << stats.nonBank << '\n';
-    out << "Money out: " << numberText(stats.debitTotal)
-        << " · money in: " << numberText(stats.creditTotal) << '\n';
+    // In cents with thousands separators, as the window shows money; --json keeps the sums exact.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    out << "Money out: " << english.toString(stats.debitTotal, 'f', 2)
+        << " · money in: " << english.toString(stats.creditTotal, 'f', 2) << '\n';
     for (const auto &[bankId, tally] : stats.byBank) {
         const Bank *bank = catalog.bank(bankId);
         const QString name = bank && !bank->shortName.isEmpty() ? bank->shortName

@@ -33,6 +33,9 @@ QString noBackupsText(HostSystem system)
 QString backupDetails(const backup::DeviceBackup &backup)
 {
     QStringList parts{backup.productType.isEmpty() ? u"Unknown model"_s : backup.productType};
+    // Two phones may carry one name: the start of the device's id tells their backups apart.
+    if (!backup.deviceName.isEmpty())
+        parts.append(backup.id.size() <= 12 ? backup.id : backup.id.left(8) + u'…');
     if (backup.encrypted)
         parts.append(u"encrypted"_s);
     if (!backup.complete)

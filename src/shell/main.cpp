@@ -12,6 +12,7 @@
 #include "shell/main_window.h"
 #include "interface/root_view.h"
 #include "shell/window_options.h"
+#include "system/termination_cleanup.h"
 
 using namespace korvis;
 
@@ -30,6 +31,7 @@ int fail(const QString &message)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    TerminationCleanup::installHandlers();
     QApplication::setApplicationName(QStringLiteral("Korvis Export"));
     QApplication::setOrganizationName(QStringLiteral("Korvis"));
     QApplication::setApplicationVersion(QStringLiteral(KORVIS_VERSION));

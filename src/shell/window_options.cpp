@@ -69,8 +69,11 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
                            : parser.isSet(QStringLiteral("db"))
                                ? parser.value(QStringLiteral("db"))
                                : MessageStore::defaultPath();
-    if (parser.isSet(QStringLiteral("config")))
+    if (parser.isSet(QStringLiteral("config"))) {
         options.configDirectory = parser.value(QStringLiteral("config"));
+        if (options.configDirectory->isEmpty())
+            throw std::invalid_argument("--config needs the folder of the two documents");
+    }
     if (parser.isSet(QStringLiteral("appearance"))) {
         const QString appearance = parser.value(QStringLiteral("appearance"));
         if (appearance == QStringLiteral("light"))

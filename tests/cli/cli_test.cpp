@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QDirIterator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +66,11 @@ TEST(CommandLine, ExitStatusesTellUsageFromFailure)
          u"YYYY-MM-DD"_s},
         {{u"--db"_s, folder.filePath(u"none.db"_s), u"scan"_s}, 1, u"chat.db isn't here yet"_s},
         {{u"--config"_s, folder.path(), u"rules"_s}, 1, u"cannot read"_s},
+        // An empty path would name the working or the root folder.
+        {{u"--demo"_s, u"export"_s, u"--out"_s, u""_s}, 2, u"--out"_s},
+        {{u"--db"_s, u""_s, u"scan"_s}, 2, u"--db"_s},
+        {{u"--config"_s, u""_s, u"rules"_s}, 2, u"--config"_s},
+        {{u"--demo"_s, u"bundle"_s, u"--out="_s}, 2, u"--out"_s},
     };
     for (const auto &test : cases) {
         const CliRun result = run(test.arguments);
@@ -70,11 +80,51 @@ TEST(CommandLine, ExitStatusesTellUsageFromFailure)
     }
 }
 
+// SIGTERM (timeout, systemd, logging out), SIGHUP (a closed terminal) and SIGINT skip every
+// destructor; the sample database the tool wrote to the temporary folder goes all the same.
+TEST(CommandLine, SignalsLeaveNothingInTheTemporaryFolder)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        QTemporaryDir temporary;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_s, configurationHome().path());
+        environment.insert(u"TMPDIR"_s, temporary.path());
+        process.setProcessEnvironment(environment);
+        // Writes the sample database, then waits for a password on standard input.
+        process.start(QStringLiteral(KORVIS_CLI_PATH),
+                      {u"--demo"_s, u"demo-backup"_s, u"--out"_s, temporary.filePath(u"b"_s),
+                       u"--password-file"_s, u"-"_s});
+        ASSERT_TRUE(process.waitForStarted());
+        const auto written = [&] {
+            QDirIterator found(temporary.path(), {u"chat.db"_s}, QDir::Files,
+                               QDirIterator::Subdirectories);
+            return found.hasNext();
+        };
+        for (int attempt = 0; attempt < 3000 && !written(); ++attempt)
+            QThread::msleep(10);
+        ASSERT_TRUE(written()) << "signal " << signalNumber;
+        QThread::msleep(100); // well into the wait for the password
+        ::kill(pid_t(process.processId()), signalNumber);
+        ASSERT_TRUE(process.waitForFinished(20'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "signal " << signalNumber;
+        EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList())
+            << "signal " << signalNumber;
+    }
+}
+
 TEST(CommandLine, ScanOfTheDemoDatabasePrintsStatistics)
 {
     const CliRun text = run({u"--demo"_s, u"scan"_s});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
     EXPECT_TRUE(text.out.startsWith(u"Loaded "_s)) << text.out.toStdString();
+    // Money to the cent with thousands separators, as the window shows it.
+    EXPECT_TRUE(QRegularExpression(u"Money out: \\d{1,3}(,\\d{3})*\\.\\d\\d · money in: "
+                                   "\\d{1,3}(,\\d{3})*\\.\\d\\d\n"_s)
+                    .match(text.out)
+                    .hasMatch())
+        << text.out.toStdString();
 
     const CliRun json = run({u"--demo"_s, u"scan"_s, u"--json"_s});
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
@@ -103,10 +153,31 @@ TEST(CommandLine, ExplainMarksTheCapturesOfADatabaseRow)
     for (int row = 1; row <= 300 && !explainedOne; ++row) {
         const CliRun explained = run({u"--db"_s, path, u"explain"_s, QString::number(row)});
         explainedOne = explained.exitCode == 0 && explained.out.contains(u"Verdict: matched"_s);
-        if (explainedOne)
+        if (explainedOne) {
             EXPECT_TRUE(explained.out.contains(u"[amount: "_s)) << explained.out.toStdString();
+        }
     }
     EXPECT_TRUE(explainedOne);
+}
+
+TEST(CommandLine, ExplainNamesARuleThatGaveUp)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVIS_SOURCE_DIR "/resources/banks.json"),
+                            config.filePath(u"banks.json"_s)));
+    QFile patterns(config.filePath(u"sms_patterns.json"_s));
+    ASSERT_TRUE(patterns.open(QIODevice::WriteOnly));
+    patterns.write(R"j([{"bankId": 1, "type": "DEBIT", "description": "Stuck debit",
+                        "regex": "(?:a|aa)+c(?<amount>\\d+)"}])j");
+    patterns.close();
+
+    const CliRun explained =
+        run({u"--config"_s, config.path(), u"explain"_s, u"--sender"_s, u"CBE"_s, u"--text"_s,
+             u"refund "_s + QString(60, u'a') + u"bc"_s});
+    ASSERT_EQ(explained.exitCode, 0) << explained.err.toStdString();
+    EXPECT_TRUE(explained.out.contains(u"Verdict: unmatched"_s)) << explained.out.toStdString();
+    EXPECT_TRUE(explained.out.contains(u"Gave up: rule #1 · Stuck debit"_s))
+        << explained.out.toStdString();
 }
 
 TEST(CommandLine, ExportWritesTheScopeOrWarnsWithoutTouchingTheFolder)

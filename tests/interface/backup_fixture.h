@@ -103,6 +103,29 @@ protected:
         return backup::findBackups(options.folder).first();
     }
 
+    // Three phones under the root, newest first once listed: an encrypted backup that did not
+    // finish, a plain one, and one without Manifest.db, which is returned.
+    backup::DeviceBackup writeThreePhones()
+    {
+        using namespace Qt::StringLiterals;
+        write({.id = u"00008110-000A"_s,
+               .name = u"Abebe’s iPhone"_s,
+               .made = QDateTime(QDate(2025, 3, 9), QTime(14, 5))});
+        write({.id = u"00008120-000B"_s,
+               .name = u"Work iPhone"_s,
+               .productType = u"iPhone15,3"_s,
+               .made = QDateTime(QDate(2025, 3, 10), QTime(8, 30)),
+               .password = password,
+               .finished = false});
+        const backup::DeviceBackup broken =
+            write({.id = u"00008030-000C"_s,
+                   .name = u"Old iPhone"_s,
+                   .productType = u"iPhone12,1"_s,
+                   .made = QDateTime(QDate(2023, 11, 2), QTime(21, 0))});
+        EXPECT_TRUE(QFile::remove(QDir(broken.folder).filePath(u"Manifest.db"_s)));
+        return broken;
+    }
+
     // Runs `trigger` and waits until the model's load ends; false when none ended in time.
     bool loadsAfter(const std::function<void()> &trigger)
     {

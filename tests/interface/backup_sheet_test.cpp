@@ -96,20 +96,7 @@ protected:
 
 TEST_F(BackupSheetTest, ListsTheBackupsNewestFirstWithWhatSetsThemApart)
 {
-    write({.id = u"00008110-000A"_s,
-           .name = u"Abebe’s iPhone"_s,
-           .made = QDateTime(QDate(2025, 3, 9), QTime(14, 5))});
-    write({.id = u"00008120-000B"_s,
-           .name = u"Work iPhone"_s,
-           .productType = u"iPhone15,3"_s,
-           .made = QDateTime(QDate(2025, 3, 10), QTime(8, 30)),
-           .password = password,
-           .finished = false});
-    const DeviceBackup broken = write({.id = u"00008030-000C"_s,
-                                       .name = u"Old iPhone"_s,
-                                       .productType = u"iPhone12,1"_s,
-                                       .made = QDateTime(QDate(2023, 11, 2), QTime(21, 0))});
-    ASSERT_TRUE(QFile::remove(QDir(broken.folder).filePath(u"Manifest.db"_s)));
+    const DeviceBackup broken = writeThreePhones();
     const DeviceBackup described = backup::findBackups(broken.folder).first();
     ASSERT_TRUE(described.problemKind);
 
@@ -125,12 +112,13 @@ TEST_F(BackupSheetTest, ListsTheBackupsNewestFirstWithWhatSetsThemApart)
         shown.append({row->name(), row->details(), row->date(), row->reason(), row->showsLock()});
     const QList<Shown> expected{
         {u"Work iPhone"_s,
-         u"iPhone15,3 · encrypted · incomplete"_s,
+         u"iPhone15,3 · 00008120… · encrypted · incomplete"_s,
          u"10 Mar 2025, 08:30"_s,
          {},
          true},
-        {u"Abebe’s iPhone"_s, u"iPhone14,2"_s, u"09 Mar 2025, 14:05"_s, {}, false},
-        {u"Old iPhone"_s, u"iPhone12,1"_s, u"02 Nov 2023, 21:00"_s, described.problem, false},
+        {u"Abebe’s iPhone"_s, u"iPhone14,2 · 00008110…"_s, u"09 Mar 2025, 14:05"_s, {}, false},
+        {u"Old iPhone"_s, u"iPhone12,1 · 00008030…"_s, u"02 Nov 2023, 21:00"_s,
+         described.problem, false},
     };
     ASSERT_EQ(shown.size(), expected.size());
     for (qsizetype index = 0; index < shown.size(); ++index) {

@@ -383,18 +383,7 @@ int pixelsOf(QWidget &widget, const QColor &color)
 // backups, the list, the password prompt after a wrong password, and an unlock under way.
 TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
 {
-    write({.id = u"00008110-000A"_s, .name = u"Abebe’s iPhone"_s});
-    write({.id = u"00008120-000B"_s,
-           .name = u"Work iPhone"_s,
-           .productType = u"iPhone15,3"_s,
-           .made = QDateTime(QDate(2025, 3, 10), QTime(8, 30)),
-           .password = password,
-           .finished = false});
-    const DeviceBackup old = write({.id = u"00008030-000C"_s,
-                                    .name = u"Old iPhone"_s,
-                                    .productType = u"iPhone12,1"_s,
-                                    .made = QDateTime(QDate(2023, 11, 2), QTime(21, 0))});
-    ASSERT_TRUE(QFile::remove(QDir(old.folder).filePath(u"Manifest.db"_s)));
+    writeThreePhones();
     // A second root with one backup slow enough to unlock that it can be caught half-way.
     const QString slowRoot = folder.filePath(u"slow"_s);
     const DeviceBackup slow = write({.id = u"00008120-000B"_s,
