@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -198,6 +199,43 @@ bool decryptBlocks(const SecretBytes &key, const unsigned char *iv, const unsign
            EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1 &&
            EVP_DecryptUpdate(context.get(), output, &written, input, int(length)) == 1 &&
            written == length;
+}
+
+bool decryptBlocksWith(quint64 keyId, const SecretBytes &key, const unsigned char *iv,
+                       const unsigned char *input, qsizetype length,
+                       unsigned char *output) noexcept
+{
+    struct Schedule
+    {
+        quint64 keyId = 0;
+        CipherContext context;
+    };
+    // Freed (and cleansed by OpenSSL) when the thread ends.
+    thread_local Schedule schedule;
+    if (length % aesBlockSize != 0 || key.size() != aes256KeySize)
+        return false;
+    if (schedule.keyId != keyId) {
+        schedule.keyId = 0;
+        schedule.context.reset(EVP_CIPHER_CTX_new());
+        if (!schedule.context
+            || EVP_DecryptInit_ex2(schedule.context.get(), aes256Cbc(), key.data(), nullptr,
+                                   nullptr)
+                   != 1
+            || EVP_CIPHER_CTX_set_padding(schedule.context.get(), 0) != 1)
+            return false;
+        schedule.keyId = keyId;
+    }
+    int written = 0;
+    // A new IV alone keeps the key schedule.
+    return EVP_DecryptInit_ex2(schedule.context.get(), nullptr, nullptr, iv, nullptr) == 1
+           && EVP_DecryptUpdate(schedule.context.get(), output, &written, input, int(length)) == 1
+           && written == length;
+}
+
+quint64 newKeyId()
+{
+    static std::atomic<quint64> last = 0;
+    return ++last;
 }
 
 QByteArray encryptPadded(const SecretBytes &key, QByteArrayView plain)

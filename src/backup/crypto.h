@@ -44,6 +44,14 @@ QByteArray wrapKey(const SecretBytes &keyEncryptionKey, const SecretBytes &key);
 bool decryptBlocks(const SecretBytes &key, const unsigned char *iv, const unsigned char *input,
                    qsizetype length, unsigned char *output) noexcept;
 
+// decryptBlocks for the many reads of one file: each thread keeps the key schedule of the last
+// `keyId` it decrypted with, so that a read of one page pays for its blocks only, not for a
+// new context and key expansion. Every key gets an id of its own from newKeyId().
+bool decryptBlocksWith(quint64 keyId, const SecretBytes &key, const unsigned char *iv,
+                       const unsigned char *input, qsizetype length,
+                       unsigned char *output) noexcept;
+quint64 newKeyId();
+
 // AES-256-CBC with a zero IV and PKCS#7 padding, as the phone stores files.
 QByteArray encryptPadded(const SecretBytes &key, QByteArrayView plain);
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "backup/crypto.h"
 #include "backup/file_contents.h"
@@ -41,6 +42,7 @@ public:
     EncryptedContent(std::shared_ptr<const StoredFile> file, SecretBytes key, qint64 size)
         : m_file(std::move(file))
         , m_key(std::move(key))
+        , m_keyId(crypto::newKeyId())
         , m_size(size)
     {}
 
@@ -53,40 +55,39 @@ public:
         if (length == 0)
             return true;
         constexpr qint64 block = crypto::aesBlockSize;
-        // Large reads go through bounded buffers, a chunk of blocks at a time.
-        constexpr qint64 chunkBlocks = 4096;
-        const qint64 end = offset + length;
-        qint64 first = offset / block;
-        const qint64 last = (end + block - 1) / block;
-        const std::size_t bufferSize = std::size_t(std::min(chunkBlocks, last - first) * block);
-        std::unique_ptr<unsigned char[]> cipher(new (std::nothrow) unsigned char[bufferSize]);
-        std::unique_ptr<unsigned char[]> plain(new (std::nothrow) unsigned char[bufferSize]);
-        if (!cipher || !plain)
+        const qint64 first = offset / block;
+        const qint64 end = (offset + length + block - 1) / block;
+        const qint64 blocksLength = (end - first) * block;
+        // The cipher block before the first is its IV; one read fetches both.
+        const qint64 chained = first > 0 ? block : 0;
+        // SQLite reads whole pages, which start and end on block boundaries: those decrypt
+        // straight into the caller's buffer.
+        const bool whole = offset == first * block && length == blocksLength;
+        thread_local std::vector<unsigned char> cipher;
+        thread_local std::vector<unsigned char> plain;
+        try {
+            cipher.resize(std::size_t(chained + blocksLength));
+            if (!whole)
+                plain.resize(std::size_t(blocksLength));
+        } catch (const std::bad_alloc &) {
             return false;
-
-        std::array<unsigned char, block> iv{};
-        if (first > 0 &&
-            !m_file->readAt((first - 1) * block, reinterpret_cast<char *>(iv.data()), block))
-            return false;
-        while (first < last) {
-            const qint64 count = std::min(chunkBlocks, last - first);
-            if (!m_file->readAt(first * block, reinterpret_cast<char *>(cipher.get()),
-                                count * block) ||
-                !crypto::decryptBlocks(m_key, iv.data(), cipher.get(), count * block, plain.get()))
-                return false;
-            std::memcpy(iv.data(), cipher.get() + (count - 1) * block, block);
-            const qint64 from = std::max(offset, first * block);
-            const qint64 to = std::min(end, (first + count) * block);
-            std::memcpy(into + (from - offset), plain.get() + (from - first * block),
-                        std::size_t(to - from));
-            first += count;
         }
+        static constexpr std::array<unsigned char, block> zeroIv{};
+        auto *output = whole ? reinterpret_cast<unsigned char *>(into) : plain.data();
+        if (!m_file->readAt(first * block - chained, reinterpret_cast<char *>(cipher.data()),
+                            chained + blocksLength)
+            || !crypto::decryptBlocksWith(m_keyId, m_key, chained ? cipher.data() : zeroIv.data(),
+                                          cipher.data() + chained, blocksLength, output))
+            return false;
+        if (!whole)
+            std::memcpy(into, plain.data() + (offset - first * block), std::size_t(length));
         return true;
     }
 
 private:
     std::shared_ptr<const StoredFile> m_file;
     SecretBytes m_key;
+    quint64 m_keyId;
     qint64 m_size;
 };
 
