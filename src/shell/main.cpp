@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     if (options.sourceNamed)
         window.rootView()->setRememberedBackup(std::nullopt);
     window.show();
-    if (options.backupPath)
+    if (options.opensBackupSheet)
         window.rootView()->openBackup(options.backupPath, options.device);
     return application.exec();
 }

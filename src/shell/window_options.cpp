@@ -22,7 +22,7 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Use the bundled sample database.")});
     parser.addOption({QStringLiteral("backup"),
                       QStringLiteral("Open the phone backup sheet on PATH: a device backup or a "
-                                     "folder of them."),
+                                     "folder of them (alone: the standard backup folders)."),
                       QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("device"),
                       QStringLiteral("With --backup: the device to select, by id or name."),
@@ -33,7 +33,18 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     parser.addOption({QStringLiteral("appearance"),
                       QStringLiteral("Force the light or dark appearance."),
                       QStringLiteral("light|dark")});
-    if (!parser.parse(arguments))
+    // `--backup` takes an optional path, which QCommandLineParser cannot express: alone (last,
+    // or followed by an option) it becomes the hidden flag for the standard backup folders.
+    QCommandLineOption standardBackups(QStringList{QStringLiteral("backup-standard-roots")});
+    standardBackups.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(standardBackups);
+    QStringList resolved = arguments;
+    for (qsizetype index = 1; index < resolved.size(); ++index) {
+        if (resolved[index] == QLatin1String("--backup")
+            && (index + 1 == resolved.size() || resolved[index + 1].startsWith(u'-')))
+            resolved[index] = QStringLiteral("--backup-standard-roots");
+    }
+    if (!parser.parse(resolved))
         throw std::invalid_argument(parser.errorText().toStdString());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp();
@@ -46,12 +57,14 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     WindowOptions options;
     const bool demo = parser.isSet(QStringLiteral("demo"));
     const bool database = parser.isSet(QStringLiteral("db"));
-    const bool backup = parser.isSet(QStringLiteral("backup"));
+    const bool backup = parser.isSet(QStringLiteral("backup"))
+                        || parser.isSet(QStringLiteral("backup-standard-roots"));
+    options.opensBackupSheet = backup;
     if (int(demo) + int(database) + int(backup) > 1)
         throw std::invalid_argument("give one of --db, --demo and --backup");
     if (database && parser.value(QStringLiteral("db")).isEmpty())
         throw std::invalid_argument("--db needs the path of a Messages database");
-    if (backup) {
+    if (parser.isSet(QStringLiteral("backup"))) {
         options.backupPath = parser.value(QStringLiteral("backup"));
         if (options.backupPath->isEmpty())
             throw std::invalid_argument(

@@ -15,8 +15,10 @@ struct WindowOptions
     QString databasePath;
     // --db or --demo was given: that database is the source, not a remembered phone backup.
     bool sourceNamed = false;
-    // --backup: the backup sheet opens at the start on this device folder or folder of them,
-    // with the device named by --device selected.
+    // --backup [PATH]: the backup sheet opens at the start on this device folder or folder of
+    // them (without a path, on the standard backup folders), with the device named by --device
+    // selected.
+    bool opensBackupSheet = false;
     std::optional<QString> backupPath;
     QString device;
     std::optional<QString> configDirectory;
