@@ -1,7 +1,9 @@
 // Any pattern, compiled with the flags of the first byte, then matched against the text that
 // follows the first NUL: syntax errors are answers, and every match stays inside the text.
+// Where PCRE2 runs the pattern, the backtracking matcher runs it too and must find the same
+// match with the same captures (unless one of them gives up at its step limit).
 #include "fuzz_input.h"
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/regex.h"
 
 #include <cstdlib>
 
@@ -39,6 +41,18 @@ void checkMatch(const korvis::EcmaMatch &match, const korvis::EcmaRegex &regex,
     }
 }
 
+bool sameMatch(const korvis::EcmaMatch &first, const korvis::EcmaMatch &second)
+{
+    if (first.status() != second.status() || first.groupCount() != second.groupCount())
+        return false;
+    for (int group = 0; group < first.groupCount(); ++group) {
+        if (first.capturedStart(group) != second.capturedStart(group)
+            || first.capturedEnd(group) != second.capturedEnd(group))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -60,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const EcmaSyntaxError &) {
         return 0;
     }
+    options.exactMatcherOnly = true;
+    const EcmaRegex exact = EcmaRegex::compile(QString::fromUtf8(patternBytes), options);
+    const bool compare = regex->exactMatcherReason().isEmpty();
     for (const QString &name : regex->groupNames()) {
         const int group = regex->groupNumber(name);
         if (group < 1 || group > regex->captureCount())
@@ -70,11 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString subject = subjectOf(subjectBytes, flags & 8);
     qsizetype from = 0;
     for (int round = 0; round < 8 && from <= subject.size(); ++round) {
-        const std::optional<EcmaMatch> match = regex->match(subject, from);
+        const EcmaMatch match = regex->match(subject, from);
+        const EcmaMatch exactMatch = exact.match(subject, from);
+        const bool gaveUp = match.status() == EcmaMatchStatus::GaveUp
+            || exactMatch.status() == EcmaMatchStatus::GaveUp;
+        if (compare && !gaveUp && !sameMatch(match, exactMatch))
+            std::abort();
         if (!match)
             break;
-        checkMatch(*match, *regex, subject, from);
-        const qsizetype end = match->capturedEnd(0);
+        checkMatch(match, *regex, subject, from);
+        const qsizetype end = match.capturedEnd(0);
         from = end > from ? end : from + 1;
     }
     return 0;

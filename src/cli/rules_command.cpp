@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvis::cli {
@@ -50,6 +51,19 @@ int rulesCommand(const CliContext &context)
         if (rule.isBroken()) {
             context.out << '#' << (index + 1) << ' ' << describe(rule.pattern) << " — "
                         << rule.brokenReason << '\n';
+        }
+    }
+    // A rule author should know which rules are matched by the slower, exact engine, and why.
+    const auto onExactMatcher = [](const CompiledPattern &rule) {
+        return !rule.isBroken() && !rule.compiled->exactMatcherReason().isEmpty();
+    };
+    context.out << "On the JavaScript-exact matcher: "
+                << std::count_if(patterns.begin(), patterns.end(), onExactMatcher) << '\n';
+    for (std::size_t index = 0; index < patterns.size(); ++index) {
+        const CompiledPattern &rule = patterns[index];
+        if (onExactMatcher(rule)) {
+            context.out << '#' << (index + 1) << ' ' << describe(rule.pattern) << " — "
+                        << rule.compiled->exactMatcherReason() << '\n';
         }
     }
     if (!namesSource(context))

@@ -14,8 +14,8 @@ namespace korvis {
 class TextArena
 {
 public:
-    // The text of `utf8` as QString::fromUtf8 decodes it, without its NUL characters; a null
-    // QString when nothing is left.
+    // The text of `utf8` as QString::fromUtf8 decodes it, but with a leading byte order mark
+    // kept and without its NUL characters; a null QString when nothing is left.
     QString add(QByteArrayView utf8);
     // `text` as it is; a null QString when it is empty.
     QString add(QStringView text);

@@ -52,15 +52,11 @@ public:
         if (!message.bankId)
             return;
         const Bank &bank = bankOf(*message.bankId);
-        int ruleIndex = -1;
-        message.transaction = m_parser.transactionOf(bank, message.body, message.receivedAt,
-                                                     ruleIndex, &m_gaveUp);
+        RulesOutcome outcome = m_parser.applyRules(bank, message.body, message.receivedAt);
+        message.transaction = std::move(outcome.transaction);
         message.status = message.transaction ? MatchStatus::matched : MatchStatus::unmatched;
-        if (!m_gaveUp.isEmpty()) {
-            for (const int rule : std::as_const(m_gaveUp))
-                ++m_exhausted[rule];
-            m_gaveUp.clear();
-        }
+        for (const int rule : std::as_const(outcome.exhaustedRules))
+            ++m_exhausted[rule];
     }
 
     const ExhaustedRuleCounts &exhausted() const { return m_exhausted; }
@@ -96,8 +92,7 @@ private:
     Parser m_parser;
     QHash<QString, Sender> m_senders;
     const Bank *m_lastBank = nullptr;
-    // The rules that gave up on the current message, and the tally over this thread's messages.
-    QList<int> m_gaveUp;
+    // The rules that gave up, with the messages each gave up on, over this thread's messages.
     ExhaustedRuleCounts m_exhausted;
 };
 

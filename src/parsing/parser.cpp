@@ -146,14 +146,16 @@ std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, const QStri
                                                    QList<int> *exhausted) const
 {
     for (const PreparedRule &rule : m_index->rulesOf(bank.id)) {
-        std::optional<EcmaMatch> match = rule.rule->compiled->match(text);
+        EcmaMatch match = rule.rule->compiled->match(text);
         if (!match) {
-            if (exhausted && EcmaRegex::lastMatchHitLimit())
+            const EcmaMatchStatus status = match.status();
+            if (exhausted
+                && (status == EcmaMatchStatus::GaveUp || status == EcmaMatchStatus::EngineError))
                 exhausted->append(rule.ruleIndex);
             continue;
         }
-        if (auto transaction = extract(rule, *match, bank, source, text, time))
-            return Applied{*std::move(transaction), *std::move(match), &rule};
+        if (auto transaction = extract(rule, match, bank, source, text, time))
+            return Applied{*std::move(transaction), std::move(match), &rule};
     }
     return std::nullopt;
 }
@@ -164,27 +166,24 @@ ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &rece
     const Bank *bank = m_catalog->resolve(sender);
     if (!bank)
         return {};
-    QList<int> exhausted;
-    int ruleIndex = -1;
-    std::optional<Transaction> transaction =
-        transactionOf(*bank, body.toString(), receivedAt, ruleIndex, &exhausted);
-    const MatchStatus status = transaction ? MatchStatus::matched : MatchStatus::unmatched;
-    return {status, *bank, std::move(transaction), ruleIndex, std::move(exhausted)};
+    RulesOutcome rules = applyRules(*bank, body.toString(), receivedAt);
+    const MatchStatus status = rules.transaction ? MatchStatus::matched : MatchStatus::unmatched;
+    return {status, *bank, std::move(rules.transaction), rules.ruleIndex,
+            std::move(rules.exhaustedRules)};
 }
 
-std::optional<Transaction> Parser::transactionOf(const Bank &bank, const QString &body,
-                                                 const std::optional<QDateTime> &receivedAt,
-                                                 int &ruleIndex, QList<int> *exhausted) const
+RulesOutcome Parser::applyRules(const Bank &bank, const QString &body,
+                                const std::optional<QDateTime> &receivedAt) const
 {
+    RulesOutcome outcome;
     // Trimmed as a view: the captured texts are parts of `body` itself.
-    auto applied =
-        findApplied(bank, body, standardTrim(QStringView(body)), receivedAt, exhausted);
-    if (!applied) {
-        ruleIndex = -1;
-        return std::nullopt;
+    auto applied = findApplied(bank, body, standardTrim(QStringView(body)), receivedAt,
+                               &outcome.exhaustedRules);
+    if (applied) {
+        outcome.ruleIndex = applied->rule->ruleIndex;
+        outcome.transaction = std::move(applied->transaction);
     }
-    ruleIndex = applied->rule->ruleIndex;
-    return std::move(applied->transaction);
+    return outcome;
 }
 
 QList<Capture> Parser::explain(QStringView body, QStringView sender) const

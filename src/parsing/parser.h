@@ -16,6 +16,16 @@ namespace korvis {
 
 class RuleIndex;
 
+// What the rules of a message's bank make of it.
+struct RulesOutcome
+{
+    std::optional<Transaction> transaction;
+    int ruleIndex = -1; // the position in the rule list of the rule that made the transaction
+    // Positions of the rules whose search of this message gave up (at the matching engine's
+    // limits, or on an engine error), each counted as not matching it.
+    QList<int> exhaustedRules;
+};
+
 // Turns one message into a verdict: resolves the sender to a bank and tries that bank's rules
 // in document order; the first rule that matches and yields an acceptable transaction wins.
 // Cheap to copy: it shares the configuration's lists and its prepared rule index.
@@ -31,15 +41,11 @@ public:
     // `receivedAt` dates a made-up reference; without it the current time does.
     ParseOutcome scan(QStringView body, const std::optional<QDateTime> &receivedAt,
                       QStringView sender) const;
-    // The transaction of a message of `bank`, as scan finds it, and the position in the rule
-    // list of the rule that made it; none (and -1) when no rule of the bank applies. For
-    // callers that parse many messages and need no ParseOutcome around it. Rules whose search
-    // hit the engine's limits are added to `exhausted`, when given. Its captured texts share
-    // the buffer of `body`.
-    std::optional<Transaction> transactionOf(const Bank &bank, const QString &body,
-                                             const std::optional<QDateTime> &receivedAt,
-                                             int &ruleIndex,
-                                             QList<int> *exhausted = nullptr) const;
+    // The rules' verdict on a message of `bank`, as scan finds it, for callers that parse many
+    // messages and need no ParseOutcome around it. The transaction's captured texts share the
+    // buffer of `body`.
+    RulesOutcome applyRules(const Bank &bank, const QString &body,
+                            const std::optional<QDateTime> &receivedAt) const;
     // Where each named group of the applied rule matched in the trimmed body, sorted and
     // without overlaps; empty when no rule applies or nothing can be placed unambiguously.
     QList<Capture> explain(QStringView body, QStringView sender) const;
@@ -50,8 +56,7 @@ public:
 private:
     struct Applied;
     // `text` is the trimmed message within `source`, the message's text as held, whose buffer
-    // the captured texts share. Rules whose search hit the engine's limits are added to
-    // `exhausted`.
+    // the captured texts share. Rules whose search gave up are added to `exhausted`.
     std::optional<Applied> findApplied(const Bank &bank, const QString &source, QStringView text,
                                        const std::optional<QDateTime> &time,
                                        QList<int> *exhausted = nullptr) const;

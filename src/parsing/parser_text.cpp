@@ -1,6 +1,6 @@
 #include "parsing/parser_text.h"
 
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/regex.h"
 #include "text/shared_part.h"
 #include "text/standard_trim.h"
 
@@ -217,10 +217,10 @@ QStringView trimSpaces(QStringView text)
 std::optional<QStringView> loosePayer(QStringView text)
 {
     for (const EcmaRegex &expression : loosePatterns().expressions) {
-        const std::optional<EcmaMatch> match = expression.match(text);
+        const EcmaMatch match = expression.match(text);
         if (!match)
             continue;
-        const QStringView payer = trimSpaces(match->capturedView(1));
+        const QStringView payer = trimSpaces(match.capturedView(1));
         if (payer.isEmpty())
             continue;
         const QString lowered = payer.toString().toLower();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/regex.h"
 
 #include <QString>
 #include <QStringList>

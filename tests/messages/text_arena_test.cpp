@@ -21,16 +21,16 @@ bool follows(const QString &text, const QString &previous)
 
 } // namespace
 
-// Every text comes back as QString::fromUtf8 decodes it on its own, without its NUL characters,
-// even when the one before it ends in the middle of a sequence; each is terminated by a zero and
-// follows the one before it in the same buffer.
+// Every text comes back as QString::fromUtf8 decodes it on its own, without its NUL characters
+// and with a leading byte order mark kept, even when the one before it ends in the middle of a
+// sequence; each is terminated by a zero and follows the one before it in the same buffer.
 TEST(TextArenaTest, DecodesEachTextAsFromUtf8AloneIntoOneBuffer)
 {
     const QByteArray cases[] = {
         "Dear customer, ETB 1,500.00 debited"_ba,
         "\xe1\x8b\xa8\xe1\x8a\xa2\xe1\x89\xb5\xe1\x8b\xae\xe1\x8c\xb5\xe1\x8b\xab"_ba, // Amharic
         "pay \xf0\x9f\x92\xb8 now"_ba, // a character outside the BMP: a surrogate pair
-        "\xef\xbb\xbfleading byte order mark"_ba, // dropped, as fromUtf8 drops it
+        "\xef\xbb\xbfleading byte order mark"_ba, // kept: it is part of the stored text
         "inner \xef\xbb\xbf byte order mark"_ba,
         "invalid \xff byte and overlong \xc0\xaf slash"_ba,
         "an encoded surrogate \xed\xa0\x80 stays invalid"_ba,
@@ -44,7 +44,10 @@ TEST(TextArenaTest, DecodesEachTextAsFromUtf8AloneIntoOneBuffer)
         texts.push_back(arena.add(QByteArrayView(utf8)));
     for (std::size_t index = 0; index < texts.size(); ++index) {
         const QString &text = texts[index];
-        EXPECT_EQ(text, QString::fromUtf8(cases[index]).remove(QChar(0))) << index;
+        const QString stored = cases[index].startsWith("\xef\xbb\xbf")
+                                   ? u'\xfeff' + QString::fromUtf8(cases[index].mid(3))
+                                   : QString::fromUtf8(cases[index]);
+        EXPECT_EQ(text, QString(stored).remove(QChar(0))) << index;
         EXPECT_EQ(text.utf16()[text.size()], 0) << index;
         if (index > 0) {
             EXPECT_TRUE(follows(text, texts[index - 1])) << index;

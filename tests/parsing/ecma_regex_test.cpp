@@ -1,4 +1,4 @@
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/regex.h"
 
 #include <QString>
 #include <QStringDecoder>
@@ -10,8 +10,6 @@
 #include <pcre2.h>
 
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,27 +65,29 @@ Json spanOf(const EcmaMatch &match, int group)
 }
 
 // What EcmaRegex gives for one fixture case, in the fixture's own shape.
-Json actualResult(const Json &entry)
+Json actualResult(const Json &entry, bool exactMatcherOnly)
 {
     const QString pattern = textOf(entry.at("pattern"));
     const QString input = textOf(entry.at("input"));
     std::optional<EcmaRegex> regex;
     try {
-        regex = EcmaRegex::compile(pattern, optionsOf(entry.at("flags").get<std::string>()));
+        EcmaRegexOptions options = optionsOf(entry.at("flags").get<std::string>());
+        options.exactMatcherOnly = exactMatcherOnly;
+        regex = EcmaRegex::compile(pattern, options);
     } catch (const EcmaSyntaxError &error) {
         return Json{{"error", error.what()}};
     }
-    const auto match = regex->match(input, entry.at("from").get<qsizetype>());
+    const EcmaMatch match = regex->match(input, entry.at("from").get<qsizetype>());
     if (!match)
         return Json{{"match", nullptr}};
     Json groups = Json::array();
-    for (int group = 0; group < match->groupCount(); ++group)
-        groups.push_back(spanOf(*match, group));
+    for (int group = 0; group < match.groupCount(); ++group)
+        groups.push_back(spanOf(match, group));
     Json named = Json::object();
     for (const QString &name : regex->groupNames())
-        named[name.toStdString()] = spanOf(*match, regex->groupNumber(name));
-    Json result{{"index", match->capturedStart(0)}, {"groups", groups}, {"named", named}};
-    if (regex->captureCount() + 1 != match->groupCount())
+        named[name.toStdString()] = spanOf(match, regex->groupNumber(name));
+    Json result{{"index", match.capturedStart(0)}, {"groups", groups}, {"named", named}};
+    if (regex->captureCount() + 1 != match.groupCount())
         result["groupCountMismatch"] = true;
     return Json{{"match", result}};
 }
@@ -107,38 +107,27 @@ Json loadFixture()
     return Json::parse(file);
 }
 
-TEST(EcmaRegexFixture, AgreesWithNodeOnEveryCase)
+// Every case on the engine the pattern is routed to, and again on the backtracking matcher: both
+// agree with Node, and so with each other on the patterns PCRE2 runs.
+TEST(EcmaRegexFixture, BothEnginesAgreeWithNodeOnEveryCase)
 {
     const Json fixture = loadFixture();
     ASSERT_TRUE(fixture.is_object()) << "cases.json is missing";
     const Json &cases = fixture.at("cases");
     ASSERT_FALSE(cases.empty());
-    int agreed = 0;
-    int knownStillDiffer = 0;
     for (const Json &entry : cases) {
         const Json expected = entry.at("expected");
-        const Json actual = actualResult(entry);
-        const bool same = sameOutcome(expected, actual);
-        std::ostringstream description;
-        description << "[" << entry.at("section").get<std::string>() << "] /"
-                    << visible(textOf(entry.at("pattern"))) << "/"
-                    << entry.at("flags").get<std::string>() << " on \""
-                    << visible(textOf(entry.at("input"))) << "\" from "
-                    << entry.at("from").get<int>() << "\n  node:      " << expected.dump()
-                    << "\n  EcmaRegex: " << actual.dump();
-        if (entry.contains("knownDifference")) {
-            EXPECT_FALSE(same) << "now agrees, drop the known-difference mark ("
-                               << entry.at("knownDifference").get<std::string>() << "): "
-                               << description.str();
-            knownStillDiffer += same ? 0 : 1;
-            continue;
+        for (const bool exact : {false, true}) {
+            const Json actual = actualResult(entry, exact);
+            EXPECT_TRUE(sameOutcome(expected, actual))
+                << "[" << entry.at("section").get<std::string>() << "] /"
+                << visible(textOf(entry.at("pattern"))) << "/"
+                << entry.at("flags").get<std::string>() << " on \""
+                << visible(textOf(entry.at("input"))) << "\" from " << entry.at("from").get<int>()
+                << (exact ? " on the backtracking matcher" : "") << "\n  node:      "
+                << expected.dump() << "\n  EcmaRegex: " << actual.dump();
         }
-        EXPECT_TRUE(same) << description.str();
-        agreed += same ? 1 : 0;
     }
-    std::cout << "ecma fixture (" << fixture.at("node").get<std::string>() << "): " << agreed
-              << " of " << cases.size() - knownStillDiffer << " cases agree with node, "
-              << knownStillDiffer << " known differences\n";
 }
 
 TEST(EcmaRegex, PcreOnlySyntaxMakesTheRuleBroken)
@@ -156,13 +145,43 @@ TEST(EcmaRegex, PcreOnlySyntaxMakesTheRuleBroken)
     }
 }
 
-TEST(EcmaRegex, EngineLimitsNameTheLimit)
+// What PCRE2 cannot express runs on the backtracking matcher, says why, and captures what
+// JavaScript captures (the expectations are Node's).
+TEST(EcmaRegex, PatternsPcreCannotExpressRunOnTheExactMatcher)
 {
-    try {
-        EcmaRegex::compile(QStringLiteral("(?<=Ref:\\s*)\\w+"));
-        ADD_FAILURE() << "unbounded look-behind compiled";
-    } catch (const EcmaSyntaxError &error) {
-        EXPECT_STREQ(error.what(), "look-behind of unbounded length is not supported");
+    const struct
+    {
+        QString pattern;
+        QString subject;
+        const char *reason; // empty: the pattern stays on PCRE2
+        std::vector<std::optional<QString>> groups; // from group 0; empty: no match
+    } cases[] = {
+        {QStringLiteral("(?<=ETB\\s*)(?<amount>\\d[\\d,]*(?:\\.\\d+)?)"),
+         QStringLiteral("Paid ETB  1,234.50 to X"), "a look-behind of unbounded length",
+         {QStringLiteral("1,234.50"), QStringLiteral("1,234.50")}},
+        {QStringLiteral("(?<=\\k<reference>(?<reference>\\w))\\s?(?<amount>\\S+)"),
+         QStringLiteral("Ref: xx 250.00 ETB"), "a back-reference inside a look-behind",
+         {QStringLiteral(" 250.00"), QStringLiteral("x"), QStringLiteral("250.00")}},
+        {QStringLiteral("(?<=(\\d+)(\\d+))$"), QStringLiteral("1053"),
+         "a look-behind of unbounded length",
+         {QString(), QStringLiteral("1"), QStringLiteral("053")}},
+        {QStringLiteral("(?:(x?)|b){2}c"), QStringLiteral("bc"),
+         "a repeated group that can match empty holds captures",
+         {QStringLiteral("bc"), std::nullopt}},
+        {QStringLiteral("a{70000}"), QStringLiteral("aaa"), "a repetition count above 65535", {}},
+        {QStringLiteral("(?<=ETB\\s?)(\\d+)"), QStringLiteral("ETB 12"), "",
+         {QStringLiteral("12"), QStringLiteral("12")}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.pattern.toStdString());
+        const EcmaRegex regex = EcmaRegex::compile(test.pattern);
+        EXPECT_EQ(regex.exactMatcherReason().toStdString(), test.reason);
+        EXPECT_EQ(regex.translatedPattern().isEmpty(), *test.reason != 0);
+        const EcmaMatch match = regex.match(test.subject);
+        ASSERT_EQ(match.matched(), !test.groups.empty());
+        ASSERT_EQ(std::size_t(match.groupCount()), test.groups.size());
+        for (std::size_t group = 0; group < test.groups.size(); ++group)
+            EXPECT_EQ(match.captured(int(group)), test.groups[group]) << "group " << group;
     }
 }
 
@@ -171,7 +190,7 @@ TEST(EcmaRegex, WhiteSpaceIncludesNoBreakSpace)
     const EcmaRegex regex = EcmaRegex::compile(QStringLiteral("ETB\\s(?<amount>\\d+)"));
     const auto match = regex.match(u"ETB\u00a0250");
     ASSERT_TRUE(match);
-    EXPECT_EQ(match->captured(regex.groupNumber(u"amount")), QStringLiteral("250"));
+    EXPECT_EQ(match.captured(regex.groupNumber(u"amount")), QStringLiteral("250"));
 }
 
 TEST(EcmaRegex, EmptyNegatedClassMatchesLineBreaks)
@@ -213,11 +232,11 @@ TEST(EcmaRegex, HiddenGroupsStayInvisible)
     EXPECT_EQ(regex.groupNumber(u"missing"), -1);
     const auto match = regex.match(u"1a2b2");
     ASSERT_TRUE(match);
-    EXPECT_EQ(match->groupCount(), 4);
-    EXPECT_EQ(match->captured(0), QStringLiteral("1a2b"));
-    EXPECT_FALSE(match->hasCaptured(1));
-    EXPECT_EQ(match->captured(2), QStringLiteral("b"));
-    EXPECT_FALSE(match->hasCaptured(3));
+    EXPECT_EQ(match.groupCount(), 4);
+    EXPECT_EQ(match.captured(0), QStringLiteral("1a2b"));
+    EXPECT_FALSE(match.hasCaptured(1));
+    EXPECT_EQ(match.captured(2), QStringLiteral("b"));
+    EXPECT_FALSE(match.hasCaptured(3));
 }
 
 TEST(EcmaRegex, CapturedViewsTellUnsetFromEmpty)
@@ -226,46 +245,58 @@ TEST(EcmaRegex, CapturedViewsTellUnsetFromEmpty)
     const QString subject = QStringLiteral("xc");
     const auto match = regex.match(subject);
     ASSERT_TRUE(match);
-    EXPECT_TRUE(match->hasCaptured(1));
-    EXPECT_FALSE(match->capturedView(1).isNull());
-    EXPECT_TRUE(match->capturedView(1).isEmpty());
-    EXPECT_EQ(match->capturedStart(1), 1);
-    EXPECT_TRUE(match->capturedView(2).isNull());
-    EXPECT_EQ(match->captured(2), std::nullopt);
-    EXPECT_EQ(match->capturedStart(2), -1);
-    EXPECT_EQ(match->capturedEnd(2), -1);
+    EXPECT_TRUE(match.hasCaptured(1));
+    EXPECT_FALSE(match.capturedView(1).isNull());
+    EXPECT_TRUE(match.capturedView(1).isEmpty());
+    EXPECT_EQ(match.capturedStart(1), 1);
+    EXPECT_TRUE(match.capturedView(2).isNull());
+    EXPECT_EQ(match.captured(2), std::nullopt);
+    EXPECT_EQ(match.capturedStart(2), -1);
+    EXPECT_EQ(match.capturedEnd(2), -1);
 }
 
-// A search that would backtrack for ages is cut off and answers no match; the thread's last
-// outcome tells that apart from a plain miss, and the next search clears it.
-TEST(EcmaRegex, PathologicalBacktrackingGivesNoMatchAndSaysSo)
+// A search that would backtrack for ages gives up at the step limit on either engine instead of
+// stalling, and says so; a plain miss and a long ordinary text do not.
+TEST(EcmaRegex, PathologicalBacktrackingGivesUpAndSaysSo)
 {
+    using Status = EcmaMatchStatus;
+    const QString longMessage =
+        QStringLiteral("Dear customer, ETB 1,250.00 was debited. ").repeated(70);
     const struct
     {
         const char *name;
         QString pattern;
         QString subject;
-        bool matches;
-        bool hitsLimit;
+        Status onPcre;
+        Status onExactMatcher;
     } cases[] = {
         {"nested quantifiers over a long text", QStringLiteral("^(\\d+)*$"),
-         QString(5000, QLatin1Char('1')) + QLatin1Char('x'), false, true},
+         QString(5000, QLatin1Char('1')) + QLatin1Char('x'), Status::GaveUp, Status::GaveUp},
+        // PCRE2 sees up front that no "b" follows; the backtracking matcher tries every way.
         {"nested groups before a letter that is missing", QStringLiteral("(?:a+)+b"),
-         QString(40, QLatin1Char('a')), false, false},
-        // The required "c" is there, so the engine cannot rule the search out up front.
+         QString(40, QLatin1Char('a')), Status::NoMatch, Status::GaveUp},
         {"nested groups stuck before a late letter", QStringLiteral("(?:a|aa)+c"),
-         QString(60, QLatin1Char('a')) + QStringLiteral("bc"), false, true},
-        {"a plain miss", QStringLiteral("paid (\\d+)"), QStringLiteral("received 12"), false,
-         false},
+         QString(60, QLatin1Char('a')) + QStringLiteral("bc"), Status::GaveUp, Status::GaveUp},
+        {"a plain miss", QStringLiteral("paid (\\d+)"), QStringLiteral("received 12"),
+         Status::NoMatch, Status::NoMatch},
+        {"an ordinary rule over a 2,900-character message",
+         QStringLiteral("credited with ETB\\s*(?<amount>[\\d,]+\\.\\d+)"), longMessage,
+         Status::NoMatch, Status::NoMatch},
+        {"a look-behind rule over a 2,900-character message",
+         QStringLiteral("(?<=debited\\. )(?<amount>[\\d,]+\\.\\d+)x"), longMessage,
+         Status::NoMatch, Status::NoMatch},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
-        const EcmaRegex regex = EcmaRegex::compile(test.pattern);
-        EXPECT_EQ(regex.match(test.subject).has_value(), test.matches);
-        EXPECT_EQ(EcmaRegex::lastMatchHitLimit(), test.hitsLimit);
+        for (const bool exact : {false, true}) {
+            EcmaRegexOptions options;
+            options.exactMatcherOnly = exact;
+            const EcmaMatch match = EcmaRegex::compile(test.pattern, options).match(test.subject);
+            EXPECT_EQ(match.status(), exact ? test.onExactMatcher : test.onPcre)
+                << (exact ? "exact matcher" : "PCRE2");
+            EXPECT_FALSE(match.hasCaptured(0));
+        }
     }
-    EXPECT_TRUE(EcmaRegex::compile(QStringLiteral("a")).match(QStringLiteral("a")));
-    EXPECT_FALSE(EcmaRegex::lastMatchHitLimit());
 }
 
 TEST(EcmaRegex, MatchesFromSeveralThreadsAtOnce)
@@ -279,9 +310,9 @@ TEST(EcmaRegex, MatchesFromSeveralThreadsAtOnce)
         const auto match = regex.match(subject);
         ASSERT_TRUE(match);
         std::vector<qsizetype> offsets;
-        for (int group = 0; group < match->groupCount(); ++group) {
-            offsets.push_back(match->capturedStart(group));
-            offsets.push_back(match->capturedEnd(group));
+        for (int group = 0; group < match.groupCount(); ++group) {
+            offsets.push_back(match.capturedStart(group));
+            offsets.push_back(match.capturedEnd(group));
         }
         expected.push_back(offsets);
     }
@@ -293,9 +324,9 @@ TEST(EcmaRegex, MatchesFromSeveralThreadsAtOnce)
                 const std::size_t index = std::size_t(thread + round) % subjects.size();
                 const auto match = regex.match(subjects[index]);
                 std::vector<qsizetype> offsets;
-                for (int group = 0; match && group < match->groupCount(); ++group) {
-                    offsets.push_back(match->capturedStart(group));
-                    offsets.push_back(match->capturedEnd(group));
+                for (int group = 0; match && group < match.groupCount(); ++group) {
+                    offsets.push_back(match.capturedStart(group));
+                    offsets.push_back(match.capturedEnd(group));
                 }
                 mismatches[std::size_t(thread)] += offsets == expected[index] ? 0 : 1;
             }

@@ -74,9 +74,8 @@ TEST(ParserScan, CapturedTextsShareTheMessageTextAndOutliveIt)
     QString body = u"  Dear customer, your Account 1000XXXX1234 has been debited with ETB "
                    "1,500.00. Ref FT23ABC. Your balance is ETB 250.75."_s;
     body.detach(); // a buffer of its own, as a text read from the database has
-    int ruleIndex = -1;
     std::optional<Transaction> transaction =
-        parser.transactionOf(bank, body, receivedAt, ruleIndex);
+        parser.applyRules(bank, body, receivedAt).transaction;
     ASSERT_TRUE(transaction);
     const auto shared = [&](const OptionalText &text) {
         return text && text->constData() >= body.constData()
@@ -292,6 +291,36 @@ TEST(ParserScan, ARuleThatGivesUpCountsAsNotMatching)
         EXPECT_EQ(outcome.ruleIndex, test.ruleIndex);
         EXPECT_EQ(outcome.exhaustedRules, test.exhausted);
     }
+}
+
+// Rules that only the backtracking matcher can run parse what the phone parses, and a rule that
+// gives up there is reported like any other.
+TEST(ParserScan, RulesOnTheExactMatcherParseAndGiveUpLikeTheOthers)
+{
+    const QString rules = uR"j([
+        {"bankId": 1, "type": "DEBIT", "regex": "(?:a|aa|(x?))+c(?<amount>\\d+)"},
+        {"bankId": 1, "type": "DEBIT", "description": "Look-behind debit",
+         "regex": "(?<=debited with ETB\\s*)(?<amount>\\d[\\d,]*(?:\\.\\d+)?)"}
+    ])j"_s;
+    const Parser parser = parserWith(rules);
+    for (const CompiledPattern &rule : parser.patterns())
+        ASSERT_FALSE(rule.compiled->exactMatcherReason().isEmpty())
+            << rule.pattern.regex.toStdString();
+
+    const ParseOutcome parsed =
+        parser.scan(u"Your account was debited with ETB   1,234.50 today."_s, receivedAt, u"CBE");
+    EXPECT_EQ(parsed.status, MatchStatus::matched);
+    EXPECT_EQ(parsed.ruleIndex, 1);
+    ASSERT_TRUE(parsed.transaction);
+    EXPECT_EQ(parsed.transaction->amount, 1234.5);
+    EXPECT_EQ(parsed.transaction->description, u"Look-behind debit"_s);
+    EXPECT_EQ(parsed.exhaustedRules, QList<int>());
+
+    const ParseOutcome stuck =
+        parser.scan(QString(60, u'a') + u"bc1 debited with ETB 5"_s, receivedAt, u"CBE");
+    EXPECT_EQ(stuck.status, MatchStatus::matched);
+    EXPECT_EQ(stuck.ruleIndex, 1);
+    EXPECT_EQ(stuck.exhaustedRules, QList<int>({0}));
 }
 
 TEST(ParserExplain, OffsetsCountUtf16UnitsOfTheTrimmedBody)

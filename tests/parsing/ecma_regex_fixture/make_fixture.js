@@ -5,8 +5,8 @@
 //
 // Run by hand after changing the list: node tests/parsing/ecma_regex_fixture/make_fixture.js
 //
-// Cases EcmaRegex is known to answer differently are listed with known(reason, ...): the test
-// checks that they still differ, so the list stays honest when one gets fixed.
+// The C++ test runs every case on both of EcmaRegex's engines: on PCRE2 where it can express the
+// pattern, and always on the backtracking matcher.
 'use strict';
 
 const fs = require('fs');
@@ -43,11 +43,6 @@ function f(pattern, flags, ...inputs) {
 // Matching from a start offset, as a global RegExp from lastIndex.
 function from(pattern, flags, input, offset) {
     add(pattern, flags, [input], {from: offset});
-}
-
-// A case where EcmaRegex differs from JavaScript on purpose (an engine limit).
-function known(reason, pattern, flags, ...inputs) {
-    add(pattern, flags, inputs, {knownDifference: reason});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -419,8 +414,8 @@ t('(?:ab){2,3}?', 'abababab');
 t('a{3,5}b{1,}?', 'aaaaabbb');
 t('\\d{1,3}(?:,\\d{3})*', '1,234,567.89');
 t('a{0,100000}', 'aaaa');
-known('repetition counts above 65535 are refused', 'a{70000}', 'ims', 'a');
-known('repetition counts above 65535 are refused', 'a{99999999999,}', 'ims', 'a');
+t('a{70000}', 'a');
+t('a{99999999999,}', 'a');
 
 // ---------------------------------------------------------------------------------------------
 begin('captures reset at each iteration', 'ims');
@@ -503,10 +498,10 @@ t('((>(()()()))|(?<n10>(a)*\\8)){3}\\k<n10>', 'A');
 t('(?:(a)|b)+(?:(c)|d)+', 'abcd', 'badc');
 t('((a)|b)*?c', 'abc');
 // An abandoned attempt inside the last iteration that captures exactly the span the group
-// held from an earlier iteration (an empty span where the iterations meet) leaves the group
-// reported as set, where JavaScript has it unset.
-known('an abandoned attempt re-captured the same empty span', '(?:(x?)|b){2}c', 'ims', 'bc');
-known('an abandoned attempt re-captured the same empty span', '(b?((\\B))|.){2}é', 'ims', 'bbÉ');
+// held from an earlier iteration (an empty span where the iterations meet): JavaScript has the
+// group unset.
+t('(?:(x?)|b){2}c', 'bc');
+t('(b?((\\B))|.){2}é', 'bbÉ');
 
 // ---------------------------------------------------------------------------------------------
 begin('look-behind', 'ims');
@@ -534,12 +529,54 @@ t('(?<=(?:(a)|b){1,2})c', 'abc', 'bac', 'c');
 t('(?<=\\d{3})x', '123x', '12x');
 t('(?<=\\d{1,3})x', '12x', 'x');
 t('(?<!\\d{1,3})x', '12x', 'x');
-known('look-behind of unbounded length is refused', '(?<=[a-z]+)', 'ims', 'abc');
-known('look-behind of unbounded length is refused', '(?<=a+)b', 'ims', 'aab');
-known('look-behind of unbounded length is refused', '(?<=(\\d+)(\\d+))$', 'ims', '1053');
-known('look-behind of unbounded length is refused', '(?<=^.*)x', 'ims', 'abx');
-known('back-references inside look-behind are refused', '(?<=\\1(a))b', 'ims', 'aab');
-known('back-references inside look-behind are refused', '(a)(?<=\\1)', 'ims', 'a');
+t('(?<=[a-z]+)', 'abc');
+t('(?<=a+)b', 'aab');
+t('(?<=(\\d+)(\\d+))$', '1053');
+t('(?<=^.*)x', 'abx');
+t('(?<=\\1(a))b', 'aab');
+t('(a)(?<=\\1)', 'a');
+
+t('(?<=[a-z]+\\s*)\\d', 'ab  1', '1');
+t('(?<=ETB\\s*)(?<amount>\\d[\\d,]*(?:\\.\\d+)?)', 'ETB  1,234.50', 'ETB1', 'USD 5');
+t('(?<=(a+)(a+))b', 'aaab', 'ab');
+t('(?<=(a+?)(a+))b', 'aaab');
+t('(?<=(?:(a)|(b))*)c', 'abbac', 'c');
+t('(?<=(?:(\\d)\\s?)+)x', '1 2 3x');
+t('(?<=(?<=(\\w+))\\s+)(\\d+)', 'ref 42');
+t('(?<=a(?<=(b+)a))c', 'bbac', 'ac');
+t('(?<!(\\d+))x', 'x', '12x');
+t('(?<!a+|b+)c', 'c', 'ac', 'bbc');
+t('(?<=(?=(\\w+))\\w)', 'abc');
+
+// ---------------------------------------------------------------------------------------------
+begin('back-references and look-behind, both directions', 'ims');
+t('(?<=\\k<reference>(?<reference>\\w))\\s?(?<amount>\\S+)', 'Ref: xx 250.00 ETB', 'xy 1');
+t('(?<=(\\w)\\1)x', 'aax', 'abx');
+t('(?<=\\1(\\w))x', 'aax', 'abx');
+t('(?<=(\\w+)-\\1)!', 'ab-ab!', 'ab-cd!', 'b-ab!');
+t('(?<=\\1-(\\w+))!', 'ab-ab!', 'ab-b!');
+t('(\\w)(?<=\\1\\1)', 'aa', 'ab');
+t('(?<=(a)|\\1b)c', 'abc', 'bc');
+t('(?<=\\2(a)(\\w))', 'xax', 'bab');
+t('(?<=(?:\\1(a))+)b', 'aab', 'aaaab');
+t('(\\d+)(?<=\\b\\1)\\.(\\d+)(?<=\\1\\.\\2)', '12.34');
+t('(?<=(\\w)(?:\\1|x))y', 'aay', 'axy', 'aby');
+t('(a)(?<=(?=\\1)(.))', 'a');
+
+// ---------------------------------------------------------------------------------------------
+begin('quantified groups with captures', 'ims');
+t('(?:(\\d+),?)+', '1,22,333');
+t('(?:(\\d)|(\\w))*x', '1a2bx', 'ab1x');
+t('(?:(a)|(b)){0,3}c', 'abac', 'bbbc', 'c');
+t('(?:(a)?(b)?)+c', 'abac', 'bac');
+t('(?:(a)?(b)?){2}c', 'abc', 'bc', 'c');
+t('((a)|(b))+?c', 'abc');
+t('(?:(a)|b)+?(?:(c)|d)+?e', 'abcde', 'bade');
+t('(?:(?<x>a)|(?<y>b))+', 'ab', 'ba');
+t('(?:(a*)b)+', 'aabab', 'bb');
+t('(?:(\\w)\\1)+', 'aabbc', 'abab');
+t('(?:(x)|y){2,}?z', 'xyxz', 'yyz');
+t('(?:((a)b)|c)+', 'abcab', 'cab');
 
 // ---------------------------------------------------------------------------------------------
 begin('named groups', 'ims');
@@ -656,20 +693,14 @@ function expectedFor(entry) {
     };
 }
 
-const output = cases.map((entry) => {
-    const record = {
-        section: entry.section,
-        pattern: encode(entry.pattern),
-        flags: entry.flags,
-        input: encode(entry.input),
-        from: entry.from,
-        expected: expectedFor(entry),
-    };
-    if (entry.knownDifference) {
-        record.knownDifference = entry.knownDifference;
-    }
-    return record;
-});
+const output = cases.map((entry) => ({
+    section: entry.section,
+    pattern: encode(entry.pattern),
+    flags: entry.flags,
+    input: encode(entry.input),
+    from: entry.from,
+    expected: expectedFor(entry),
+}));
 
 const target = path.join(__dirname, 'cases.json');
 fs.writeFileSync(target, JSON.stringify({node: process.version, cases: output}, null, 1) + '\n');

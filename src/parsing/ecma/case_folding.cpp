@@ -1,6 +1,6 @@
-#include "parsing/ecma_case_folding.h"
+#include "parsing/ecma/case_folding.h"
 
-#include "parsing/ecma_case_table.h"
+#include "parsing/ecma/case_table.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "parsing/ecma_code_unit_set.h"
+#include "parsing/ecma/code_unit_set.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "parsing/ecma_match_plan.h"
+#include "parsing/ecma/match_plan.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "parsing/ecma_pcre_translator.h"
+#include "parsing/ecma/pcre_translator.h"
 
-#include "parsing/ecma_case_folding.h"
-#include "parsing/ecma_character_sets.h"
-#include "parsing/ecma_pattern_analysis.h"
+#include "parsing/ecma/case_folding.h"
+#include "parsing/ecma/character_sets.h"
+#include "parsing/ecma/pattern_analysis.h"
 
 #include <algorithm>
 #include <cstdio>

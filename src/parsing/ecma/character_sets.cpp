@@ -1,4 +1,4 @@
-#include "parsing/ecma_character_sets.h"
+#include "parsing/ecma/character_sets.h"
 
 namespace korvis::ecma {
 

@@ -1,7 +1,7 @@
-#include "parsing/ecma_pattern_parser.h"
+#include "parsing/ecma/pattern_parser.h"
 
-#include "parsing/ecma_character_sets.h"
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/character_sets.h"
+#include "parsing/ecma/regex.h"
 
 #include <QChar>
 

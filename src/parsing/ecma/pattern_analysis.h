@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parsing/ecma_pattern_ast.h"
+#include "parsing/ecma/pattern_ast.h"
 
 #include <vector>
 

@@ -25,19 +25,32 @@ struct EcmaRegexOptions
     bool ignoreCase = true;
     bool multiline = true;
     bool dotAll = true;
+    // Runs the pattern on the backtracking matcher even where PCRE2 would do (to compare them).
+    bool exactMatcherOnly = false;
+};
+
+enum class EcmaMatchStatus {
+    Matched,
+    NoMatch,
+    GaveUp,      // the search ran into the engine's step, depth or memory limits
+    EngineError, // the engine failed for another reason
 };
 
 // Start and end offsets of each group of a match, in pairs from group 0. Held in place for the
 // group counts that rules have, so that a match allocates nothing.
 using CaptureOffsets = QVarLengthArray<qsizetype, 32>;
 
-// One successful match. Offsets are UTF-16 code units into the subject; a group that did not
-// take part in the match has start and end -1.
+// The outcome of a search, and when it matched, where. Offsets are UTF-16 code units into the
+// subject; a group that did not take part in the match has start and end -1.
 class EcmaMatch
 {
 public:
-    EcmaMatch() = default;
+    explicit EcmaMatch(EcmaMatchStatus status = EcmaMatchStatus::NoMatch);
     EcmaMatch(QStringView subject, CaptureOffsets offsets);
+
+    EcmaMatchStatus status() const { return m_status; }
+    bool matched() const { return m_status == EcmaMatchStatus::Matched; }
+    explicit operator bool() const { return matched(); }
 
     int groupCount() const; // including group 0, the whole match
     bool hasCaptured(int group) const;
@@ -48,34 +61,35 @@ public:
     std::optional<QString> captured(int group) const;
 
 private:
+    EcmaMatchStatus m_status;
     QStringView m_subject;
     CaptureOffsets m_offsets;
 };
 
 // An ECMAScript regular expression, as JavaScript's `new RegExp(source, flags)` without the
-// `u` flag treats it, compiled once onto PCRE2 (16-bit, JIT). Immutable and cheap to copy;
-// safe to match from several threads at once.
+// `u` flag treats it, compiled once onto PCRE2 (16-bit, JIT), or onto our own backtracking
+// matcher when PCRE2 cannot express it exactly. Immutable and cheap to copy; safe to match from
+// several threads at once.
 class EcmaRegex
 {
 public:
     // Throws EcmaSyntaxError.
     static EcmaRegex compile(const QString &source, EcmaRegexOptions options = {});
 
-    // The leftmost match at or after `from`, or none. A search that runs into the engine's
-    // limits (a pattern that backtracks catastrophically on this subject) gives none as well;
-    // lastMatchHitLimit() tells the two apart.
-    std::optional<EcmaMatch> match(QStringView subject, qsizetype from = 0) const;
-
-    // Whether the calling thread's last match() was abandoned at the engine's match, depth,
-    // heap or JIT-stack limit rather than finding no match.
-    static bool lastMatchHitLimit();
+    // The leftmost match at or after `from`. A pattern that backtracks catastrophically on this
+    // subject gives up at the engines' limits instead of stalling.
+    EcmaMatch match(QStringView subject, qsizetype from = 0) const;
 
     // The number of the named group, or -1 when the pattern has no group of that name.
     int groupNumber(QStringView name) const;
     int captureCount() const; // capturing groups, not counting group 0
     QStringList groupNames() const; // in order of their group numbers
 
-    // The PCRE2 pattern text the front end produced (for diagnostics and tests).
+    // Why the pattern runs on the backtracking matcher; empty when it runs on PCRE2.
+    QString exactMatcherReason() const;
+
+    // The PCRE2 pattern text the front end produced (for diagnostics and tests); empty on the
+    // backtracking matcher.
     QString translatedPattern() const;
 
 private:

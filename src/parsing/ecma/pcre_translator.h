@@ -1,8 +1,8 @@
 #pragma once
 
-#include "parsing/ecma_match_plan.h"
-#include "parsing/ecma_pattern_ast.h"
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/match_plan.h"
+#include "parsing/ecma/pattern_ast.h"
+#include "parsing/ecma/regex.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parsing/ecma_code_unit_set.h"
+#include "parsing/ecma/code_unit_set.h"
 
 namespace korvis::ecma {
 

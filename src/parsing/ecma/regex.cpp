@@ -1,9 +1,11 @@
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/regex.h"
 
-#include "parsing/ecma_capture_records.h"
-#include "parsing/ecma_match_state.h"
-#include "parsing/ecma_pattern_parser.h"
-#include "parsing/ecma_pcre_translator.h"
+#include "parsing/ecma/capture_records.h"
+#include "parsing/ecma/engine_choice.h"
+#include "parsing/ecma/exact_matcher.h"
+#include "parsing/ecma/match_state.h"
+#include "parsing/ecma/pattern_parser.h"
+#include "parsing/ecma/pcre_translator.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -18,23 +20,13 @@ namespace {
 // Generous limits: a rule that needs more than this is pathological, and its message counts as
 // not matched rather than stalling the whole parse. The shipped rules need a few thousand steps
 // on a long SMS and about 200,000 on a 3,000-character text; a search cut off at the match
-// limit costs some 10 ms with JIT.
+// limit costs some 10 ms with JIT. The backtracking matcher counts its steps against the same
+// limit.
 constexpr uint32_t matchLimit = 1'000'000;
 constexpr uint32_t depthLimit = 10'000'000;
 constexpr uint32_t heapLimitKibibytes = 256 * 1024;
 constexpr std::size_t firstJitStackBytes = 256 * 1024;
 constexpr std::size_t largestJitStackBytes = 64 * 1024 * 1024;
-
-// Why the last match on this thread gave no result. Matches abandoned at a resource limit are
-// reported as "no match"; lastMatchHitLimit() is where a caller that wants to know looks.
-enum class MatchOutcome { Matched, NoMatch, ResourceLimit, EngineError };
-
-thread_local MatchOutcome lastMatchOutcome = MatchOutcome::NoMatch;
-
-void noteOutcome(MatchOutcome outcome)
-{
-    lastMatchOutcome = outcome;
-}
 
 // The per-thread working state of matching: match data, the JIT stack and the match context
 // are never shared, so compiled patterns can be used from every thread at once.
@@ -126,8 +118,14 @@ std::string engineErrorText(int code)
 
 } // namespace
 
+EcmaMatch::EcmaMatch(EcmaMatchStatus status)
+    : m_status(status)
+{
+}
+
 EcmaMatch::EcmaMatch(QStringView subject, CaptureOffsets offsets)
-    : m_subject(subject)
+    : m_status(EcmaMatchStatus::Matched)
+    , m_subject(subject)
     , m_offsets(std::move(offsets))
 {
 }
@@ -173,10 +171,13 @@ std::optional<QString> EcmaMatch::captured(int group) const
 
 struct EcmaRegex::Compiled
 {
-    pcre2_code *code = nullptr;
+    pcre2_code *code = nullptr; // null when the backtracking matcher runs the pattern
     ecma::MatchPlan plan;
     QString translated;
+    std::optional<ecma::ExactProgram> exact;
+    QString exactReason;
     std::vector<QString> groupNames; // by group number
+    int captureCount = 0;
     bool jit = false;
 
     ~Compiled()
@@ -184,6 +185,10 @@ struct EcmaRegex::Compiled
         if (code)
             pcre2_code_free(code);
     }
+
+    // Throws EcmaSyntaxError for what PCRE2 refuses.
+    void compileOnEngine(const ecma::ParsedPattern &parsed, const EcmaRegexOptions &options);
+    EcmaMatch matchOnEngine(QStringView subject, qsizetype from) const;
 };
 
 EcmaRegex::EcmaRegex(std::shared_ptr<const Compiled> compiled)
@@ -191,9 +196,9 @@ EcmaRegex::EcmaRegex(std::shared_ptr<const Compiled> compiled)
 {
 }
 
-EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
+void EcmaRegex::Compiled::compileOnEngine(const ecma::ParsedPattern &parsed,
+                                          const EcmaRegexOptions &options)
 {
-    const ecma::ParsedPattern parsed = ecma::parsePattern(source);
     ecma::Translation translation = ecma::translatePattern(parsed, options);
 
     uint32_t flags = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP
@@ -205,84 +210,95 @@ EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
     pcre2_set_parens_nest_limit(context, 1000);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code *code = pcre2_compile(
-        reinterpret_cast<PCRE2_SPTR>(translation.pattern.data()), translation.pattern.size(),
-        flags, &errorCode, &errorOffset, context);
+    code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translation.pattern.data()),
+                         translation.pattern.size(), flags, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (!code) {
         if (errorCode == PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH)
-            throw EcmaSyntaxError("look-behind of variable length is not supported");
+            throw EcmaSyntaxError("a look-behind of variable length that PCRE2 refuses");
         if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_COMPLICATED)
-            throw EcmaSyntaxError("look-behind has too many alternatives for the matching engine");
+            throw EcmaSyntaxError("a look-behind with more alternatives than PCRE2 takes");
         if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_LONG)
-            throw EcmaSyntaxError("look-behind longer than 65535 units is not supported");
-        throw EcmaSyntaxError("not supported by the matching engine: "
-                              + engineErrorText(errorCode));
+            throw EcmaSyntaxError("a look-behind longer than 65535 units");
+        throw EcmaSyntaxError("PCRE2 refuses it: " + engineErrorText(errorCode));
     }
-
-    auto compiled = std::make_shared<Compiled>();
-    compiled->code = code;
     // Without JIT (an unsupported CPU, or a system that forbids executable memory) the
     // interpreter runs the same code, only slower.
-    compiled->jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-    compiled->translated = QString::fromStdU16String(translation.pattern);
-    compiled->plan = std::move(translation.plan);
+    jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    translated = QString::fromStdU16String(translation.pattern);
+    plan = std::move(translation.plan);
+}
+
+EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
+{
+    const ecma::ParsedPattern parsed = ecma::parsePattern(source);
+    auto compiled = std::make_shared<Compiled>();
     compiled->groupNames = parsed.groupNames;
+    compiled->captureCount = parsed.captureCount;
+    compiled->exactReason = options.exactMatcherOnly ? QStringLiteral("chosen by the caller")
+                                                     : ecma::exactMatcherReason(parsed);
+    if (compiled->exactReason.isEmpty()) {
+        try {
+            compiled->compileOnEngine(parsed, options);
+        } catch (const EcmaSyntaxError &refusal) {
+            // The pattern is valid JavaScript: only PCRE2 cannot take it.
+            compiled->exactReason = QString::fromUtf8(refusal.what());
+        }
+    }
+    if (!compiled->exactReason.isEmpty())
+        compiled->exact = ecma::compileExactProgram(parsed, options);
     return EcmaRegex(std::move(compiled));
 }
 
-std::optional<EcmaMatch> EcmaRegex::match(QStringView subject, qsizetype from) const
+EcmaMatch EcmaRegex::match(QStringView subject, qsizetype from) const
 {
     if (from < 0)
         from = 0;
-    if (from > subject.size()) {
-        noteOutcome(MatchOutcome::NoMatch);
-        return std::nullopt;
-    }
+    if (from > subject.size())
+        return EcmaMatch(EcmaMatchStatus::NoMatch);
     const Compiled &compiled = *m_compiled;
+    if (!compiled.exact)
+        return compiled.matchOnEngine(subject, from);
+    ecma::ExactSearch search = ecma::exactSearch(*compiled.exact, subject, from, matchLimit);
+    if (search.status != EcmaMatchStatus::Matched)
+        return EcmaMatch(search.status);
+    return EcmaMatch(subject, std::move(search.offsets));
+}
+
+EcmaMatch EcmaRegex::Compiled::matchOnEngine(QStringView subject, qsizetype from) const
+{
     ThreadMatchResources &resources = threadResources();
-    pcre2_match_data *data = resources.dataFor(uint32_t(compiled.plan.engineGroupCount));
+    pcre2_match_data *data = resources.dataFor(uint32_t(plan.engineGroupCount));
 
     static const char16_t emptySubject[1] = {0};
     const char16_t *units = subject.isNull() ? emptySubject : subject.utf16();
 
-    ecma::MatchState state(compiled.plan, units, resources.records());
-    pcre2_set_callout(resources.context(), compiled.plan.callouts.empty() ? nullptr : onCallout,
-                      &state);
+    ecma::MatchState state(plan, units, resources.records());
+    pcre2_set_callout(resources.context(), plan.callouts.empty() ? nullptr : onCallout, &state);
     // The JIT's own entry skips the checks of pcre2_match, which the arguments pass by
     // construction; it is a good part of the cost of a search that fails early.
-    const auto search = compiled.jit ? pcre2_jit_match : pcre2_match;
+    const auto search = jit ? pcre2_jit_match : pcre2_match;
     int result = 0;
     while (true) {
         resources.records().clear();
-        result = search(compiled.code, reinterpret_cast<PCRE2_SPTR>(units),
-                        PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0, data,
-                        resources.context());
+        result = search(code, reinterpret_cast<PCRE2_SPTR>(units), PCRE2_SIZE(subject.size()),
+                        PCRE2_SIZE(from), 0, data, resources.context());
         if (result == PCRE2_ERROR_JIT_STACKLIMIT && resources.growJitStack())
             continue;
         break;
     }
-    if (result <= 0) {
-        if (result == PCRE2_ERROR_NOMATCH)
-            noteOutcome(MatchOutcome::NoMatch);
-        else if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT
-                 || result == PCRE2_ERROR_HEAPLIMIT || result == PCRE2_ERROR_JIT_STACKLIMIT
-                 || result == PCRE2_ERROR_NOMEMORY)
-            noteOutcome(MatchOutcome::ResourceLimit);
-        else
-            noteOutcome(MatchOutcome::EngineError);
-        return std::nullopt;
-    }
-    noteOutcome(MatchOutcome::Matched);
+    if (result == PCRE2_ERROR_NOMATCH)
+        return EcmaMatch(EcmaMatchStatus::NoMatch);
+    if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT
+        || result == PCRE2_ERROR_HEAPLIMIT || result == PCRE2_ERROR_JIT_STACKLIMIT
+        || result == PCRE2_ERROR_NOMEMORY)
+        return EcmaMatch(EcmaMatchStatus::GaveUp);
+    if (result <= 0)
+        return EcmaMatch(EcmaMatchStatus::EngineError);
     const ecma::EngineCaptures captures{pcre2_get_ovector_pointer(data), uint32_t(result)};
     CaptureOffsets offsets;
     state.readCaptures(captures, offsets);
     return EcmaMatch(subject, std::move(offsets));
-}
-
-bool EcmaRegex::lastMatchHitLimit()
-{
-    return lastMatchOutcome == MatchOutcome::ResourceLimit;
 }
 
 int EcmaRegex::groupNumber(QStringView name) const
@@ -297,7 +313,7 @@ int EcmaRegex::groupNumber(QStringView name) const
 
 int EcmaRegex::captureCount() const
 {
-    return m_compiled->plan.captureCount;
+    return m_compiled->captureCount;
 }
 
 QStringList EcmaRegex::groupNames() const
@@ -308,6 +324,11 @@ QStringList EcmaRegex::groupNames() const
             names.append(m_compiled->groupNames[group]);
     }
     return names;
+}
+
+QString EcmaRegex::exactMatcherReason() const
+{
+    return m_compiled->exactReason;
 }
 
 QString EcmaRegex::translatedPattern() const

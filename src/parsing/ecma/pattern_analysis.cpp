@@ -1,4 +1,4 @@
-#include "parsing/ecma_pattern_analysis.h"
+#include "parsing/ecma/pattern_analysis.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "parsing/ecma_capture_records.h"
+#include "parsing/ecma/capture_records.h"
 
 #include <algorithm>
 

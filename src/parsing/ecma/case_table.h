@@ -4,7 +4,7 @@
 
 namespace korvis::ecma {
 
-// Generated data (ecma_case_table.cpp, written by scripts/make-ecma-case-table.js).
+// Generated data (case_table.cpp, written by scripts/make-ecma-case-table.js).
 std::span<const char16_t> canonicalPairs();
 std::span<const char16_t> caseClasses();
 

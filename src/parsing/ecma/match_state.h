@@ -1,8 +1,8 @@
 #pragma once
 
-#include "parsing/ecma_capture_records.h"
-#include "parsing/ecma_match_plan.h"
-#include "parsing/ecma_regex.h"
+#include "parsing/ecma/capture_records.h"
+#include "parsing/ecma/match_plan.h"
+#include "parsing/ecma/regex.h"
 
 #include <QtGlobal>
 

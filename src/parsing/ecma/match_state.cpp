@@ -1,8 +1,8 @@
-#include "parsing/ecma_match_state.h"
+#include "parsing/ecma/match_state.h"
 
 #include <algorithm>
 
-#include "parsing/ecma_case_folding.h"
+#include "parsing/ecma/case_folding.h"
 
 namespace korvis::ecma {
 
