@@ -111,6 +111,27 @@ for _ in $(seq "$rounds"); do
     done
 done
 
+# --- one rule on the JavaScript-exact matcher (a variable-length look-behind) beside its twin
+# without look-behind on PCRE2, each given to every bank, over the same messages
+echo "Parsing with a look-behind rule and its twin, $rounds rounds…" >&2
+write_rule() {
+    node -e 'const banks = require(process.argv[1]);
+        console.log(JSON.stringify(banks.map((bank) => ({bankId: bank.id, type: "DEBIT",
+            description: "one rule", regex: process.argv[2]}))));' \
+        "$here/../resources/banks.json" "$1" >"$2"
+}
+write_rule '(?<=debited with ETB\s*)(?<amount>\d[\d,]*(?:\.\d+)?)' "$folder/exact_rule.json"
+write_rule 'debited with ETB\s*(?<amount>\d[\d,]*(?:\.\d+)?)' "$folder/twin_rule.json"
+declare -A rule_ms rule_cpu rule_matched
+for _ in $(seq "$rounds"); do
+    for rule in exact twin; do
+        result=$("$measure" parse "$folder/messages.jsonl" 1 3 "$folder/${rule}_rule.json")
+        rule_ms[$rule]=$(smaller "${rule_ms[$rule]:-}" "$(value ms "$result")")
+        rule_cpu[$rule]=$(smaller "${rule_cpu[$rule]:-}" "$(value cpuMs "$result")")
+        rule_matched[$rule]=$(value matched "$result")
+    done
+done
+
 # --- search, export, bundle: Google Benchmark, the search over the 1,000,000-row database's
 # newest 200,000 messages
 echo "Search, export and bundle benchmarks…" >&2
@@ -170,6 +191,11 @@ row "parse $message_count messages, 2 cores" \
         "${parse_ms[two]}")× 1 core's"
 row "  messages matched" "${parse_matched[one]}, ${parse_matched[two]}" \
     "node ${parse_matched[node]}" ""
+row "parse, one look-behind rule (exact matcher)" \
+    "$(milliseconds "${rule_ms[exact]}" "${rule_cpu[exact]}")" \
+    "twin on PCRE2 $(milliseconds "${rule_ms[twin]}" "${rule_cpu[twin]}")" \
+    "$(ratio "${rule_ms[exact]}" "${rule_ms[twin]}")× its time (≤ 1.5×)"
+row "  messages matched" "${rule_matched[exact]}" "twin ${rule_matched[twin]}" ""
 row "search 200,000 messages, 1 term" "$(milliseconds "$one_term" "$one_term_cpu")" "" "(≤ 8 ms)"
 row "search 200,000 messages, 3 terms" "$(milliseconds "$three_terms" "$three_terms_cpu")" "" \
     "(≤ 8 ms)"

@@ -4,10 +4,11 @@
 //   korvis_measure messages DB [FILE]   the load's candidate messages: their count and the
 //                                       UTF-16 bytes of their texts; with FILE, also written
 //                                       there as JSON lines [sender, text] for parse_node.mjs
-//   korvis_measure parse FILE THREADS RUNS
+//   korvis_measure parse FILE THREADS RUNS [PATTERNS]
 //                                       the parse stage over those messages on THREADS
 //                                       threads: the best wall-clock and processor time of RUNS
-//                                       runs, and how many messages a rule matched
+//                                       runs, and how many messages a rule matched; with the
+//                                       shipped rules, or those of the file PATTERNS
 //   korvis_measure run COMMAND...       a program's wall-clock time, processor time (all its
 //                                       threads) and peak resident memory, its output thrown
 //                                       away
@@ -46,8 +47,8 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: korvis_measure messages DB [FILE] | parse FILE THREADS RUNS"
-               " | run COMMAND...\n",
+    std::fputs("usage: korvis_measure messages DB [FILE] | parse FILE THREADS RUNS [PATTERNS]"
+               " | run COMMAND... | backup DEVICE PASSWORD DB RUNS\n",
                stderr);
     return 2;
 }
@@ -109,9 +110,11 @@ double processorSecondsSoFar()
     return processorSeconds(usage);
 }
 
-int parse(const char *file, int threads, int runs)
+int parse(const char *file, int threads, int runs, const char *patterns)
 {
-    const ConfigDocuments documents = ConfigDocuments::shipped();
+    ConfigDocuments documents = ConfigDocuments::shipped();
+    if (patterns)
+        documents.patternsJson = readTextFile(QString::fromLocal8Bit(patterns));
     const QList<RawRecord> records = readRecords(file);
     double bestMs = std::numeric_limits<double>::infinity();
     double bestProcessorMs = std::numeric_limits<double>::infinity();
@@ -208,8 +211,9 @@ int main(int argc, char **argv)
     try {
         if (command == "messages" && argc <= 4)
             return messages(argv[2], argc == 4 ? argv[3] : nullptr);
-        if (command == "parse" && argc == 5)
-            return parse(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        if (command == "parse" && (argc == 5 || argc == 6))
+            return parse(argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                         argc == 6 ? argv[5] : nullptr);
         if (command == "run")
             return run(argv + 2);
         if (command == "backup" && argc == 6)

@@ -92,6 +92,8 @@ public:
 
     ExactSearch search(qsizetype from)
     {
+        if (!containsRequiredText())
+            return {EcmaMatchStatus::NoMatch, {}};
         for (qsizetype start = from; start <= m_length; ++start) {
             if (m_program.firstUnits
                 && (start == m_length || !m_program.firstUnits->contains(m_units[start])))
@@ -112,6 +114,59 @@ public:
 
 private:
     enum class Outcome { Matched, Failed, GaveUp };
+
+    bool containsRequiredText() const
+    {
+        const std::u16string &text = m_program.requiredText;
+        if (text.empty())
+            return true;
+        const qsizetype length = qsizetype(text.size());
+        const QStringView subject(m_units, m_length);
+        // Places worth comparing the rest at are found by searching for the text's first unit
+        // in both cases, with the vectorised single-unit search; two candidates are kept so
+        // that each search runs over the subject once.
+        const char16_t first = text.front();
+        if (m_program.ignoreCase && first >= 0x80) {
+            for (qsizetype start = 0; start + length <= m_length; ++start) {
+                if (sameUnit(m_units[start], first) && restMatches(start, text))
+                    return true;
+            }
+            return false;
+        }
+        const char16_t other = m_program.ignoreCase && first >= u'A' && first <= u'Z'
+                                   ? char16_t(first + 0x20)
+                                   : first;
+        qsizetype nextFirst = subject.indexOf(QChar(first));
+        qsizetype nextOther = other == first ? -1 : subject.indexOf(QChar(other));
+        while (nextFirst >= 0 || nextOther >= 0) {
+            const bool takeFirst = nextOther < 0 || (nextFirst >= 0 && nextFirst < nextOther);
+            const qsizetype start = takeFirst ? nextFirst : nextOther;
+            if (start + length > m_length)
+                return false;
+            if (restMatches(start, text))
+                return true;
+            if (takeFirst)
+                nextFirst = subject.indexOf(QChar(first), start + 1);
+            else
+                nextOther = subject.indexOf(QChar(other), start + 1);
+        }
+        return false;
+    }
+
+    bool restMatches(qsizetype start, const std::u16string &text) const
+    {
+        for (std::size_t index = 1; index < text.size(); ++index) {
+            if (!sameUnit(m_units[start + qsizetype(index)], text[index]))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether a subject unit is a pattern unit given in canonical form when the case is ignored.
+    bool sameUnit(char16_t unit, char16_t patternUnit) const
+    {
+        return unit == patternUnit || (m_program.ignoreCase && canonicalize(unit) == patternUnit);
+    }
 
     bool step(std::uint64_t count = 1)
     {
@@ -167,9 +222,8 @@ private:
     {
         for (qsizetype index = 0; index < length; ++index) {
             const char16_t left = m_units[first + index];
-            const char16_t right = m_units[second + index];
-            if (left != right
-                && (!m_program.ignoreCase || canonicalize(left) != canonicalize(right)))
+            if (!sameUnit(m_units[second + index],
+                          m_program.ignoreCase ? canonicalize(left) : left))
                 return false;
         }
         return true;

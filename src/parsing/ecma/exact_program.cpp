@@ -44,6 +44,7 @@ public:
         const FirstUnits first = firstUnits(*m_parsed.root);
         if (!first.mayBeEmpty && !first.anything)
             m_program.firstUnits.emplace(first.units);
+        findRequiredText(*m_parsed.root);
         return std::move(m_program);
     }
 
@@ -206,6 +207,53 @@ private:
             written.firstCapture = captures.front();
             written.lastCapture = captures.back();
         }
+    }
+
+    // Keeps the longest run of literal characters that every match must take: those of a
+    // sequence that the match cannot avoid (inside groups, positive look-arounds and repetitions
+    // of at least one iteration).
+    void findRequiredText(const Node &node)
+    {
+        switch (node.kind) {
+        case NodeKind::Sequence: {
+            std::u16string run;
+            for (const NodePointer &child : node.children) {
+                if (child->kind == NodeKind::Character) {
+                    run.push_back(m_options.ignoreCase ? canonicalize(child->character)
+                                                       : child->character);
+                    continue;
+                }
+                keepRequired(run);
+                run.clear();
+                findRequiredText(*child);
+            }
+            keepRequired(run);
+            return;
+        }
+        case NodeKind::Character:
+            keepRequired(std::u16string(1, m_options.ignoreCase ? canonicalize(node.character)
+                                                                : node.character));
+            return;
+        case NodeKind::Group:
+            findRequiredText(*node.children.front());
+            return;
+        case NodeKind::LookAround:
+            if (!node.negative)
+                findRequiredText(*node.children.front());
+            return;
+        case NodeKind::Quantified:
+            if (node.minimum >= 1)
+                findRequiredText(*node.children.front());
+            return;
+        default:
+            return;
+        }
+    }
+
+    void keepRequired(const std::u16string &run)
+    {
+        if (run.size() > m_program.requiredText.size())
+            m_program.requiredText = run;
     }
 
     FirstUnits firstUnits(const Node &node) const

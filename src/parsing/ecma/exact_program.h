@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvis::ecma {
@@ -87,6 +88,10 @@ struct ExactProgram
     bool ignoreCase = false;
     // The units a match can begin with; none when a match may be empty or begin with anything.
     std::optional<UnitClass> firstUnits;
+    // A text that every match needs somewhere in the subject (it may lie before the match, in a
+    // look-behind), each unit in canonical form when the case is ignored; empty when there is
+    // none. A subject without it is ruled out in one pass.
+    std::u16string requiredText;
 
     // Where each kind of register lives in the matcher's state, after the capture slots.
     int captureSlots() const { return 2 * (captureCount + 1); }
