@@ -55,6 +55,7 @@ public:
         RulesOutcome outcome = m_parser.applyRules(bank, message.body, message.receivedAt);
         message.transaction = std::move(outcome.transaction);
         message.status = message.transaction ? MatchStatus::matched : MatchStatus::unmatched;
+        message.ruleIndex = outcome.ruleIndex;
         for (const int rule : std::as_const(outcome.exhaustedRules))
             ++m_exhausted[rule];
     }

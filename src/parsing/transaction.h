@@ -64,6 +64,7 @@ struct ScannedMessage
     std::optional<qint64> bankId;
     OptionalText bankShortName;
     MatchStatus status = MatchStatus::unknownBank;
+    int ruleIndex = -1; // the position in the rule list of the rule that parsed it
     BoxedOptional<Transaction> transaction;
 
     qint64 epochMs() const { return receivedAt.toMSecsSinceEpoch(); }

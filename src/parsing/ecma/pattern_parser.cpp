@@ -140,7 +140,7 @@ private:
         const qsizetype at = offset == -2 ? m_position : offset;
         const QString text = at >= 0 ? QStringLiteral("%1 at offset %2").arg(reason).arg(at)
                                      : reason;
-        throw EcmaSyntaxError(text.toStdString());
+        throw EcmaSyntaxError(text.toStdString(), at);
     }
 
     // JavaScript decides what `\N` and `\k` mean from the whole pattern, so count the capturing

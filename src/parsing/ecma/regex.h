@@ -12,12 +12,22 @@
 
 namespace korvis {
 
-// Raised when a pattern is not valid ECMAScript, or is valid but cannot be expressed on the
-// matching engine. what() is a one-line reason suitable for the rule-health report.
+// Raised when a pattern is not valid ECMAScript. what() is a one-line reason suitable for the
+// rule-health report, with the offset where the pattern goes wrong when there is one.
 class EcmaSyntaxError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EcmaSyntaxError(const std::string &reason, qsizetype offset = -1)
+        : std::runtime_error(reason)
+        , m_offset(offset)
+    {
+    }
+
+    // The UTF-16 offset into the pattern where it stops being valid; -1 when not known.
+    qsizetype offset() const { return m_offset; }
+
+private:
+    qsizetype m_offset;
 };
 
 struct EcmaRegexOptions
