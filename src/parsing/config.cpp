@@ -9,13 +9,22 @@
 namespace korvis {
 
 ParsingConfig ParsingConfig::fromJsonStrings(const QString &banksJson,
-                                             const QString &patternsJson)
+                                             const QString &patternsJson,
+                                             const QList<UserRule> &userRules)
 {
     const nlohmann::json banks = config_json::parseArrayDocument(banksJson, "banks.json");
     const nlohmann::json rules = config_json::parseArrayDocument(patternsJson, "sms_patterns.json");
 
     auto patterns = std::make_shared<std::vector<CompiledPattern>>();
-    patterns->reserve(rules.size());
+    patterns->reserve(rules.size() + std::size_t(userRules.size()));
+    const auto addUserRules = [&](bool before) {
+        for (const UserRule &rule : userRules) {
+            if (rule.enabled && rule.beforeBankRules == before)
+                patterns->emplace_back(rule.rule).userRule = true;
+        }
+    };
+    // A bank's rules are tried in list order.
+    addUserRules(true);
     for (std::size_t index = 0; index < rules.size(); ++index) {
         try {
             patterns->emplace_back(SmsPattern::fromJson(rules[index]));
@@ -24,6 +33,7 @@ ParsingConfig ParsingConfig::fromJsonStrings(const QString &banksJson,
                               + error.what());
         }
     }
+    addUserRules(false);
 
     ParsingConfig config;
     config.m_catalog = std::make_shared<const BankCatalog>(BankCatalog::fromJson(banks));

@@ -3,6 +3,7 @@
 #include "parsing/bank.h"
 #include "parsing/parser.h"
 #include "parsing/sms_pattern.h"
+#include "parsing/user_rules.h"
 
 #include <QString>
 
@@ -19,7 +20,10 @@ class ParsingConfig
 public:
     // Throws ConfigError when either text is not JSON, not an array of objects, or breaks a
     // strict key. A rule that does not compile is not an error: it stays, broken, in place.
-    static ParsingConfig fromJsonStrings(const QString &banksJson, const QString &patternsJson);
+    // The user's enabled rules join the list: those placed before their bank's rules ahead of
+    // the shipped ones, the others after them.
+    static ParsingConfig fromJsonStrings(const QString &banksJson, const QString &patternsJson,
+                                         const QList<UserRule> &userRules = {});
 
     const BankCatalog &catalog() const { return *m_catalog; }
     const std::vector<CompiledPattern> &patterns() const { return *m_patterns; }

@@ -37,6 +37,19 @@ SmsPattern SmsPattern::fromJson(const nlohmann::json &object)
     return pattern;
 }
 
+nlohmann::json SmsPattern::toJson() const
+{
+    nlohmann::json object{{"bankId", bankId},
+                          {"type", type.toStdString()},
+                          {"regex", regex.toStdString()},
+                          {"description", description.toStdString()}};
+    if (refRequired)
+        object["refRequired"] = *refRequired;
+    if (hasAccount)
+        object["hasAccount"] = *hasAccount;
+    return object;
+}
+
 // The textual search for "(?<" NAME ">", left to right without overlaps: the same answer as
 // the expression \(\?<([A-Za-z_][A-Za-z0-9_]*)> would give, without compiling one.
 QStringList namedGroups(QStringView source)

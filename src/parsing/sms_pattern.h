@@ -21,6 +21,10 @@ struct SmsPattern
     std::optional<bool> hasAccount;
 
     static SmsPattern fromJson(const nlohmann::json &object);
+    // The element as sms_patterns.json holds it; the two flags only when set.
+    nlohmann::json toJson() const;
+
+    friend bool operator==(const SmsPattern &, const SmsPattern &) = default;
 };
 
 // The named-group names a source declares, found textually, in order of first appearance.
@@ -37,6 +41,7 @@ struct CompiledPattern
     std::optional<EcmaRegex> compiled; // absent when the source does not compile
     QString brokenReason;              // one line, set exactly when the rule is broken
     QStringList groups;
+    bool userRule = false;             // from the user's own rules document
 };
 
 } // namespace korvis
