@@ -1,0 +1,25 @@
+#pragma once
+
+#include "parsing/user_rules.h"
+
+#include <QList>
+#include <QString>
+
+namespace korvis {
+
+// The user's rules document, in the data folder that the window and the command line share.
+QString userRulesPath();
+
+struct LoadedUserRules
+{
+    QList<UserRule> rules;
+    QString error; // the document exists but cannot be read or is broken; no rules then
+};
+
+// No document is no rules, not an error: the user has written none yet.
+LoadedUserRules loadUserRules(const QString &path = userRulesPath());
+
+// Replaces the document durably, making its folder when needed. Throws FileWriteError.
+void saveUserRules(const QList<UserRule> &rules, const QString &path = userRulesPath());
+
+} // namespace korvis
