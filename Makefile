@@ -4,6 +4,8 @@ RELEASE_DIR ?= build-release
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+PACKAGE_DIR ?= build-package
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 CLI = $(BUILD_DIR)/src/cli/korvis-export-cli
 WINDOW = $(BUILD_DIR)/src/shell/korvis-export
@@ -11,6 +13,7 @@ WINDOW_APP = $(BUILD_DIR)/src/shell/korvis-export.app
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 
 .PHONY: all deps configure build test test-asan fuzz demo bench config screenshots clean
+.PHONY: install uninstall package package-check
 
 all: build
 
@@ -79,6 +82,36 @@ config: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@$(CLI) rules
 	@$(CLI) samples || echo "Some sample messages no longer get their expected verdict: update resources/sample_messages.json."
+
+# The programs and their data into PREFIX (DESTDIR honoured), stripped; uninstall removes every
+# file that the last install wrote, by its list.
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target korvis_installable
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" --strip
+	@cp $(BUILD_DIR)/install_manifest.txt $(BUILD_DIR)/installed_files.txt
+
+uninstall:
+	@cmake -DMANIFEST=$(BUILD_DIR)/installed_files.txt -P cmake/Uninstall.cmake
+
+# The Debian package, from a Release build of the two programs only, with Debian's own
+# hardening flags (less the debugging information, which the package strips anyway).
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+	DEB_CFLAGS_MAINT_STRIP="-g -O2" DEB_CXXFLAGS_MAINT_STRIP="-g -O2" dpkg-buildflags --get
+package: deps
+	@cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DKORVIS_BUILD_TESTS=OFF -DKORVIS_BUILD_BENCH=OFF \
+		-DKORVIS_INSTALL_ZSH_COMPLETIONDIR:STRING=share/zsh/vendor-completions \
+		-DCMAKE_C_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CFLAGS)" \
+		-DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS) --target korvis_installable
+	@rm -f $(PACKAGE_DIR)/korvis-export_*.deb
+	@cd $(PACKAGE_DIR) && cpack -G DEB
+	@ls $(PACKAGE_DIR)/korvis-export_*.deb
+
+# The package, then what Debian and the software centres check in it.
+package-check: package
+	@packaging/check-package $(PACKAGE_DIR)/korvis-export_*.deb
 
 clean:
 	@rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -1,0 +1,37 @@
+# Removes what an install wrote, by its list of files:
+#   cmake -DMANIFEST=build/installed_files.txt -P cmake/Uninstall.cmake
+# The folders that are the program's own (its documentation folder, a macOS bundle) go too once
+# empty; shared ones such as bin/ or share/man/man1/ stay.
+if(NOT MANIFEST)
+    message(FATAL_ERROR "Give the list of installed files with -DMANIFEST=FILE")
+endif()
+if(NOT EXISTS "${MANIFEST}")
+    message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build")
+endif()
+
+file(STRINGS "${MANIFEST}" installed)
+set(removed 0)
+set(folders)
+foreach(file IN LISTS installed)
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+        file(REMOVE "${file}")
+        math(EXPR removed "${removed} + 1")
+    endif()
+    get_filename_component(folder "${file}" DIRECTORY)
+    list(APPEND folders "${folder}")
+endforeach()
+
+list(REMOVE_DUPLICATES folders)
+foreach(folder IN LISTS folders)
+    while(folder MATCHES "korvis-export" AND IS_DIRECTORY "${folder}")
+        file(GLOB left "${folder}/*" "${folder}/.*")
+        if(left)
+            break()
+        endif()
+        file(REMOVE_RECURSE "${folder}")
+        get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+endforeach()
+file(REMOVE "${MANIFEST}")
+list(LENGTH installed listed)
+message(STATUS "Removed ${removed} of the ${listed} installed files")
