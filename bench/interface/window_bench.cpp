@@ -27,10 +27,7 @@ struct LoadedWindow
 {
     LoadedWindow()
         : preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat),
-          documents(ConfigDocuments::shipped()),
-          model(documents.banksJson,
-                ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-                documents.patternsJson, &preferences),
+          model(ConfigDocuments::shipped(), &preferences),
           root(model, ui::NativeDialogs::system())
     {
         model.setDatabasePath(folder.filePath(QStringLiteral("chat.db")));
@@ -46,7 +43,6 @@ struct LoadedWindow
 
     QTemporaryDir folder;
     QSettings preferences;
-    ConfigDocuments documents;
     AppModel model;
     ui::RootView root;
 };

@@ -28,12 +28,10 @@ void runInBackground(QObject *receiver, Work &&work, Done &&done)
 
 } // namespace
 
-AppModel::AppModel(QString banksJson, ParsingConfig config, QString patternsJson,
-                   QSettings *preferences, QObject *parent)
+AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent)
     : QObject(parent)
-    , m_config(std::move(config))
-    , m_banksJson(std::move(banksJson))
-    , m_patternsJson(std::move(patternsJson))
+    , m_documents(std::move(documents))
+    , m_config(ParsingConfig::fromJsonStrings(m_documents.banksJson, m_documents.patternsJson))
     , m_preferences(preferences)
     , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
 {
@@ -58,13 +56,19 @@ void AppModel::log(const QString &message, LogLevel level)
     m_log.push_front({QDateTime::currentDateTime(), level, message});
     if (qsizetype(m_log.size()) > maximumLogEntries)
         m_log.resize(maximumLogEntries);
-    emit changed();
+    emit logged(m_log.front());
+}
+
+void AppModel::record(OperationSummary &summary, const QString &message, LogLevel level)
+{
+    log(message, level);
+    summary.lines.append(m_log.front());
 }
 
 void AppModel::setSource(MessageSource source)
 {
     m_source = std::move(source);
-    emit changed();
+    emit sourceChanged();
 }
 
 void AppModel::setExportFolder(const std::optional<QString> &folder)
@@ -75,20 +79,22 @@ void AppModel::setExportFolder(const std::optional<QString> &folder)
     else
         m_preferences->remove(QLatin1String(preference_keys::exportFolder));
     m_preferences->sync();
-    emit changed();
+    emit preferencesChanged();
 }
 
 void AppModel::setActivity(Activity activity)
 {
     m_activity = std::move(activity);
-    emit changed();
+    emit activityChanged();
 }
 
 void AppModel::load()
 {
+    m_loadSummary = {};
     setActivity(ScanningActivity{});
-    log(m_source.isImage() ? QStringLiteral("Scanning %1…").arg(m_source.description())
-                           : QStringLiteral("Scanning chat.db…"));
+    record(m_loadSummary, m_source.isImage()
+                              ? QStringLiteral("Scanning %1…").arg(m_source.description())
+                              : QStringLiteral("Scanning chat.db…"));
     runInBackground<ScanResult>(
         this,
         [source = m_source, progress = m_scanProgress] { return scanStage(source, progress); },
@@ -100,28 +106,31 @@ void AppModel::scanFinished(ScanResult result)
     if (result.failure) {
         if (result.failure->type == WorkerFailure::Type::accessDenied) {
             setActivity(NeedsAccessActivity{});
-            log(QStringLiteral("Full Disk Access needed."), LogLevel::error);
+            record(m_loadSummary, QStringLiteral("Full Disk Access needed."), LogLevel::error);
         } else {
             setActivity(FailedActivity{result.failure->text});
-            log(QStringLiteral("Scan failed: ") + result.failure->text, LogLevel::error);
+            record(m_loadSummary, QStringLiteral("Scan failed: ") + result.failure->text,
+                   LogLevel::error);
         }
-        emit loadFinished();
+        emit loadFinished(m_loadSummary);
         return;
     }
     if (result.records.isEmpty()) {
         m_messages.clear();
         m_searchIndex = SearchIndex();
+        emit messagesChanged();
         setActivity(ReadyActivity{});
-        log(QStringLiteral("No bank SMS found."));
-        emit loadFinished();
+        record(m_loadSummary, QStringLiteral("No bank SMS found."));
+        emit loadFinished(m_loadSummary);
         return;
     }
     setActivity(ParsingActivity{result.records.size()});
-    log(QStringLiteral("Parsing %1 message(s)…").arg(result.records.size()));
+    record(m_loadSummary, QStringLiteral("Parsing %1 message(s)…").arg(result.records.size()));
     // The records move on to the parse stage, which lets go of them before building the index.
     runInBackground<ParseResult>(
         this,
-        [request = ParseRequest{m_banksJson, m_patternsJson, std::move(result.records)},
+        [request = ParseRequest{m_documents.banksJson, m_documents.patternsJson,
+                                std::move(result.records)},
          indexed = m_searchIndexed]() mutable { return parseStage(std::move(request), indexed); },
         [this](const ParseResult &parsed) { parseFinished(parsed); });
 }
@@ -131,21 +140,23 @@ void AppModel::parseFinished(const ParseResult &result)
     // A parse failure is handled like a scan failure: the previous list stays on screen.
     if (result.failure) {
         setActivity(FailedActivity{result.failure->text});
-        log(QStringLiteral("Parse failed: ") + result.failure->text, LogLevel::error);
-        emit loadFinished();
+        record(m_loadSummary, QStringLiteral("Parse failed: ") + result.failure->text,
+               LogLevel::error);
+        emit loadFinished(m_loadSummary);
         return;
     }
     m_messages = result.messages;
     m_searchIndex = result.searchIndex;
+    emit messagesChanged();
     setActivity(ReadyActivity{});
     logExhaustedRules(result.exhaustedRules);
     const Stats summary = stats();
-    log(QStringLiteral("Loaded %1: %2 parsed, %3 unmatched, %4 non-bank.")
-            .arg(summary.total)
-            .arg(summary.parsed)
-            .arg(summary.unmatched)
-            .arg(summary.nonBank));
-    emit loadFinished();
+    record(m_loadSummary, QStringLiteral("Loaded %1: %2 parsed, %3 unmatched, %4 non-bank.")
+                              .arg(summary.total)
+                              .arg(summary.parsed)
+                              .arg(summary.unmatched)
+                              .arg(summary.nonBank));
+    emit loadFinished(m_loadSummary);
 }
 
 // One line per rule, before the summary, so that the summary stays the load's closing line.
@@ -156,10 +167,11 @@ void AppModel::logExhaustedRules(const ExhaustedRuleCounts &exhausted)
         QString name = QStringLiteral("Rule #%1").arg(rule + 1);
         if (std::size_t(rule) < patterns.size() && !patterns[rule].pattern.description.isEmpty())
             name += QStringLiteral(" · ") + patterns[rule].pattern.description;
-        log(QStringLiteral("%1 — gave up on %2 message(s) that would take too long to match; "
-                           "it’s treated as not matching them.")
-                .arg(name, QString::number(messages)),
-            LogLevel::warn);
+        record(m_loadSummary,
+               QStringLiteral("%1 — gave up on %2 message(s) that would take too long to match; "
+                              "it’s treated as not matching them.")
+                   .arg(name, QString::number(messages)),
+               LogLevel::warn);
     }
 }
 
@@ -170,6 +182,7 @@ namespace korvis {
 void AppModel::exportMessages(const QSet<QString> &excluded, const QString &folder,
                               std::optional<qint64> fromMs, std::optional<qint64> toMs)
 {
+    m_exportSummary = {};
     const ExportFilter::Prepared scope{excluded, fromMs, toMs};
     ExportRequest request{{}, {}, folder};
     for (const ScannedMessage &message : std::as_const(m_messages)) {
@@ -181,13 +194,15 @@ void AppModel::exportMessages(const QSet<QString> &excluded, const QString &fold
             request.failures.append(message);
     }
     if (request.transactions.isEmpty() && request.failures.isEmpty()) {
-        log(QStringLiteral("No messages match the current filters."), LogLevel::warn);
-        emit exportFinished();
+        record(m_exportSummary, QStringLiteral("No messages match the current filters."),
+               LogLevel::warn);
+        emit exportFinished(m_exportSummary);
         return;
     }
     const qsizetype total = request.transactions.size();
     setActivity(ExportingActivity{0, total});
-    log(QStringLiteral("Writing %1 transaction(s) to %2…").arg(total).arg(folder));
+    record(m_exportSummary,
+           QStringLiteral("Writing %1 transaction(s) to %2…").arg(total).arg(folder));
     runInBackground<ExportResult>(
         this, [request = std::move(request)] { return exportStage(request); },
         [this](const ExportResult &result) { exportWritten(result); });
@@ -197,8 +212,8 @@ void AppModel::exportWritten(const ExportResult &result)
 {
     const auto fail = [this](const QString &text) {
         setActivity(FailedActivity{text});
-        log(QStringLiteral("Export failed: ") + text, LogLevel::error);
-        emit exportFinished();
+        record(m_exportSummary, QStringLiteral("Export failed: ") + text, LogLevel::error);
+        emit exportFinished(m_exportSummary);
     };
     if (result.failure) {
         fail(*result.failure);
@@ -209,6 +224,7 @@ void AppModel::exportWritten(const ExportResult &result)
     m_preferences->setValue(QLatin1String(preference_keys::lastExportDate),
                             now.toMSecsSinceEpoch());
     m_preferences->sync();
+    emit preferencesChanged();
     if (m_preferences->status() != QSettings::NoError) {
         fail(QStringLiteral("Couldn't save the export date in the preferences."));
         return;
@@ -224,8 +240,8 @@ void AppModel::exportWritten(const ExportResult &result)
     }
     summary += QStringLiteral(
         ". Move the file(s) to the Korvis folder on your iPhone; it imports on next launch.");
-    log(summary);
-    emit exportFinished();
+    record(m_exportSummary, summary);
+    emit exportFinished(m_exportSummary);
 }
 
 } // namespace korvis

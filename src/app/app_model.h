@@ -4,10 +4,12 @@
 #include "app/export_worker.h"
 #include "app/load_workers.h"
 #include "app/log_entry.h"
+#include "app/operation_summary.h"
 #include "app/search_index.h"
 #include "app/stats.h"
 #include "messages/message_source.h"
 #include "parsing/config.h"
+#include "parsing/config_documents.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,9 +31,9 @@ class AppModel : public QObject
 public:
     static constexpr qsizetype maximumLogEntries = 500;
 
-    // `preferences` must outlive the model.
-    AppModel(QString banksJson, ParsingConfig config, QString patternsJson,
-             QSettings *preferences, QObject *parent = nullptr);
+    // Builds the configuration from `documents` (throws ConfigError as it does); the parse
+    // workers build theirs from the same texts. `preferences` must outlive the model.
+    AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent = nullptr);
 
     const ParsingConfig &config() const { return m_config; }
     // Where loads read: the user's chat.db unless told otherwise.
@@ -58,7 +60,8 @@ public:
     // the views offer none while the activity is busy.
     void load();
     // Writes the import files for the loaded messages that the filter's bounds and excluded
-    // senders admit (fromMs inclusive, toMs exclusive); ends with exportFinished().
+    // senders admit (fromMs inclusive, toMs exclusive); ends with exportFinished(), which may
+    // come before this returns.
     void exportMessages(const QSet<QString> &excluded, const QString &folder,
                         std::optional<qint64> fromMs, std::optional<qint64> toMs);
 
@@ -70,20 +73,29 @@ public:
     void setScanProgress(ScanProgress progress) { m_scanProgress = std::move(progress); }
 
 signals:
-    void changed();
-    void loadFinished();
-    void exportFinished();
+    // A load replaced messages() and searchIndex().
+    void messagesChanged();
+    void activityChanged();
+    // `entry` is now the newest line of logs().
+    void logged(const korvis::LogEntry &entry);
+    // The export folder or the last export date changed.
+    void preferencesChanged();
+    void sourceChanged();
+    void loadFinished(const korvis::OperationSummary &summary);
+    void exportFinished(const korvis::OperationSummary &summary);
 
 private:
+    // Logs a line of the operation that `summary` follows.
+    void record(OperationSummary &summary, const QString &message,
+                LogLevel level = LogLevel::info);
     void setActivity(Activity activity);
     void scanFinished(ScanResult result);
     void parseFinished(const ParseResult &result);
     void logExhaustedRules(const ExhaustedRuleCounts &exhausted);
     void exportWritten(const ExportResult &result);
 
+    ConfigDocuments m_documents;
     ParsingConfig m_config;
-    QString m_banksJson;
-    QString m_patternsJson;
     QSettings *m_preferences;
     MessageSource m_source;
     QList<ScannedMessage> m_messages;
@@ -94,6 +106,8 @@ private:
     std::optional<QString> m_exportFolder;
     std::optional<QDateTime> m_lastExportDate;
     ScanProgress m_scanProgress;
+    OperationSummary m_loadSummary;
+    OperationSummary m_exportSummary;
 };
 
 namespace preference_keys {

@@ -21,24 +21,20 @@ int exportCommand(const CliContext &context)
     if (const int status = session.load(context.out); status != success)
         return status;
     AppModel &model = session.model();
-    const qsizetype logLinesBefore = model.logs().size();
+    std::optional<OperationSummary> summary;
     QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&model, &AppModel::exportFinished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
+    QObject::connect(&model, &AppModel::exportFinished, &loop,
+                     [&](const OperationSummary &finished) {
+                         summary = finished;
+                         loop.quit();
+                     });
     model.exportMessages(filter.excluded, folder, filter.fromMs(), filter.toMs());
-    if (!finished)
+    if (!summary)
         loop.exec();
 
-    // The export's own log lines, oldest first.
-    const QList<LogEntry> logs = model.logs();
-    // A load logs a handful of lines, far below the log's cap, so the count is exact.
-    const qsizetype newLines = logs.size() - logLinesBefore;
-    for (qsizetype index = newLines - 1; index >= 0; --index) {
-        QTextStream &stream = logs[index].level == LogLevel::error ? context.err : context.out;
-        stream << logs[index].message << '\n';
+    for (const LogEntry &line : summary->lines) {
+        QTextStream &stream = line.level == LogLevel::error ? context.err : context.out;
+        stream << line.message << '\n';
     }
     return std::holds_alternative<FailedActivity>(model.activity()) ? failure : success;
 }

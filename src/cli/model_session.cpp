@@ -10,11 +10,7 @@ ModelSession::ModelSession(const CliContext &context)
     : m_context(context)
     , m_preferences(openPreferences())
 {
-    const ConfigDocuments documents = context.configDocuments();
-    m_model = std::make_unique<AppModel>(
-        documents.banksJson,
-        ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-        documents.patternsJson, m_preferences.get());
+    m_model = std::make_unique<AppModel>(context.configDocuments(), m_preferences.get());
     m_model->setSource(messageSource(context));
     // No command searches the ledger: its loads skip the index.
     m_model->setSearchIndexed(false);
@@ -24,19 +20,20 @@ ModelSession::ModelSession(const CliContext &context)
 
 int ModelSession::load(QTextStream &out)
 {
-    const qsizetype logLinesBefore = m_model->logs().size();
+    OperationSummary summary;
     QEventLoop loop;
-    QObject::connect(m_model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
+    QObject::connect(m_model.get(), &AppModel::loadFinished, &loop,
+                     [&](const OperationSummary &finished) {
+                         summary = finished;
+                         loop.quit();
+                     });
     m_model->load();
     loop.exec();
     m_progress.finish();
 
-    // Warnings of the load (rules that gave up on messages), oldest first.
-    const QList<LogEntry> logs = m_model->logs();
-    for (qsizetype index = logs.size() - logLinesBefore - 1; index >= 0; --index) {
-        if (logs[index].level == LogLevel::warn)
-            m_context.err << logs[index].message << '\n';
-    }
+    // Rules that gave up on messages.
+    for (const QString &warning : summary.warnings())
+        m_context.err << warning << '\n';
 
     const Activity &activity = m_model->activity();
     if (std::holds_alternative<NeedsAccessActivity>(activity)) {
@@ -48,7 +45,7 @@ int ModelSession::load(QTextStream &out)
         m_context.err << failed->message << '\n';
         return failure;
     }
-    out << m_model->logs().first().message << '\n';
+    out << summary.closingLine() << '\n';
     return success;
 }
 

@@ -7,6 +7,7 @@
 #include "transfer/transfer_result_text.h"
 #include "transfer/transfer_session.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QHostAddress>
@@ -62,6 +63,23 @@ bool waitFor(const QFuture<Result> &future)
     return future.isFinished();
 }
 
+// Stops the session and prints how it ended; returns the exit status.
+int reportEnd(const CliContext &context, TransferSession &transfer)
+{
+    const TransferStage stage = transfer.stage();
+    transfer.dispose();
+    if (stage == TransferStage::finished) {
+        context.out << transferResultText(transfer.result()) << '\n';
+        return success;
+    }
+    if (stage == TransferStage::stopped) {
+        context.err << transfer.stopMessage().value_or(QString()) << '\n';
+        return failure;
+    }
+    context.out << "Stopped.\n";
+    return success;
+}
+
 } // namespace
 
 int sendCommand(const CliContext &context)
@@ -80,13 +98,13 @@ int sendCommand(const CliContext &context)
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signalNumber, onInterrupt);
     context.out << "Preparing a secure connection…\n" << Qt::flush;
-    std::shared_ptr<TransferSession> transfer;
+    TransferSessionPointer transfer;
     try {
-        QFuture<std::shared_ptr<TransferSession>> started =
+        QFuture<TransferSessionPointer> started =
             TransferSession::start(QString::fromUtf8(bundle.text), options);
         if (!waitFor(started))
             return success;
-        transfer = started.result();
+        transfer = started.takeResult();
     } catch (const TransferException &error) {
         context.err << error.message() << '\n';
         return failure;
@@ -129,18 +147,11 @@ int sendCommand(const CliContext &context)
     interruptCheck.start(100);
     loop.exec();
 
-    const TransferStage stage = transfer->stage();
-    transfer->dispose();
-    if (stage == TransferStage::finished) {
-        context.out << transferResultText(transfer->result()) << '\n';
-        return success;
-    }
-    if (stage == TransferStage::stopped) {
-        context.err << transfer->stopMessage().value_or(QString()) << '\n';
-        return failure;
-    }
-    context.out << "Stopped.\n";
-    return success;
+    const int status = reportEnd(context, *transfer);
+    transfer.reset();
+    // No event loop turns after this command, so the session goes now rather than later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
 
 } // namespace korvis::cli

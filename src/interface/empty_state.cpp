@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
-#include <QVBoxLayout>
+#include <QStackedLayout>
 
 #include "app/app_model.h"
 #include "interface/kit/bar_button.h"
@@ -29,14 +29,14 @@ const QString notReadBackupText = QStringLiteral(
 EmptyState::EmptyState(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_pages(new QStackedLayout(this))
     , m_reader([this] { m_model.load(); })
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     // It shares the ledger's place, whose width the window decides: the row of two source
     // buttons must not hold the window wider than the ledger needs.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    refresh();
+    buildPanes();
+    connect(&model, &AppModel::activityChanged, this, &EmptyState::showActivity);
 }
 
 void EmptyState::openFullDiskAccess([[maybe_unused]] const QString &databaseFolder)
@@ -54,10 +54,15 @@ void EmptyState::openFullDiskAccess([[maybe_unused]] const QString &databaseFold
 void EmptyState::setHostSystem(HostSystem system)
 {
     m_system = system;
-    refresh();
+    buildPanes();
 }
 
-void EmptyState::refresh()
+EmptyPane *EmptyState::pane() const
+{
+    return static_cast<EmptyPane *>(m_pages->currentWidget());
+}
+
+void EmptyState::buildPanes()
 {
     const auto load = [this] { m_model.load(); };
     const auto button = [this](const QString &label, bool primary,
@@ -69,47 +74,52 @@ void EmptyState::refresh()
             created->setEnabled(false);
         return created;
     };
+    for (EmptyPane *old : {m_failed, m_needsAccess, m_busy, m_waiting}) {
+        if (old) {
+            m_pages->removeWidget(old);
+            old->deleteLater();
+        }
+    }
 
-    const Activity &activity = m_model.activity();
     const QString &waitingText = m_system == HostSystem::macOS ? notReadText : notReadBackupText;
-    EmptyPane *pane = nullptr;
-    if (const auto *failed = std::get_if<FailedActivity>(&activity)) {
-        pane = new EmptyPane(QStringLiteral("The scan stopped"), failed->message,
+    m_failed = new EmptyPane(QStringLiteral("The scan stopped"), QString(),
                              {button(QStringLiteral("Try again"), true, load)});
-    } else if (std::holds_alternative<NeedsAccessActivity>(activity)) {
-        const auto open = [this] { m_opener(QFileInfo(m_model.databasePath()).absolutePath()); };
-        pane = new EmptyPane(
-            QStringLiteral("Korvis Export cannot read chat.db"),
-            QStringLiteral("macOS keeps forwarded messages behind Full Disk Access. Grant it to "
-                           "this app in System Settings, then load again. A debug build counts "
-                           "as a separate app from an installed one."),
-            {button(QStringLiteral("Open System Settings"), true, open),
-             button(QStringLiteral("Load"), false, load)});
-    } else if (isBusy(activity)) {
-        pane = new EmptyPane(notReadTitle, waitingText,
-                             {button(QStringLiteral("Reading…"), true, {})});
-    } else {
-        const auto read = [this] { m_reader(); };
-        const auto openBackup = [this] { emit openBackupRequested(); };
-        const QString readLabel = QStringLiteral("Read chat.db");
-        const QString backupLabel = QStringLiteral("Open phone backup…");
-        pane = new EmptyPane(notReadTitle, waitingText,
-                             m_system == HostSystem::macOS
-                                 ? QList<QWidget *>{button(readLabel, true, read),
-                                                    button(backupLabel, false, openBackup)}
-                                 : QList<QWidget *>{button(backupLabel, true, openBackup),
-                                                    button(readLabel, false, read)});
-    }
+    const auto open = [this] { m_opener(QFileInfo(m_model.databasePath()).absolutePath()); };
+    m_needsAccess = new EmptyPane(
+        QStringLiteral("Korvis Export cannot read chat.db"),
+        QStringLiteral("macOS keeps forwarded messages behind Full Disk Access. Grant it to "
+                       "this app in System Settings, then load again. A debug build counts "
+                       "as a separate app from an installed one."),
+        {button(QStringLiteral("Open System Settings"), true, open),
+         button(QStringLiteral("Load"), false, load)});
+    m_busy =
+        new EmptyPane(notReadTitle, waitingText, {button(QStringLiteral("Reading…"), true, {})});
+    const auto read = [this] { m_reader(); };
+    const auto openBackup = [this] { emit openBackupRequested(); };
+    const QString readLabel = QStringLiteral("Read chat.db");
+    const QString backupLabel = QStringLiteral("Open phone backup…");
+    m_waiting = new EmptyPane(notReadTitle, waitingText,
+                              m_system == HostSystem::macOS
+                                  ? QList<QWidget *>{button(readLabel, true, read),
+                                                     button(backupLabel, false, openBackup)}
+                                  : QList<QWidget *>{button(backupLabel, true, openBackup),
+                                                     button(readLabel, false, read)});
+    for (EmptyPane *pane : {m_failed, m_needsAccess, m_busy, m_waiting})
+        m_pages->addWidget(pane);
+    showActivity();
+}
 
-    // The old pane may be the sender of the click that led here, so it goes once that is
-    // handled.
-    if (m_pane) {
-        layout()->removeWidget(m_pane);
-        m_pane->hide();
-        m_pane->deleteLater();
+void EmptyState::showActivity()
+{
+    const Activity &activity = m_model.activity();
+    if (const auto *failed = std::get_if<FailedActivity>(&activity)) {
+        m_failed->setBody(failed->message);
+        m_pages->setCurrentWidget(m_failed);
+    } else if (std::holds_alternative<NeedsAccessActivity>(activity)) {
+        m_pages->setCurrentWidget(m_needsAccess);
+    } else {
+        m_pages->setCurrentWidget(isBusy(activity) ? m_busy : m_waiting);
     }
-    m_pane = pane;
-    layout()->addWidget(m_pane);
 }
 
 } // namespace korvis::ui

@@ -7,6 +7,8 @@
 
 #include "interface/host_system.h"
 
+class QStackedLayout;
+
 namespace korvis {
 class AppModel;
 }
@@ -16,7 +18,8 @@ namespace korvis::ui {
 class EmptyPane;
 
 // Stands in for the ledger while no message is loaded: says what the program waits for and
-// offers the one action that moves things on, following the model's activity.
+// offers the one action that moves things on, following the model's activity. Its panes are
+// made once, one per kind of activity, and the activity picks the one shown.
 class EmptyState : public QWidget
 {
     Q_OBJECT
@@ -29,9 +32,8 @@ public:
 
     explicit EmptyState(AppModel &model, QWidget *parent = nullptr);
 
-    // Rebuilds the pane from the model's activity and the palette in force.
-    void refresh();
-    EmptyPane *pane() const { return m_pane; }
+    // The pane shown.
+    EmptyPane *pane() const;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     void setReader(Reader reader) { m_reader = std::move(reader); }
     // Which of the two sources comes first depends on the platform: chat.db exists on macOS
@@ -47,8 +49,15 @@ signals:
     void openBackupRequested();
 
 private:
+    void buildPanes();
+    void showActivity();
+
     AppModel &m_model;
-    EmptyPane *m_pane = nullptr;
+    QStackedLayout *m_pages;
+    EmptyPane *m_failed = nullptr;
+    EmptyPane *m_needsAccess = nullptr;
+    EmptyPane *m_busy = nullptr;
+    EmptyPane *m_waiting = nullptr;
     Opener m_opener = &EmptyState::openFullDiskAccess;
     Reader m_reader;
     HostSystem m_system = currentHostSystem();

@@ -23,25 +23,18 @@ FieldCell::FieldCell(const QString &label, const std::optional<QString> &value, 
                      std::optional<QColor> dotColor, QWidget *parent)
     : QWidget(parent)
     , m_label(label)
-    , m_dotColor(std::move(dotColor))
+    , m_mono(mono)
+    , m_dot(new Surface(QColor()))
+    , m_caption(styledLabel(label.toUpper(), {}))
+    , m_value(new SelectableText({}))
 {
-    const LedgerPalette &palette = ledger();
     auto *caption = new QHBoxLayout;
     caption->setContentsMargins(0, 0, 0, 0);
     caption->setSpacing(dotGap);
-    if (m_dotColor) {
-        auto *dot = new Surface(*m_dotColor);
-        dot->setFixedSize(dotSize, dotSize);
-        caption->addWidget(dot, 0, Qt::AlignVCenter);
-    }
-    caption->addWidget(styledLabel(label.toUpper(), labelStyle(palette)));
+    m_dot->setFixedSize(dotSize, dotSize);
+    caption->addWidget(m_dot, 0, Qt::AlignVCenter);
+    caption->addWidget(m_caption);
     caption->addStretch();
-
-    const bool present = value && !value->isEmpty();
-    const TextStyle style = !present ? TextStyle{uiFont(valueSize), palette.inkFaint}
-                            : mono   ? monoStyle(palette.ink, valueSize)
-                                     : TextStyle{uiFont(valueSize), palette.ink};
-    m_value = new SelectableText(style, present ? *value : QStringLiteral("—"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +43,22 @@ FieldCell::FieldCell(const QString &label, const std::optional<QString> &value, 
     column->addWidget(m_value);
     // Cells of a row share its width equally, whatever their texts.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setValue(value, std::move(dotColor));
+}
+
+void FieldCell::setValue(const std::optional<QString> &value, std::optional<QColor> dotColor)
+{
+    const LedgerPalette &palette = ledger();
+    m_dotColor = std::move(dotColor);
+    m_dot->setVisible(m_dotColor.has_value());
+    if (m_dotColor)
+        m_dot->setFill(*m_dotColor);
+    applyStyle(m_caption, labelStyle(palette));
+    const bool present = value && !value->isEmpty();
+    const TextStyle style = !present ? TextStyle{uiFont(valueSize), palette.inkFaint}
+                            : m_mono ? monoStyle(palette.ink, valueSize)
+                                     : TextStyle{uiFont(valueSize), palette.ink};
+    m_value->setStyledText(style, present ? *value : QStringLiteral("—"));
 }
 
 QString FieldCell::shownValue() const

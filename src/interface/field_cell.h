@@ -6,9 +6,12 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 namespace korvis::ui {
 
 class SelectableText;
+class Surface;
 
 // One extracted field: a caption in capitals, optionally after a small square dot, over the
 // value, which can be selected; a missing or empty value shows a faint dash.
@@ -19,6 +22,10 @@ class FieldCell : public QWidget
 public:
     FieldCell(const QString &label, const std::optional<QString> &value, bool mono,
               std::optional<QColor> dotColor = std::nullopt, QWidget *parent = nullptr);
+
+    // Shows `value` (a dash when it is missing or empty) in the palette in force, with the dot
+    // when `dotColor` is given.
+    void setValue(const std::optional<QString> &value, std::optional<QColor> dotColor);
 
     const QString &label() const { return m_label; }
     // The value as shown, "—" when there is none.
@@ -36,7 +43,10 @@ protected:
 
 private:
     QString m_label;
+    bool m_mono;
     std::optional<QColor> m_dotColor;
+    Surface *m_dot;
+    QLabel *m_caption;
     SelectableText *m_value;
 };
 

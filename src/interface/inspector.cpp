@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
+#include <QStackedLayout>
 
 #include "app/app_model.h"
 #include "interface/field_cell.h"
@@ -102,10 +102,20 @@ std::optional<QString> amountOf(const std::optional<double> &value)
 Inspector::Inspector(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_layout(new QVBoxLayout(this))
+    , m_pages(bare(new QStackedLayout(this)))
+    , m_empty(new EmptyPane(QStringLiteral("No message selected"),
+                            QStringLiteral("Pick a row to see every field the rule pulled out, "
+                                           "and where it found them.")))
+    , m_view(new QWidget)
 {
-    bare(m_layout);
-    rebuild();
+    auto *pane = bare(new QVBoxLayout(m_view));
+    pane->addWidget(buildHeader());
+    pane->addWidget(new Hairline);
+    pane->addWidget(buildBody(), 1);
+    m_pages->addWidget(m_empty);
+    m_pages->addWidget(m_view);
+    connect(&Appearance::instance(), &Appearance::changed, this, &Inspector::fill);
+    fill();
 }
 
 void Inspector::setMessage(std::optional<ScannedMessage> message, bool closable)
@@ -114,14 +124,18 @@ void Inspector::setMessage(std::optional<ScannedMessage> message, bool closable)
                            (!message || sameMessage(*message, *m_message));
     if (unchanged)
         return;
+    // The reader's place in the body stays while the same message is shown.
+    const bool samePlace = message && m_message && message->hasId(m_message->id());
     m_message = std::move(message);
     m_closable = closable;
-    rebuild();
+    fill();
+    if (!samePlace)
+        m_scroll->verticalScrollBar()->setValue(0);
 }
 
-void Inspector::refresh()
+MessageTextView *Inspector::messageText() const
 {
-    rebuild();
+    return m_message ? m_text : nullptr;
 }
 
 void Inspector::ensureCaptures(const ScannedMessage &message)
@@ -135,169 +149,111 @@ void Inspector::ensureCaptures(const ScannedMessage &message)
     m_focusedGroup.reset();
 }
 
-void Inspector::rebuild()
+QWidget *Inspector::buildHeader()
 {
-    const LedgerPalette &palette = ledger();
-    fillBackground(this, palette.canvas);
-
-    // A rebuild for the same message keeps the reader's place in the body.
-    std::optional<int> scrolled;
-    if (m_content && m_message && m_capturesFor && m_message->hasId(*m_capturesFor))
-        if (auto *scroll = m_content->findChild<QScrollArea *>())
-            scrolled = scroll->verticalScrollBar()->value();
-    // The old view may hold the very button whose click led here: it goes once that is over.
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
-    m_text = nullptr;
-
-    m_content = m_message ? messageView(*m_message, palette)
-                          : new EmptyPane(QStringLiteral("No message selected"),
-                                          QStringLiteral("Pick a row to see every field the rule "
-                                                         "pulled out, and where it found them."));
-    m_layout->addWidget(m_content);
-    // At once rather than on the next turn of the event loop, so that a grab sees it.
-    m_content->show();
-    if (QScrollArea *scroll = scrolled ? m_content->findChild<QScrollArea *>() : nullptr)
-        // The scroll range exists only once the new body is laid out.
-        QTimer::singleShot(0, scroll, [scroll, value = *scrolled] {
-            scroll->verticalScrollBar()->setValue(value);
-        });
+    m_header = new QWidget;
+    m_headerRow = bare(new QHBoxLayout(m_header));
+    m_verdict = styledLabel(QString(), {});
+    m_headerRow->addWidget(m_verdict);
+    m_headerRow->addStretch();
+    m_bankTag = new BankTag(QString(), QColor());
+    m_headerRow->addWidget(m_bankTag);
+    m_close = new BarButton(QStringLiteral("Close"), {.icon = Icon::close, .iconOnly = true});
+    connect(m_close, &BarButton::clicked, this, &Inspector::closeRequested);
+    // The gap before the button goes with it.
+    auto *closeSlot = new QWidget;
+    auto *slotRow = bare(new QHBoxLayout(closeSlot));
+    slotRow->setContentsMargins(8, 0, 0, 0);
+    slotRow->addWidget(m_close);
+    m_headerRow->addWidget(closeSlot);
+    return m_header;
 }
 
-QWidget *Inspector::messageView(const ScannedMessage &message, const LedgerPalette &palette)
+QWidget *Inspector::buildBody()
 {
-    ensureCaptures(message);
-    const QColor accent = accentForBank(palette, m_model.config().catalog(), message.bankId);
-
     auto *body = new QWidget;
     auto *column = bare(new QVBoxLayout(body));
     column->setContentsMargins(sideInset, sideInset, sideInset, sideInset + 4);
-    column->addWidget(message.transaction ? amount(*message.transaction, palette)
-                                          : reason(message, palette));
+    column->addWidget(buildAmount());
+    column->addWidget(buildReason());
     column->addSpacing(sectionGap);
-    column->addWidget(rawMessage(message, accent, palette));
+    column->addWidget(buildMessageBlock());
     column->addSpacing(sectionGap);
-    if (const auto &transaction = message.transaction) {
-        column->addWidget(fields(*transaction, accent, palette));
-        column->addSpacing(rowGap);
-        column->addWidget(
-            cell(QStringLiteral("Rule"), transaction->description, {}, false, accent));
-        column->addSpacing(sectionGap);
-    }
+    column->addWidget(buildTransactionPart());
     auto *origin = bare(new QHBoxLayout);
     origin->setSpacing(cellGap);
-    origin->addWidget(cell(QStringLiteral("Sender"), message.sender, {}, true, accent), 1,
-                      Qt::AlignTop);
-    origin->addWidget(
-        cell(QStringLiteral("Received"), Format::dateTime(message.receivedAt), {}, true, accent), 1,
-        Qt::AlignTop);
+    m_sender = new FieldCell(QStringLiteral("Sender"), {}, true);
+    m_received = new FieldCell(QStringLiteral("Received"), {}, true);
+    origin->addWidget(m_sender, 1, Qt::AlignTop);
+    origin->addWidget(m_received, 1, Qt::AlignTop);
     column->addLayout(origin);
     column->addStretch();
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(body);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(body);
     body->setAutoFillBackground(false);
-
-    auto *view = new QWidget;
-    auto *pane = bare(new QVBoxLayout(view));
-    pane->addWidget(header(message, palette));
-    pane->addWidget(new Hairline);
-    pane->addWidget(scroll, 1);
-    return view;
+    return m_scroll;
 }
 
-QWidget *Inspector::header(const ScannedMessage &message, const LedgerPalette &palette)
+QWidget *Inspector::buildAmount()
 {
-    auto *bar = new QWidget;
-    fillBackground(bar, palette.bar);
-    bar->setFixedHeight(m_closable ? closableHeaderHeight : headerHeight);
-    auto *row = bare(new QHBoxLayout(bar));
-    row->setContentsMargins(sideInset, 0, m_closable ? 4 : sideInset, 0);
-    row->addWidget(styledLabel(verdictCaption(message).toUpper(), labelStyle(palette)));
-    row->addStretch();
-    if (const Bank *bank =
-            message.bankId ? m_model.config().catalog().bank(*message.bankId) : nullptr)
-        row->addWidget(new BankTag(bank->shortName, bankAccent(*bank, palette)));
-    if (m_closable) {
-        row->addSpacing(8);
-        auto *close =
-            new BarButton(QStringLiteral("Close"), {.icon = Icon::close, .iconOnly = true});
-        connect(close, &BarButton::clicked, this, &Inspector::closeRequested);
-        row->addWidget(close);
-    }
-    return bar;
-}
-
-QWidget *Inspector::amount(const Transaction &transaction, const LedgerPalette &palette)
-{
-    const bool credit = transaction.isCredit();
     auto *figures = bare(new QVBoxLayout);
-    figures->addWidget(styledLabel(credit ? QStringLiteral("RECEIVED") : QStringLiteral("PAID"),
-                                   labelStyle(palette)));
+    m_amountCaption = styledLabel(QString(), {});
+    figures->addWidget(m_amountCaption);
     figures->addSpacing(2);
-    figures->addWidget(new Money(transaction.amount, credit, 30, 600));
+    m_money = new Money(0, false, 30, 600);
+    figures->addWidget(m_money);
     auto *copy = new BarButton(
         QStringLiteral("Copy JSON"),
         {.icon = Icon::copy, .tooltip = QStringLiteral("Copy the line this message exports as")});
     connect(copy, &BarButton::clicked, this, &Inspector::copyImportJson);
-    return new AmountRow(figures, copy);
+    m_amount = new AmountRow(figures, copy);
+    return m_amount;
 }
 
-QWidget *Inspector::reason(const ScannedMessage &message, const LedgerPalette &palette)
+QWidget *Inspector::buildReason()
 {
-    auto *note = new Surface(palette.well);
-    note->setLeftBorder(palette.caution, 2);
-    auto *inside = bare(new QVBoxLayout(note));
+    m_reason = new Surface(QColor());
+    auto *inside = bare(new QVBoxLayout(m_reason));
     inside->setContentsMargins(boxInset + 2, boxInset - 1, boxInset, boxInset - 1);
-    QLabel *text = styledLabel(reasonText(message, m_model.config().catalog()),
-                               {uiFont(12), palette.inkMuted});
-    text->setWordWrap(true);
-    inside->addWidget(text);
-    return note;
+    m_reasonText = styledLabel(QString(), {});
+    m_reasonText->setWordWrap(true);
+    inside->addWidget(m_reasonText);
+    return m_reason;
 }
 
-QWidget *Inspector::rawMessage(const ScannedMessage &message, const QColor &accent,
-                               const LedgerPalette &palette)
+QWidget *Inspector::buildMessageBlock()
 {
-    // Capture offsets count from the start of the trimmed body.
-    const QString text = standardTrim(message.body);
-    const QList<Capture> spans = placedCaptures(text.size(), m_captures);
-
     auto *block = new QWidget;
     auto *column = bare(new QVBoxLayout(block));
     auto *caption = bare(new QHBoxLayout);
-    caption->addWidget(styledLabel(QStringLiteral("MESSAGE"), labelStyle(palette)));
+    m_messageCaption = styledLabel(QStringLiteral("MESSAGE"), {});
+    caption->addWidget(m_messageCaption);
     caption->addStretch();
-    if (!spans.isEmpty())
-        caption->addWidget(styledLabel(QStringLiteral("%1 captured").arg(spans.size()),
-                                       {uiFont(10.5), palette.inkFaint}));
+    m_capturedCount = styledLabel(QString(), {});
+    caption->addWidget(m_capturedCount);
     column->addLayout(caption);
     column->addSpacing(captionGap);
 
-    auto *box = new Surface(palette.well);
-    box->setOutline(palette.hairline);
-    auto *inside = bare(new QVBoxLayout(box));
+    m_textBox = new Surface(QColor());
+    auto *inside = bare(new QVBoxLayout(m_textBox));
     inside->setContentsMargins(boxInset, boxInset, boxInset, boxInset);
-    m_text = new MessageTextView(text, spans, accent);
-    m_text->setFocusedGroup(m_focusedGroup);
+    m_text = new MessageTextView(QString(), {}, QColor());
     inside->addWidget(m_text);
-    column->addWidget(box);
+    column->addWidget(m_textBox);
     return block;
 }
 
-QWidget *Inspector::fields(const Transaction &transaction, const QColor &accent,
-                           const LedgerPalette &palette)
+QWidget *Inspector::buildTransactionPart()
 {
-    auto *block = new QWidget;
-    auto *column = bare(new QVBoxLayout(block));
-    column->addWidget(styledLabel(QStringLiteral("EXTRACTED"), labelStyle(palette)));
+    m_transactionPart = new QWidget;
+    auto *column = bare(new QVBoxLayout(m_transactionPart));
+    m_extractedCaption = styledLabel(QStringLiteral("EXTRACTED"), {});
+    column->addWidget(m_extractedCaption);
     column->addSpacing(captionGap + 2);
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
@@ -305,58 +261,141 @@ QWidget *Inspector::fields(const Transaction &transaction, const QColor &accent,
     grid->setVerticalSpacing(rowGap);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    const auto place = [&](int row, int side, FieldCell *field) {
-        // A cell beside a taller one keeps its text at the top.
-        grid->addWidget(field, row, side, Qt::AlignTop);
+    m_timestamp = new FieldCell(QStringLiteral("Timestamp"), {}, true);
+    const QList<FieldCell *> cells{
+        linkedCell(QStringLiteral("Account"), QStringLiteral("account"), true),
+        linkedCell(QStringLiteral("Balance"), QStringLiteral("balance"), true),
+        linkedCell(QStringLiteral("Reference"), QStringLiteral("reference"), true),
+        linkedCell(QStringLiteral("Receiver"), QStringLiteral("receiver"), false),
+        linkedCell(QStringLiteral("Creditor"), QStringLiteral("creditor"), false),
+        linkedCell(QStringLiteral("Service charge"), QStringLiteral("serviceCharge"), true),
+        linkedCell(QStringLiteral("VAT"), QStringLiteral("vat"), true),
+        m_timestamp,
     };
-    place(0, 0,
-          cell(QStringLiteral("Account"), transaction.account, QStringLiteral("account"), true,
-               accent));
-    place(0, 1,
-          cell(QStringLiteral("Balance"),
-               transaction.balance && !transaction.balance->isEmpty()
-                   ? std::optional(Format::amountText(transaction.balance))
-                   : std::nullopt,
-               QStringLiteral("balance"), true, accent));
-    place(1, 0,
-          cell(QStringLiteral("Reference"), transaction.reference, QStringLiteral("reference"),
-               true, accent));
-    place(1, 1,
-          cell(QStringLiteral("Receiver"), transaction.receiver, QStringLiteral("receiver"), false,
-               accent));
-    place(2, 0,
-          cell(QStringLiteral("Creditor"), transaction.creditor, QStringLiteral("creditor"), false,
-               accent));
-    place(2, 1,
-          cell(QStringLiteral("Service charge"), amountOf(transaction.serviceCharge),
-               QStringLiteral("serviceCharge"), true, accent));
-    place(3, 0,
-          cell(QStringLiteral("VAT"), amountOf(transaction.vat), QStringLiteral("vat"), true,
-               accent));
-    place(3, 1,
-          cell(QStringLiteral("Timestamp"),
-               transaction.timestamp ? std::optional(Timestamp::iso(*transaction.timestamp))
-                                     : std::nullopt,
-               {}, true, accent));
+    // Two to a row; a cell beside a taller one keeps its text at the top.
+    for (int index = 0; index < cells.size(); ++index)
+        grid->addWidget(cells[index], index / 2, index % 2, Qt::AlignTop);
     column->addLayout(grid);
-    return block;
+    column->addSpacing(rowGap);
+    m_rule = new FieldCell(QStringLiteral("Rule"), {}, false);
+    column->addWidget(m_rule);
+    column->addSpacing(sectionGap);
+    return m_transactionPart;
 }
 
-FieldCell *Inspector::cell(const QString &label, const std::optional<QString> &value,
-                           const QString &group, bool mono, const QColor &accent)
+FieldCell *Inspector::linkedCell(const QString &label, const QString &group, bool mono)
 {
-    // Linked only to a span that is actually drawn, so a dot always has its highlight.
-    const QList<Capture> &spans = m_text ? m_text->spans() : QList<Capture>();
-    const bool linked = !group.isEmpty() &&
-                        std::any_of(spans.begin(), spans.end(),
-                                    [&](const Capture &span) { return span.groupName == group; });
-    auto *field = new FieldCell(label, presentText(value), mono,
-                                linked ? std::optional(accent) : std::nullopt);
-    if (linked)
-        connect(field, &FieldCell::hoverChanged, this, [this, group](bool inside) {
+    auto *field = new FieldCell(label, {}, mono);
+    // A cell is linked while it carries the dot: only then does its span exist.
+    connect(field, &FieldCell::hoverChanged, this, [this, field, group](bool inside) {
+        if (field->dotColor())
             setFocusedGroup(inside ? std::optional(group) : std::nullopt);
-        });
+    });
+    m_fieldCells.append({field, group});
     return field;
+}
+
+void Inspector::fill()
+{
+    const LedgerPalette &palette = ledger();
+    fillBackground(this, palette.canvas);
+    if (!m_message) {
+        m_pages->setCurrentWidget(m_empty);
+        return;
+    }
+    const ScannedMessage &message = *m_message;
+    ensureCaptures(message);
+    const QColor accent = accentForBank(palette, m_model.config().catalog(), message.bankId);
+    showHeader(message);
+    showVerdict(message);
+    showText(message, accent);
+    m_transactionPart->setVisible(message.transaction.has_value());
+    if (message.transaction)
+        showTransaction(*message.transaction, accent);
+    m_sender->setValue(presentText(message.sender), std::nullopt);
+    m_received->setValue(Format::dateTime(message.receivedAt), std::nullopt);
+    m_pages->setCurrentWidget(m_view);
+}
+
+void Inspector::showHeader(const ScannedMessage &message)
+{
+    const LedgerPalette &palette = ledger();
+    fillBackground(m_header, palette.bar);
+    m_header->setFixedHeight(m_closable ? closableHeaderHeight : headerHeight);
+    m_headerRow->setContentsMargins(sideInset, 0, m_closable ? 4 : sideInset, 0);
+    m_verdict->setText(verdictCaption(message).toUpper());
+    applyStyle(m_verdict, labelStyle(palette));
+    const Bank *bank = message.bankId ? m_model.config().catalog().bank(*message.bankId) : nullptr;
+    m_bankTag->setVisible(bank != nullptr);
+    if (bank)
+        m_bankTag->setTag(bank->shortName, bankAccent(*bank, palette));
+    m_close->parentWidget()->setVisible(m_closable);
+}
+
+void Inspector::showVerdict(const ScannedMessage &message)
+{
+    const LedgerPalette &palette = ledger();
+    const auto &transaction = message.transaction;
+    m_amount->setVisible(transaction.has_value());
+    m_reason->setVisible(!transaction);
+    if (transaction) {
+        const bool credit = transaction->isCredit();
+        m_amountCaption->setText(credit ? QStringLiteral("RECEIVED") : QStringLiteral("PAID"));
+        applyStyle(m_amountCaption, labelStyle(palette));
+        m_money->setAmount(transaction->amount, credit);
+        return;
+    }
+    m_reason->setFill(palette.well);
+    m_reason->setLeftBorder(palette.caution, 2);
+    m_reasonText->setText(reasonText(message, m_model.config().catalog()));
+    applyStyle(m_reasonText, {uiFont(12), palette.inkMuted});
+}
+
+void Inspector::showText(const ScannedMessage &message, const QColor &accent)
+{
+    const LedgerPalette &palette = ledger();
+    // Capture offsets count from the start of the trimmed body.
+    const QString text = standardTrim(message.body);
+    const QList<Capture> spans = placedCaptures(text.size(), m_captures);
+    applyStyle(m_messageCaption, labelStyle(palette));
+    m_capturedCount->setVisible(!spans.isEmpty());
+    m_capturedCount->setText(QStringLiteral("%1 captured").arg(spans.size()));
+    applyStyle(m_capturedCount, {uiFont(10.5), palette.inkFaint});
+    m_textBox->setFill(palette.well);
+    m_textBox->setOutline(palette.hairline);
+    m_text->setContent(text, spans, accent);
+    m_text->setFocusedGroup(m_focusedGroup);
+}
+
+void Inspector::showTransaction(const Transaction &transaction, const QColor &accent)
+{
+    applyStyle(m_extractedCaption, labelStyle(ledger()));
+    const std::optional<QString> values[] = {
+        transaction.account,
+        transaction.balance && !transaction.balance->isEmpty()
+            ? std::optional(Format::amountText(transaction.balance))
+            : std::nullopt,
+        transaction.reference,
+        transaction.receiver,
+        transaction.creditor,
+        amountOf(transaction.serviceCharge),
+        amountOf(transaction.vat),
+    };
+    // Linked only to a span that is actually drawn, so a dot always has its highlight.
+    const QList<Capture> &spans = m_text->spans();
+    for (qsizetype index = 0; index < m_fieldCells.size(); ++index) {
+        const QString &group = m_fieldCells[index].group;
+        const bool linked = std::any_of(spans.begin(), spans.end(), [&](const Capture &span) {
+            return span.groupName == group;
+        });
+        m_fieldCells[index].cell->setValue(presentText(values[index]),
+                                           linked ? std::optional(accent) : std::nullopt);
+    }
+    m_timestamp->setValue(transaction.timestamp
+                              ? std::optional(Timestamp::iso(*transaction.timestamp))
+                              : std::nullopt,
+                          std::nullopt);
+    m_rule->setValue(presentText(transaction.description), std::nullopt);
 }
 
 void Inspector::setFocusedGroup(const std::optional<QString> &group)

@@ -7,7 +7,10 @@
 
 #include "parsing/transaction.h"
 
-class QVBoxLayout;
+class QBoxLayout;
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
 
 namespace korvis {
 class AppModel;
@@ -15,14 +18,19 @@ class AppModel;
 
 namespace korvis::ui {
 
-struct LedgerPalette;
+class BankTag;
+class BarButton;
+class EmptyPane;
 class FieldCell;
 class MessageTextView;
+class Money;
+class Surface;
 
 // The detail pane of the selected message: its verdict, the amount or why there is none, the
 // text with every captured field marked where the rule found it, the extracted fields, the
 // rule, the sender and the time. A field cell whose value was captured is linked to its span:
-// resting the pointer on the cell emphasises the span.
+// resting the pointer on the cell emphasises the span. Its widgets are made once; a message
+// fills them in, and the parts that do not apply to it are hidden.
 class Inspector : public QWidget
 {
     Q_OBJECT
@@ -31,35 +39,43 @@ public:
     explicit Inspector(AppModel &model, QWidget *parent = nullptr);
 
     // Shows `message` (none: the empty pane), with a Close button when `closable`. The root
-    // view calls this on every rebuild: the same message and flag again change nothing, and
-    // the same message id keeps its captures and focused field.
+    // view calls this on every update: the same message and flag again change nothing, and
+    // the same message id keeps its captures, its focused field and the reader's place.
     void setMessage(std::optional<ScannedMessage> message, bool closable);
-    // The palette or the model changed: builds the view anew for the same message.
-    void refresh();
 
     const std::optional<ScannedMessage> &message() const { return m_message; }
     bool isClosable() const { return m_closable; }
     const QList<Capture> &captures() const { return m_captures; }
     const std::optional<QString> &focusedGroup() const { return m_focusedGroup; }
-    // The message text of the current view; null without a message.
-    MessageTextView *messageText() const { return m_text; }
+    // The message text; null without a message.
+    MessageTextView *messageText() const;
 
 signals:
     void closeRequested();
 
 private:
+    // A cell of the extracted fields, and the capture group that it may be linked to.
+    struct GroupCell
+    {
+        FieldCell *cell;
+        QString group;
+    };
+
     void ensureCaptures(const ScannedMessage &message);
-    void rebuild();
-    QWidget *messageView(const ScannedMessage &message, const LedgerPalette &palette);
-    QWidget *header(const ScannedMessage &message, const LedgerPalette &palette);
-    QWidget *amount(const Transaction &transaction, const LedgerPalette &palette);
-    QWidget *reason(const ScannedMessage &message, const LedgerPalette &palette);
-    QWidget *rawMessage(const ScannedMessage &message, const QColor &accent,
-                        const LedgerPalette &palette);
-    QWidget *fields(const Transaction &transaction, const QColor &accent,
-                    const LedgerPalette &palette);
-    FieldCell *cell(const QString &label, const std::optional<QString> &value, const QString &group,
-                    bool mono, const QColor &accent);
+    QWidget *buildHeader();
+    QWidget *buildBody();
+    QWidget *buildAmount();
+    QWidget *buildReason();
+    QWidget *buildMessageBlock();
+    QWidget *buildTransactionPart();
+    FieldCell *linkedCell(const QString &label, const QString &group, bool mono);
+
+    // Fills every widget from the message and the palette in force.
+    void fill();
+    void showHeader(const ScannedMessage &message);
+    void showVerdict(const ScannedMessage &message);
+    void showText(const ScannedMessage &message, const QColor &accent);
+    void showTransaction(const Transaction &transaction, const QColor &accent);
     void setFocusedGroup(const std::optional<QString> &group);
     void copyImportJson();
 
@@ -69,9 +85,32 @@ private:
     QList<Capture> m_captures;
     std::optional<QString> m_capturesFor;
     std::optional<QString> m_focusedGroup;
-    QVBoxLayout *m_layout;
-    QWidget *m_content = nullptr;
-    MessageTextView *m_text = nullptr;
+
+    QStackedLayout *m_pages;
+    EmptyPane *m_empty;
+    QWidget *m_view;
+    QWidget *m_header;
+    QBoxLayout *m_headerRow;
+    QLabel *m_verdict;
+    BankTag *m_bankTag;
+    BarButton *m_close;
+    QScrollArea *m_scroll;
+    QWidget *m_amount;
+    QLabel *m_amountCaption;
+    Money *m_money;
+    Surface *m_reason;
+    QLabel *m_reasonText;
+    QLabel *m_messageCaption;
+    QLabel *m_capturedCount;
+    Surface *m_textBox;
+    MessageTextView *m_text;
+    QWidget *m_transactionPart;
+    QLabel *m_extractedCaption;
+    QList<GroupCell> m_fieldCells; // account, balance, reference, receiver, creditor, charge, VAT
+    FieldCell *m_timestamp;
+    FieldCell *m_rule;
+    FieldCell *m_sender;
+    FieldCell *m_received;
 };
 
 } // namespace korvis::ui

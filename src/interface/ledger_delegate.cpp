@@ -13,7 +13,6 @@
 #include "interface/kit/stamp.h"
 #include "interface/kit/text_styles.h"
 #include "interface/ledger_model.h"
-#include "text/standard_trim.h"
 
 namespace korvis::ui {
 
@@ -23,29 +22,6 @@ constexpr double stampSize = 15;
 constexpr double unselectedMarkerOpacity = 0.75;
 constexpr double hoverOpacity = 0.5;
 const QString dash = QStringLiteral("—");
-
-// JavaScript's \s: the trim set without U+0085, which \s leaves alone.
-bool isRegexSpace(QChar character)
-{
-    return character.unicode() != 0x0085 && isStandardSpace(character);
-}
-
-// The text on one line: each run of white space, line breaks included, becomes one space.
-QString collapseWhiteSpace(const QString &text)
-{
-    QString collapsed;
-    collapsed.reserve(text.size());
-    bool inRun = false;
-    for (const QChar character : text) {
-        const bool space = isRegexSpace(character);
-        if (!space)
-            collapsed.append(character);
-        else if (!inRun)
-            collapsed.append(u' ');
-        inRun = space;
-    }
-    return standardTrim(collapsed);
-}
 
 QFont primaryFont(int weight)
 {
@@ -92,18 +68,6 @@ void LedgerDelegate::refresh()
     m_word = Face(uiFont(10.5));
 }
 
-QString LedgerDelegate::primary(const ScannedMessage &message)
-{
-    if (message.transaction) {
-        if (const std::optional<QString> counterparty = message.transaction->counterparty()) {
-            QString trimmed = standardTrim(*counterparty);
-            if (!trimmed.isEmpty())
-                return trimmed;
-        }
-    }
-    return collapseWhiteSpace(message.body);
-}
-
 std::optional<QColor> LedgerDelegate::fill(bool selected, bool hovered,
                                            const LedgerPalette &palette)
 {
@@ -122,7 +86,7 @@ LedgerRowLook LedgerDelegate::look(const ScannedMessage &message, const LedgerPa
     look.accent = accentForBank(palette, catalog, message.bankId);
     if (message.bankId)
         look.marker = selected ? look.accent : withOpacity(look.accent, unselectedMarkerOpacity);
-    look.primary = primary(message);
+    look.primary = LedgerModel::primaryText(message);
     const auto &transaction = message.transaction;
     look.primaryColor = transaction ? palette.ink : palette.inkMuted;
     look.primaryWeight = transaction ? 500 : 400;
@@ -131,24 +95,19 @@ LedgerRowLook LedgerDelegate::look(const ScannedMessage &message, const LedgerPa
         look.account = QStringLiteral("··") + *transaction->account;
     look.received = Format::dateTime(message.receivedAt);
     look.amountIsMoney = transaction.has_value();
-    if (transaction) {
-        look.amount = Format::amount(transaction->amount);
-        look.amountColor = Money::color(transaction->isCredit(), palette);
-    } else {
-        look.amount = message.status == MatchStatus::unmatched ? QStringLiteral("no rule")
-                                                               : QStringLiteral("not a bank");
-        look.amountColor = palette.inkFaint;
-    }
+    look.amount = LedgerModel::amountText(message);
+    look.amountColor =
+        transaction ? Money::color(transaction->isCredit(), palette) : palette.inkFaint;
     return look;
 }
 
 void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                            const QModelIndex &index) const
 {
-    const ScannedMessage *message =
-        static_cast<const LedgerModel *>(index.model())->message(index.row());
-    if (!message)
+    const QVariant shown = index.data(LedgerModel::MessageRole);
+    if (shown.metaType() != QMetaType::fromType<ScannedMessage>())
         return;
+    const auto *message = static_cast<const ScannedMessage *>(shown.constData());
     const LedgerPalette &palette = ledger();
     const bool selected = m_selectedId && message->hasId(*m_selectedId);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);

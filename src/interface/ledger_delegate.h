@@ -36,7 +36,8 @@ struct LedgerRowLook
     bool amountIsMoney = false;
 };
 
-// Paints the ledger's rows: every row 34 high, only the rows in view, no widget per row.
+// Paints the ledger's rows from the model's roles: every row ledgerRowHeight high, only the
+// rows in view, no widget per row.
 class LedgerDelegate : public QAbstractItemDelegate
 {
     Q_OBJECT
@@ -67,8 +68,6 @@ private:
 
         explicit Face(const QFont &font);
     };
-
-    static QString primary(const ScannedMessage &message);
 
     const BankCatalog &m_catalog;
     LedgerColumns m_columns;

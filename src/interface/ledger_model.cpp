@@ -3,8 +3,37 @@
 #include <algorithm>
 
 #include "app/app_model.h"
+#include "interface/kit/format.h"
+#include "text/standard_trim.h"
 
 namespace korvis::ui {
+
+namespace {
+
+// JavaScript's \s: the trim set without U+0085, which \s leaves alone.
+bool isRegexSpace(QChar character)
+{
+    return character.unicode() != 0x0085 && isStandardSpace(character);
+}
+
+// The text on one line: each run of white space, line breaks included, becomes one space.
+QString collapseWhiteSpace(const QString &text)
+{
+    QString collapsed;
+    collapsed.reserve(text.size());
+    bool inRun = false;
+    for (const QChar character : text) {
+        const bool space = isRegexSpace(character);
+        if (!space)
+            collapsed.append(character);
+        else if (!inRun)
+            collapsed.append(u' ');
+        inRun = space;
+    }
+    return standardTrim(collapsed);
+}
+
+} // namespace
 
 LedgerModel::LedgerModel(const AppModel &model, QObject *parent)
     : QAbstractListModel(parent)
@@ -47,12 +76,57 @@ int LedgerModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
+QString LedgerModel::primaryText(const ScannedMessage &message)
+{
+    if (message.transaction) {
+        if (const std::optional<QString> counterparty = message.transaction->counterparty()) {
+            QString trimmed = standardTrim(*counterparty);
+            if (!trimmed.isEmpty())
+                return trimmed;
+        }
+    }
+    return collapseWhiteSpace(message.body);
+}
+
+QString LedgerModel::accessibleText(const ScannedMessage &message)
+{
+    QStringList parts{primaryText(message)};
+    if (message.bankShortName)
+        parts.append(*message.bankShortName);
+    QString amount = amountText(message);
+    if (message.transaction)
+        amount.prepend(message.transaction->isCredit() ? QStringLiteral("received ")
+                                                       : QStringLiteral("paid "));
+    parts.append(amount);
+    parts.append(Format::dateTime(message.receivedAt));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString LedgerModel::amountText(const ScannedMessage &message)
+{
+    if (message.transaction)
+        return Format::amount(message.transaction->amount);
+    return message.status == MatchStatus::unmatched ? QStringLiteral("no rule")
+                                                    : QStringLiteral("not a bank");
+}
+
 QVariant LedgerModel::data(const QModelIndex &index, int role) const
 {
-    if (role != MessageIdRole)
+    const ScannedMessage *shown = index.isValid() ? message(index.row()) : nullptr;
+    if (!shown)
         return {};
-    const ScannedMessage *shown = message(index.row());
-    return shown ? QVariant(shown->id()) : QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return primaryText(*shown);
+    case Qt::AccessibleTextRole:
+        return accessibleText(*shown);
+    case MessageIdRole:
+        return shown->id();
+    case MessageRole:
+        return QVariant::fromValue(*shown);
+    default:
+        return {};
+    }
 }
 
 Qt::ItemFlags LedgerModel::flags(const QModelIndex &index) const

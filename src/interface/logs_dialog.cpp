@@ -36,25 +36,6 @@ QColor levelColor(LogLevel level, const LedgerPalette &palette)
     return palette.inkMuted;
 }
 
-bool sameEntry(const LogEntry &left, const LogEntry &right)
-{
-    return left.level == right.level && left.time == right.time && left.message == right.message;
-}
-
-// How many entries `now` holds in front of those of `before`. The log only grows at its front
-// and loses its oldest entries at its back; equal entries look alike, so any count that lines
-// the two lists up shows the same rows.
-qsizetype addedInFront(const QList<LogEntry> &now, const QList<LogEntry> &before)
-{
-    for (qsizetype added = 0; added < now.size(); ++added) {
-        const qsizetype overlap = std::min(before.size(), now.size() - added);
-        if (std::equal(now.begin() + added, now.begin() + added + overlap, before.begin(),
-                       sameEntry))
-            return added;
-    }
-    return now.size();
-}
-
 } // namespace
 
 LogRow::LogRow(const LogEntry &entry, QWidget *parent)
@@ -123,7 +104,7 @@ LogsDialog::LogsDialog(AppModel &model, QWidget *content, QWidget *parent)
     const QScrollBar *bar = m_list->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &LogsDialog::buildMoreNearTheEnd);
     connect(bar, &QScrollBar::rangeChanged, this, &LogsDialog::buildMoreNearTheEnd);
-    connect(&model, &AppModel::changed, this, &LogsDialog::follow);
+    connect(&model, &AppModel::logged, this, &LogsDialog::add);
     connect(&Appearance::instance(), &Appearance::changed, this, &LogsDialog::rebuild);
     rebuild();
 }
@@ -148,21 +129,18 @@ void LogsDialog::rebuild()
     buildRows(depth);
 }
 
-void LogsDialog::follow()
+void LogsDialog::add(const LogEntry &entry)
 {
-    const QList<LogEntry> entries = m_model.logs();
-    const qsizetype added = addedInFront(entries, m_entries);
-    // The rows of entries still logged; the rest were the oldest and are gone.
-    const qsizetype kept = std::min(m_rows.size(), entries.size() - added);
-    if (kept == 0) {
+    if (m_entries.isEmpty()) {
         rebuild();
         return;
     }
-    while (m_rows.size() > kept)
+    m_entries.prepend(entry);
+    if (m_entries.size() > AppModel::maximumLogEntries)
+        m_entries.removeLast();
+    if (m_rows.size() > m_entries.size() - 1)
         discard(m_rows.takeLast());
-    for (qsizetype index = 0; index < added; ++index)
-        insertRow(index, entries[index]);
-    m_entries = entries;
+    insertRow(0, entry);
 }
 
 void LogsDialog::clear()

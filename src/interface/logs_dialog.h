@@ -64,8 +64,9 @@ private:
 
     // Makes the rows anew, as deep as before.
     void rebuild();
-    // Adds rows for the lines logged since, and drops those of lines no longer kept.
-    void follow();
+    // Puts the row of the newest line on top, and drops the oldest line once the model no
+    // longer keeps it.
+    void add(const LogEntry &entry);
     void clear();
     void discard(LogRow *row);
     void insertRow(qsizetype index, const LogEntry &entry);

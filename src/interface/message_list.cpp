@@ -24,6 +24,10 @@ MessageList::MessageList(AppModel &model, QWidget *parent)
     , m_model(model)
     , m_pages(new QStackedLayout(this))
     , m_emptyState(new EmptyState(model))
+    , m_nothingMatches(
+          new EmptyPane(QStringLiteral("Nothing matches"),
+                        QStringLiteral("Every message is filtered out. Widen the date range, "
+                                       "re-enable a sender, or clear the search.")))
     , m_ledger(new QWidget)
     , m_header(new LedgerHeader)
     , m_view(new QListView)
@@ -57,8 +61,11 @@ MessageList::MessageList(AppModel &model, QWidget *parent)
     ledger->addWidget(m_view, 1);
 
     m_pages->addWidget(m_emptyState);
+    m_pages->addWidget(m_nothingMatches);
     m_pages->addWidget(m_ledger);
-    refresh();
+    connect(&Appearance::instance(), &Appearance::changed, this, &MessageList::restyle);
+    restyle();
+    showPage();
 }
 
 void MessageList::setRows(QList<qsizetype> rows, std::optional<QString> selectedId, bool showBank)
@@ -86,20 +93,22 @@ void MessageList::moveSelection(std::optional<QString> selectedId,
     }
 }
 
-void MessageList::refresh()
+void MessageList::reveal(int row)
+{
+    if (m_view->isVisible())
+        m_view->scrollTo(m_rows->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+void MessageList::restyle()
 {
     const LedgerPalette &palette = ledger();
     fillBackground(this, palette.canvas);
     QPalette colors = m_view->palette();
     colors.setColor(QPalette::Base, palette.canvas);
     m_view->setPalette(colors);
-    m_emptyState->refresh();
-    buildNothingMatches();
     m_delegate->refresh();
-    // Rows read their message when painted, so a repaint shows the model's current list.
     m_view->viewport()->update();
     m_header->update();
-    showPage();
 }
 
 void MessageList::showPage()
@@ -116,19 +125,6 @@ void MessageList::placeColumns()
     m_delegate->setColumns(m_columns);
     m_header->setColumns(m_columns, m_view->viewport()->width());
     m_view->viewport()->update();
-}
-
-void MessageList::buildNothingMatches()
-{
-    auto *pane = new EmptyPane(QStringLiteral("Nothing matches"),
-                               QStringLiteral("Every message is filtered out. Widen the date "
-                                              "range, re-enable a sender, or clear the search."));
-    m_pages->insertWidget(1, pane);
-    if (m_nothingMatches) {
-        m_pages->removeWidget(m_nothingMatches);
-        m_nothingMatches->deleteLater();
-    }
-    m_nothingMatches = pane;
 }
 
 void MessageList::resizeEvent(QResizeEvent *event)

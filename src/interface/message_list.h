@@ -40,11 +40,11 @@ public:
     // the model's list (none: no message): the rows stay, and only those two are drawn again.
     void moveSelection(std::optional<QString> selectedId, std::optional<qsizetype> previous,
                        std::optional<qsizetype> position);
-    // The model or the palette changed: everything is read and drawn afresh.
-    void refresh();
+    // Scrolls just enough to show row `row` of the visible rows whole.
+    void reveal(int row);
 
-    // The root view scrolls it, in pixels, to reveal rows.
     QListView *listView() const { return m_view; }
+    LedgerModel *ledgerModel() const { return m_rows; }
     const LedgerColumns &columns() const { return m_columns; }
     EmptyState *emptyState() const { return m_emptyState; }
     EmptyPane *nothingMatches() const { return m_nothingMatches; }
@@ -60,14 +60,15 @@ protected:
 private:
     void showPage();
     void placeColumns();
-    void buildNothingMatches();
+    // Colours and fonts from the palette in force.
+    void restyle();
 
     AppModel &m_model;
     bool m_showBank = true;
     LedgerColumns m_columns;
     QStackedLayout *m_pages;
     EmptyState *m_emptyState;
-    EmptyPane *m_nothingMatches = nullptr;
+    EmptyPane *m_nothingMatches;
     QWidget *m_ledger;
     LedgerHeader *m_header;
     QListView *m_view;

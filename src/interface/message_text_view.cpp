@@ -36,11 +36,7 @@ constexpr SpanLook focusedLook{0.3, 0.9, 2, 700};
 SelectableText::SelectableText(const TextStyle &style, const QString &text, QWidget *parent)
     : QTextEdit(parent)
 {
-    setFont(style.font);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Text, style.color);
-    colors.setColor(QPalette::Base, Qt::transparent);
-    setPalette(colors);
+    applyTextStyle(style);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -53,7 +49,6 @@ SelectableText::SelectableText(const TextStyle &style, const QString &text, QWid
     QTextDocument *document = this->document();
     document->setUndoRedoEnabled(false);
     document->setDocumentMargin(0);
-    document->setDefaultFont(style.font);
     if (!text.isEmpty())
         QTextCursor(document).insertText(text);
     setReadOnly(true);
@@ -76,14 +71,43 @@ QColor SelectableText::textColor() const
     return palette().color(QPalette::Text);
 }
 
+void SelectableText::applyTextStyle(const TextStyle &style)
+{
+    setFont(style.font);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Text, style.color);
+    colors.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colors);
+    // Setting it lays the whole text out again, even when it is the same font.
+    if (document()->defaultFont() != style.font)
+        document()->setDefaultFont(style.font);
+}
+
+void SelectableText::setStyledText(const TextStyle &style, const QString &text)
+{
+    applyTextStyle(style);
+    if (text != this->text())
+        setPlainText(text);
+}
+
 MessageTextView::MessageTextView(const QString &text, QList<Capture> spans, const QColor &accent,
                                  QWidget *parent)
     : SelectableText(monoStyle(ledger().ink, textSize), {}, parent)
-    , m_spans(std::move(spans))
-    , m_accent(accent)
 {
-    // Plain runs between the spans, each span recorded where the document put it.
+    setContent(text, std::move(spans), accent);
+}
+
+void MessageTextView::setContent(const QString &text, QList<Capture> spans, const QColor &accent)
+{
+    applyTextStyle(monoStyle(ledger().ink, textSize));
+    m_spans = std::move(spans);
+    m_accent = accent;
+    m_ranges.clear();
     QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockCharFormat(QTextCharFormat());
+    // Plain runs between the spans, each span recorded where the document put it.
     qsizetype position = 0;
     for (const Capture &span : m_spans) {
         cursor.insertText(text.mid(position, span.start - position), QTextCharFormat());
@@ -94,6 +118,7 @@ MessageTextView::MessageTextView(const QString &text, QList<Capture> spans, cons
     }
     cursor.insertText(text.mid(position), QTextCharFormat());
     styleSpans();
+    viewport()->update();
 }
 
 void MessageTextView::setFocusedGroup(const std::optional<QString> &group)

@@ -26,6 +26,11 @@ public:
     // The text as held, no-break spaces included; line breaks as "\n".
     QString text() const;
     QColor textColor() const;
+    // Replaces the text, drawn in `style`.
+    void setStyledText(const TextStyle &style, const QString &text);
+
+protected:
+    void applyTextStyle(const TextStyle &style);
 };
 
 // A message's text in monospace, with the span of every capture marked in the bank's accent:
@@ -39,6 +44,9 @@ public:
     // `spans` must fit `text` and be in order without overlaps (see placedCaptures).
     MessageTextView(const QString &text, QList<Capture> spans, const QColor &accent,
                     QWidget *parent = nullptr);
+
+    // Shows another text with its spans, in the palette in force; the focused group stays.
+    void setContent(const QString &text, QList<Capture> spans, const QColor &accent);
 
     const QList<Capture> &spans() const { return m_spans; }
     const std::optional<QString> &focusedGroup() const { return m_focusedGroup; }

@@ -148,6 +148,8 @@ OverviewSidebar::OverviewSidebar(AppModel &model, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
+    connect(&model, &AppModel::messagesChanged, this, &OverviewSidebar::rebuild);
+    connect(&Appearance::instance(), &Appearance::changed, this, &OverviewSidebar::rebuild);
     rebuild();
 }
 
@@ -164,11 +166,6 @@ void OverviewSidebar::setCompact(bool compact)
     m_compact = compact;
     rebuild();
     updateGeometry();
-}
-
-void OverviewSidebar::refresh()
-{
-    rebuild();
 }
 
 QSize OverviewSidebar::sizeHint() const

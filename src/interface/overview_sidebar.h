@@ -21,7 +21,8 @@ class LensCell;
 // The column at the window's left: the counts of all loaded messages by status and by bank,
 // and the money paid and received, each row a lens to narrow the ledger to. It reads only the
 // model's statistics, so narrowing the ledger never changes its numbers. Its full form lists
-// everything; the rail, its compact form, keeps the four status counts.
+// everything; the rail, its compact form, keeps the four status counts. Its rows are made anew
+// for a new list of messages, whose banks they follow, and for a new palette.
 class OverviewSidebar : public QWidget
 {
     Q_OBJECT
@@ -36,8 +37,6 @@ public:
     void setLens(const Lens &lens);
     // The rail when true, the full form otherwise.
     void setCompact(bool compact);
-    // The model or the palette changed: counts everything anew.
-    void refresh();
 
     const Lens &lens() const { return m_lens; }
     bool isCompact() const { return m_compact; }

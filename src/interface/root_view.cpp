@@ -2,9 +2,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QListView>
 #include <QPainter>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -21,12 +19,6 @@
 #include "messages/message_store.h"
 
 namespace korvis::ui {
-
-namespace {
-
-constexpr int rowHeight = 34;
-
-} // namespace
 
 // Holds the inspector; on the tight shelf it floats over the panes with a left border and a
 // shadow cast to its left.
@@ -79,7 +71,7 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
                            : model.source())
     , m_remembered(preferences ? korvis::rememberedBackup(*preferences) : std::nullopt)
     , m_backupRoots(backup::standardBackupRoots())
-    , m_toolbar(new Toolbar(*this, dialogs))
+    , m_toolbar(new Toolbar(model, dialogs))
     , m_panes(new QWidget)
     , m_panesLayout(new QHBoxLayout(m_panes))
     , m_sidebar(new OverviewSidebar(model))
@@ -88,7 +80,7 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     , m_inspectorDivider(new Hairline(true))
     , m_inspectorHost(new InspectorHost(m_panes))
     , m_inspector(new Inspector(model))
-    , m_status(new StatusBar)
+    , m_status(new StatusBar(model))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_inspectorHost->layout()->addWidget(m_inspector);
@@ -107,20 +99,33 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     column->addWidget(new Hairline);
     column->addWidget(m_status);
 
-    connect(&m_model, &AppModel::changed, this, [this] { rebuild(Change::model); });
+    connect(&m_model, &AppModel::messagesChanged, this, [this] { updateFor(Change::messages); });
+    connect(&m_model, &AppModel::sourceChanged, this, &RootView::sourceChanged);
     connect(&Appearance::instance(), &Appearance::changed, this,
-            [this] { rebuild(Change::appearance); });
-    connect(m_list, &MessageList::rowSelected, this, [this](const QString &id) { select(id); });
-    connect(m_sidebar, &OverviewSidebar::lensChosen, this, &RootView::setLens);
-    connect(m_inspector, &Inspector::closeRequested, this, [this] { select(std::nullopt); });
-    m_list->emptyState()->setReader([this] { readDatabase(); });
-    connect(m_list->emptyState(), &EmptyState::openBackupRequested, this, [this] { openBackup(); });
+            [this] { Appearance::applyTheme(this, ledger()); });
+    connectPanes();
 
     setWindowTitle(titleFor(m_model.source()));
     bindShortcuts();
     m_shelf = shelfForWidth(width());
     arrange();
-    rebuild(Change::appearance);
+    Appearance::applyTheme(this, ledger());
+    updateFor(Change::lens);
+}
+
+void RootView::connectPanes()
+{
+    connect(m_toolbar, &Toolbar::queryEdited, this, &RootView::setQuery);
+    connect(m_toolbar, &Toolbar::bankChosen, this, &RootView::setNarrowBankId);
+    connect(m_toolbar, &Toolbar::filterChanged, this, &RootView::setFilter);
+    connect(m_toolbar, &Toolbar::searchRequested, this, [this] { setSearchOpen(true); });
+    connect(m_toolbar, &Toolbar::readRequested, this, &RootView::readCurrentSource);
+    connect(m_toolbar, &Toolbar::backupOpened, this, &RootView::backupOpened);
+    connect(m_list, &MessageList::rowSelected, this, [this](const QString &id) { select(id); });
+    connect(m_sidebar, &OverviewSidebar::lensChosen, this, &RootView::setLens);
+    connect(m_inspector, &Inspector::closeRequested, this, [this] { select(std::nullopt); });
+    m_list->emptyState()->setReader([this] { readDatabase(); });
+    connect(m_list->emptyState(), &EmptyState::openBackupRequested, this, [this] { openBackup(); });
 }
 
 QWidget *RootView::inspectorFrame() const
@@ -150,6 +155,7 @@ void RootView::readDatabase()
     m_remembered.reset();
     if (m_preferences)
         forgetBackup(*m_preferences);
+    showToolbarContext();
     m_model.load();
 }
 
@@ -163,6 +169,13 @@ void RootView::backupOpened(const backup::DeviceBackup &backup)
     m_remembered = RememberedBackup{backup.folder, backup.id};
     if (m_preferences)
         rememberBackup(*m_preferences, backup);
+    showToolbarContext();
+}
+
+void RootView::setBackupRoots(QStringList roots)
+{
+    m_backupRoots = std::move(roots);
+    showToolbarContext();
 }
 
 bool RootView::readsBackup() const
@@ -193,43 +206,45 @@ void RootView::setLens(const Lens &lens)
     m_state.lens = lens;
     if (lens.isBank())
         m_state.narrowBankId.reset();
-    rebuild(Change::lens);
+    updateFor(Change::lens);
 }
 
 void RootView::setNarrowBankId(std::optional<qint64> bankId)
 {
     m_state.narrowBankId = bankId;
-    rebuild(Change::state);
+    updateFor(Change::state);
 }
 
 void RootView::setQuery(const QString &query)
 {
     m_state.query = query;
-    rebuild(Change::state);
+    updateFor(Change::state);
 }
 
 void RootView::setFilter(const ExportFilter &filter)
 {
     m_state.filter = filter.copy();
-    rebuild(Change::state);
+    updateFor(Change::state);
 }
 
 void RootView::select(const std::optional<QString> &messageId)
 {
     m_state.selectedId = messageId;
-    rebuild(Change::selection);
+    updateFor(Change::selection);
 }
 
 void RootView::setSearchOpen(bool open)
 {
     m_searchOpen = open;
-    rebuild(Change::state);
+    updateFor(Change::state);
 }
 
 void RootView::onEscape()
 {
-    if (m_searchOpen && m_state.query.isEmpty())
+    if (m_searchOpen && m_state.query.isEmpty()) {
         m_searchOpen = false;
+        showToolbarContext();
+    }
     select(std::nullopt);
 }
 
@@ -249,38 +264,11 @@ void RootView::step(int delta)
         }
     }
     select(messages.at(rows.at(target)).id());
-    revealRow(target);
+    m_list->reveal(int(target));
 }
 
-void RootView::revealRow(qsizetype index)
+void RootView::updateFor(Change change)
 {
-    const QListView *list = m_list->listView();
-    if (!list || !list->isVisible())
-        return;
-    QScrollBar *scroll = list->verticalScrollBar();
-    const int top = int(index) * rowHeight;
-    const int offset = scroll->value();
-    const int view = list->viewport()->height();
-    if (top < offset) {
-        scroll->setValue(std::max(top, 0));
-        return;
-    }
-    const int bottom = top + rowHeight;
-    if (bottom <= offset + view)
-        return;
-    scroll->setValue(std::min(scroll->maximum(), bottom - view));
-}
-
-void RootView::rebuild(Change change)
-{
-    if (change == Change::appearance)
-        Appearance::applyTheme(this, ledger());
-    if (change == Change::model) {
-        if (!m_model.source().isImage())
-            m_databaseSource = m_model.source();
-        window()->setWindowTitle(titleFor(m_model.source()));
-    }
-
     if (change == Change::selection) {
         const std::optional<qsizetype> previous = m_scope.selectedRow;
         m_scope.selectedRow =
@@ -289,31 +277,42 @@ void RootView::rebuild(Change change)
     } else {
         m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
         const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();
-        if (change == Change::model || change == Change::appearance)
-            m_list->refresh();
         m_list->setRows(m_scope.visibleRows, m_state.selectedId, showBank);
     }
 
     std::optional<ScannedMessage> selected;
     if (m_scope.selectedRow)
         selected = m_model.messages().at(*m_scope.selectedRow);
-    if (change == Change::appearance)
-        m_inspector->refresh();
     m_inspector->setMessage(selected, m_shelf == Shelf::tight);
     if (m_shelf == Shelf::tight)
         m_inspectorHost->setVisible(selected.has_value());
     if (change == Change::selection)
         return;
 
-    if (change != Change::state) {
+    if (change == Change::lens) {
         m_sidebar->setCompact(m_shelf != Shelf::wide);
         m_sidebar->setLens(m_state.lens);
     }
-    if (change == Change::model || change == Change::appearance)
-        m_sidebar->refresh();
+    showToolbarContext();
+    m_status->setCounts(m_scope.readyCount, m_scope.unmatchedCount);
+}
 
-    m_toolbar->rebuild();
-    m_status->showState(m_model, m_scope.readyCount, m_scope.unmatchedCount);
+void RootView::sourceChanged()
+{
+    if (!m_model.source().isImage())
+        m_databaseSource = m_model.source();
+    window()->setWindowTitle(titleFor(m_model.source()));
+    showToolbarContext();
+}
+
+void RootView::showToolbarContext()
+{
+    m_toolbar->setContext({.shelf = m_shelf,
+                           .state = m_state,
+                           .scope = m_scope,
+                           .searchOpen = m_searchOpen,
+                           .readsBackup = readsBackup(),
+                           .backupRoots = m_backupRoots});
 }
 
 void RootView::arrange()
@@ -351,7 +350,7 @@ void RootView::resizeEvent(QResizeEvent *event)
     if (shelf != m_shelf) {
         m_shelf = shelf;
         arrange();
-        rebuild(Change::lens);
+        updateFor(Change::lens);
     }
     if (m_shelf == Shelf::tight) {
         // The panes take their new size in the layout pass that follows this event.

@@ -24,8 +24,8 @@ class Toolbar;
 
 // The whole content of the window: toolbar, the panes arranged by shelf, and the status bar.
 // It owns the browsing state (lens, bank choice, search, selection, export filter), none of
-// which outlives the window, and works out what the panes show from it and the model at every
-// change of either.
+// which outlives the window, and works out what the panes show from it and the loaded
+// messages whenever either changes. The panes follow the rest of the model by themselves.
 class RootView : public QWidget
 {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
     const LedgerScope &scope() const { return m_scope; }
     bool searchOpen() const { return m_searchOpen; }
 
-    // Each change rebuilds what depends on it.
+    // Each change updates what depends on it.
     void setLens(const Lens &lens);
     void setNarrowBankId(std::optional<qint64> bankId);
     void setQuery(const QString &query);
@@ -55,8 +55,6 @@ public:
 
     // Moves the selection by `delta` over the visible rows and brings the new row into view.
     void step(int delta);
-    // Scrolls the ledger just enough to show row `index` of the visible rows whole.
-    void revealRow(qsizetype index);
 
     // Reads the source in force again. A phone backup remembered from an earlier run and not
     // yet opened in this one is not read past: its sheet opens with it selected, since an
@@ -69,7 +67,7 @@ public:
     void openBackup(const std::optional<QString> &folder = std::nullopt,
                     const QString &device = QString());
     // The backup sheet handed `backup` to the model: it is the one to read from now on.
-    void backupOpened(const backup::DeviceBackup &backup);
+    void backupOpened(const korvis::backup::DeviceBackup &backup);
     // Whether the source in force, or the one a reload goes back to, is a phone backup.
     bool readsBackup() const;
     const std::optional<RememberedBackup> &rememberedBackup() const { return m_remembered; }
@@ -81,7 +79,7 @@ public:
     }
     // Where the backup sheet looks by itself; the platform's standard folders unless set.
     const QStringList &backupRoots() const { return m_backupRoots; }
-    void setBackupRoots(QStringList roots) { m_backupRoots = std::move(roots); }
+    void setBackupRoots(QStringList roots);
 
     Toolbar *toolbar() const { return m_toolbar; }
     OverviewSidebar *sidebar() const { return m_sidebar; }
@@ -97,10 +95,13 @@ protected:
 
 private:
     // What moved: the selection alone leaves every derived set but the selected row as it is.
-    enum class Change { selection, state, lens, model, appearance };
+    enum class Change { selection, state, lens, messages };
 
     void bindShortcuts();
-    void rebuild(Change change);
+    void connectPanes();
+    void updateFor(Change change);
+    void sourceChanged();
+    void showToolbarContext();
     void arrange();
     void placeFloatingInspector();
     void onEscape();

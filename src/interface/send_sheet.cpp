@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -68,12 +69,12 @@ QVBoxLayout *newColumn()
 
 // A start that completes after its sheet closed: nobody will ever show it, so its server
 // must not stay listening.
-void disposeUnwanted(QFuture<std::shared_ptr<TransferSession>> finished)
+void disposeUnwanted(QFuture<TransferSessionPointer> finished)
 {
     try {
         finished.waitForFinished();
         if (finished.resultCount() > 0)
-            finished.result()->dispose();
+            finished.takeResult()->dispose();
     } catch (...) {
         // A failed start left nothing running.
     }
@@ -150,14 +151,19 @@ void SendToPhoneDialog::start()
     dropSession();
     m_errorText.reset();
     rebuild();
+    // Watched from the application rather than from the sheet, so that a start that ends after
+    // the sheet is gone still has its session let go. (A continuation with a context cannot
+    // take a result that can only be moved.)
     const QPointer<SendToPhoneDialog> sheet(this);
-    m_startSession(QString::fromUtf8(bundle()))
-        .then(QCoreApplication::instance(), [sheet](QFuture<Session> finished) {
-            if (sheet && !sheet->m_closed)
-                sheet->started(finished);
-            else
-                disposeUnwanted(finished);
-        });
+    auto *watcher = new QFutureWatcher<Session>(QCoreApplication::instance());
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [sheet, watcher] {
+        if (sheet && !sheet->m_closed)
+            sheet->started(watcher->future());
+        else
+            disposeUnwanted(watcher->future());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(m_startSession(QString::fromUtf8(bundle())));
 }
 
 void SendToPhoneDialog::started(QFuture<Session> finished)
@@ -179,7 +185,7 @@ void SendToPhoneDialog::started(QFuture<Session> finished)
     }
     if (finished.resultCount() == 0)
         return; // cancelled by its maker: nothing was started
-    m_session = finished.result();
+    m_session = finished.takeResult();
     connect(m_session.get(), &TransferSession::changed, this, &SendToPhoneDialog::changed);
     m_model.log(u"Send to phone: serving %1 message(s) on %2:%3."_s.arg(
         QString::number(eligible().size()), m_session->addresses().join(u", "_s),

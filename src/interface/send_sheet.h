@@ -45,7 +45,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    using Session = std::shared_ptr<TransferSession>;
+    using Session = TransferSessionPointer;
 
     struct Action
     {

@@ -128,16 +128,28 @@ SettingsDialog::SettingsDialog(AppModel &model, NativeDialogs &dialogs, QScrollA
     m_content->setWidgetResizable(true);
     m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->viewport()->setAutoFillBackground(false);
-    connect(&model, &AppModel::changed, this, &SettingsDialog::rebuild);
-    connect(&Appearance::instance(), &Appearance::changed, this, &SettingsDialog::rebuild);
-    rebuild();
+    connect(&model, &AppModel::preferencesChanged, this, &SettingsDialog::showFolder);
+    connect(&Appearance::instance(), &Appearance::changed, this, &SettingsDialog::build);
+    build();
 }
 
 QString SettingsDialog::folderText() const
 {
-    if (const auto *notSet = qobject_cast<const ParagraphLabel *>(m_folder))
-        return notSet->paragraph();
-    return m_folder->text();
+    return m_model.exportFolder() ? m_folder->text() : m_notSet->paragraph();
+}
+
+BarButton *SettingsDialog::forgetButton() const
+{
+    return m_model.exportFolder() ? m_forget : nullptr;
+}
+
+void SettingsDialog::showFolder()
+{
+    const std::optional<QString> &folder = m_model.exportFolder();
+    m_folder->setText(folder.value_or(QString()));
+    m_folder->setVisible(folder.has_value());
+    m_notSet->setVisible(!folder);
+    m_forget->setVisible(folder.has_value());
 }
 
 QList<SettingsDialog::Statistic> SettingsDialog::statistics() const
@@ -153,7 +165,7 @@ QString SettingsDialog::rulesNote() const
     return m_rulesNote->paragraph();
 }
 
-void SettingsDialog::rebuild()
+void SettingsDialog::build()
 {
     // Painted by itself: the style sheet style resets the palette of a scroll area's content.
     auto *content = new Surface(ledger().canvas);
@@ -173,6 +185,7 @@ void SettingsDialog::rebuild()
     }
     m_content->setWidget(content);
     m_content->verticalScrollBar()->setValue(scrolled);
+    showFolder();
 }
 
 QWidget *SettingsDialog::destination()
@@ -181,27 +194,20 @@ QWidget *SettingsDialog::destination()
     QWidget *body = groupBody();
     QVBoxLayout *column = bare(new QVBoxLayout(body));
 
-    const std::optional<QString> &folder = m_model.exportFolder();
-    if (folder)
-        m_folder = new PathLabel(*folder, monoStyle(palette.ink, 11));
-    else
-        m_folder = caption(notSetText, palette);
+    m_folder = new PathLabel(QString(), monoStyle(palette.ink, 11));
+    m_notSet = caption(notSetText, palette);
     column->addWidget(m_folder);
+    column->addWidget(m_notSet);
     column->addSpacing(12);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(0);
+    buttons->setSpacing(8);
     m_choose = new BarButton(QStringLiteral("Choose folder"), {.icon = Icon::folder});
     connect(m_choose, &BarButton::clicked, this, &SettingsDialog::chooseFolder);
     buttons->addWidget(m_choose);
-    m_forget = nullptr;
-    if (folder) {
-        m_forget = new BarButton(QStringLiteral("Forget"));
-        connect(m_forget, &BarButton::clicked, this,
-                [this] { m_model.setExportFolder(std::nullopt); });
-        buttons->addSpacing(8);
-        buttons->addWidget(m_forget);
-    }
+    m_forget = new BarButton(QStringLiteral("Forget"));
+    connect(m_forget, &BarButton::clicked, this, [this] { m_model.setExportFolder(std::nullopt); });
+    buttons->addWidget(m_forget);
     buttons->addStretch();
     column->addLayout(buttons);
 

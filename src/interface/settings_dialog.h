@@ -22,8 +22,8 @@ class NativeDialogs;
 class ParagraphLabel;
 
 // The Settings sheet: the export folder, chosen or forgotten here, and the state of the
-// parsing rules. Its content is built anew after every change of the model, so a folder
-// chosen here shows at once.
+// parsing rules. It follows the model's preferences, so a folder chosen here shows at once;
+// its content is made anew only for a new palette.
 class SettingsDialog : public SheetDialog
 {
     Q_OBJECT
@@ -46,7 +46,7 @@ public:
     QString folderText() const;
     BarButton *chooseButton() const { return m_choose; }
     // Null while no folder is set.
-    BarButton *forgetButton() const { return m_forget; }
+    BarButton *forgetButton() const;
     QList<Statistic> statistics() const;
     // The caption under the statistics.
     QString rulesNote() const;
@@ -54,7 +54,9 @@ public:
 private:
     SettingsDialog(AppModel &model, NativeDialogs &dialogs, QScrollArea *content, QWidget *parent);
 
-    void rebuild();
+    void build();
+    // The folder's path or the caption that says none is set, and Forget with a folder.
+    void showFolder();
     QWidget *destination();
     QWidget *parsingRules();
     void addStatistic(QVBoxLayout *column, const QString &label, qsizetype value,
@@ -64,7 +66,8 @@ private:
     AppModel &m_model;
     NativeDialogs &m_dialogs;
     QScrollArea *m_content;
-    // A caption while no folder is set, else the path.
+    // One of the two shows: the caption while no folder is set, else the path.
+    ParagraphLabel *m_notSet = nullptr;
     QLabel *m_folder = nullptr;
     BarButton *m_choose = nullptr;
     BarButton *m_forget = nullptr;

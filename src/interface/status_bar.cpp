@@ -18,8 +18,9 @@ const QString separator = QStringLiteral("  ·  ");
 
 } // namespace
 
-StatusBar::StatusBar(QWidget *parent)
+StatusBar::StatusBar(const AppModel &model, QWidget *parent)
     : QWidget(parent)
+    , m_model(model)
     , m_activity(new ActivityLabel)
     , m_progress(new ThinProgressBar)
     , m_ready(new QLabel)
@@ -38,33 +39,60 @@ StatusBar::StatusBar(QWidget *parent)
         label->setTextFormat(Qt::PlainText);
         row->addWidget(label);
     }
+    connect(&model, &AppModel::activityChanged, this, &StatusBar::showActivity);
+    connect(&model, &AppModel::messagesChanged, this, &StatusBar::showCounts);
+    connect(&model, &AppModel::preferencesChanged, this, &StatusBar::showLastExport);
+    connect(&Appearance::instance(), &Appearance::changed, this, &StatusBar::restyle);
+    restyle();
+    showActivity();
+    showCounts();
+    showLastExport();
 }
 
-void StatusBar::showState(const AppModel &model, qsizetype ready, qsizetype unmatched)
+void StatusBar::setCounts(qsizetype ready, qsizetype unmatched)
 {
-    const LedgerPalette &palette = ledger();
-    fillBackground(this, palette.bar);
-    const Activity &activity = model.activity();
-    m_activity->setActivity(activity);
+    m_readyCount = ready;
+    m_unmatchedCount = unmatched;
+    showCounts();
+}
 
+void StatusBar::showActivity()
+{
+    const Activity &activity = m_model.activity();
+    m_activity->setActivity(activity);
     const auto *exporting = std::get_if<ExportingActivity>(&activity);
     m_progress->setVisible(exporting && exporting->total > 0);
     if (exporting && exporting->total > 0)
         m_progress->setFraction(double(exporting->done) / double(exporting->total));
+}
 
-    const bool loaded = !model.messages().isEmpty();
+void StatusBar::showCounts()
+{
+    const bool loaded = !m_model.messages().isEmpty();
     m_ready->setVisible(loaded);
-    m_ready->setText(QStringLiteral("%1 ready").arg(ready));
-    applyStyle(m_ready, monoStyle(palette.inkMuted, 10.5));
-    m_unmatched->setVisible(loaded && unmatched > 0);
-    m_unmatched->setText(separator + QStringLiteral("%1 unmatched").arg(unmatched));
-    applyStyle(m_unmatched, monoStyle(palette.caution, 10.5));
-    const std::optional<QDateTime> &lastExport = model.lastExportDate();
+    m_ready->setText(QStringLiteral("%1 ready").arg(m_readyCount));
+    m_unmatched->setVisible(loaded && m_unmatchedCount > 0);
+    m_unmatched->setText(separator + QStringLiteral("%1 unmatched").arg(m_unmatchedCount));
+}
+
+void StatusBar::showLastExport()
+{
+    const std::optional<QDateTime> &lastExport = m_model.lastExportDate();
     m_lastExport->setVisible(lastExport.has_value());
     if (lastExport)
         m_lastExport->setText(separator + QStringLiteral("last export ") +
                               Format::timeOnly(*lastExport));
+}
+
+void StatusBar::restyle()
+{
+    const LedgerPalette &palette = ledger();
+    fillBackground(this, palette.bar);
+    applyStyle(m_ready, monoStyle(palette.inkMuted, 10.5));
+    applyStyle(m_unmatched, monoStyle(palette.caution, 10.5));
     applyStyle(m_lastExport, monoStyle(palette.inkFaint, 10.5));
+    // The activity's dot and text take their colour from the palette in force.
+    m_activity->setActivity(m_model.activity());
 }
 
 QString StatusBar::countsText() const

@@ -12,22 +12,31 @@ class ActivityLabel;
 class ThinProgressBar;
 
 // The bar under the panes: the model's activity, the export progress, and the counts of the
-// export scope with the time of the last export.
+// export scope with the time of the last export. It follows the model's activity and
+// preferences by itself; the root view hands it the counts.
 class StatusBar : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit StatusBar(QWidget *parent = nullptr);
+    explicit StatusBar(const AppModel &model, QWidget *parent = nullptr);
 
     // `ready` and `unmatched` count the export scope.
-    void showState(const AppModel &model, qsizetype ready, qsizetype unmatched);
+    void setCounts(qsizetype ready, qsizetype unmatched);
 
     ActivityLabel *activityLabel() const { return m_activity; }
     // The counts and last-export text as shown, for tests and accessibility.
     QString countsText() const;
 
 private:
+    void showActivity();
+    void showCounts();
+    void showLastExport();
+    void restyle();
+
+    const AppModel &m_model;
+    qsizetype m_readyCount = 0;
+    qsizetype m_unmatchedCount = 0;
     ActivityLabel *m_activity;
     ThinProgressBar *m_progress;
     QLabel *m_ready;

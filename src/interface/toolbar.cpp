@@ -23,7 +23,6 @@
 #include "interface/kit/text_styles.h"
 #include "interface/logs_dialog.h"
 #include "interface/native_dialogs.h"
-#include "interface/root_view.h"
 #include "interface/send_sheet.h"
 #include "interface/settings_dialog.h"
 
@@ -47,10 +46,9 @@ QString exportShortcutText()
 
 } // namespace
 
-Toolbar::Toolbar(RootView &root, NativeDialogs &dialogs, QWidget *parent)
+Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
-    , m_model(root.model())
+    , m_model(model)
     , m_dialogs(dialogs)
     , m_row(new QHBoxLayout(this))
     , m_read(new BarButton(QString()))
@@ -83,13 +81,17 @@ Toolbar::Toolbar(RootView &root, NativeDialogs &dialogs, QWidget *parent)
         label->setTextFormat(Qt::PlainText);
     buildSearchBox();
 
-    connect(m_read, &BarButton::clicked, this, [this] { m_root.readCurrentSource(); });
-    connect(m_searchButton, &BarButton::clicked, this, [this] { m_root.setSearchOpen(true); });
+    connect(m_read, &BarButton::clicked, this, &Toolbar::readRequested);
+    connect(m_searchButton, &BarButton::clicked, this, &Toolbar::searchRequested);
     connect(m_bankButton, &BarButton::clicked, this, &Toolbar::toggleBankMenu);
     connect(m_filterButton, &BarButton::clicked, this, &Toolbar::toggleFilterMenu);
     connect(m_exportButton, &BarButton::clicked, this, &Toolbar::exportNow);
     connect(m_sendButton, &BarButton::clicked, this, &Toolbar::sendToPhone);
     connect(m_moreButton, &BarButton::clicked, this, &Toolbar::toggleMoreMenu);
+    connect(&m_model, &AppModel::activityChanged, this, &Toolbar::refresh);
+    connect(&Appearance::instance(), &Appearance::changed, this, &Toolbar::restyle);
+    restyle();
+    refresh();
 }
 
 void Toolbar::buildSearchBox()
@@ -98,15 +100,14 @@ void Toolbar::buildSearchBox()
     m_searchBox->setFixedHeight(24);
     // It takes focus only when clicked, so the window's shortcuts work from the start.
     m_searchBox->setFocusPolicy(Qt::ClickFocus);
-    m_searchBox->addAction(searchIcon(Icon::search), QLineEdit::LeadingPosition);
-    m_clearSearch = m_searchBox->addAction(searchIcon(Icon::close), QLineEdit::TrailingPosition);
+    m_searchMark = m_searchBox->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_clearSearch = m_searchBox->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_clearSearch->setToolTip(QStringLiteral("Clear the search"));
     connect(m_clearSearch, &QAction::triggered, this, [this] {
         m_searchBox->clear();
-        m_root.setQuery(QString());
+        emit queryEdited(QString());
     });
-    connect(m_searchBox, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_root.setQuery(text); });
+    connect(m_searchBox, &QLineEdit::textEdited, this, &Toolbar::queryEdited);
 }
 
 QWidget *Toolbar::filterPopup() const
@@ -119,9 +120,9 @@ QWidget *Toolbar::filterPopup() const
 QHash<qint64, qsizetype> Toolbar::scopeBankCounts(bool firstOnly) const
 {
     const SearchIndex &index = m_model.searchIndex();
-    const Lens &lens = m_root.state().lens;
+    const Lens &lens = m_context.state.lens;
     QHash<qint64, qsizetype> counts;
-    for (const qsizetype row : m_root.scope().filterScope) {
+    for (const qsizetype row : m_context.scope.filterScope) {
         const SearchIndex::MessageFacts &facts = index.facts(row);
         if (!facts.hasBank || !lens.admits(facts.status, facts.bankId))
             continue;
@@ -156,21 +157,42 @@ QStringList Toolbar::senders() const
     return sorted;
 }
 
-void Toolbar::rebuild()
+void Toolbar::setContext(ToolbarContext context)
+{
+    m_context = std::move(context);
+    refresh();
+}
+
+void Toolbar::restyle()
 {
     const LedgerPalette &palette = ledger();
     fillBackground(this, palette.bar);
-    const Shelf shelf = m_root.shelf();
-    const LedgerState &state = m_root.state();
-    const LedgerScope &scope = m_root.scope();
+    applyStyle(m_title, {uiFont(12.5, 600), palette.ink});
+    applyStyle(m_subtitle, {uiFont(9.5), palette.inkFaint});
+    m_searchMark->setIcon(searchIcon(Icon::search));
+    m_clearSearch->setIcon(searchIcon(Icon::close));
+    m_searchBox->setFont(monoStyle(palette.ink, 11.5).font);
+    m_searchBox->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 4px; padding: 0px 2px; }"
+                       "QLineEdit:focus { border-color: %4; }")
+            .arg(palette.canvas.name(), palette.ink.name(), palette.hairline.name(),
+                 palette.border.name()));
+}
+
+void Toolbar::refresh()
+{
+    const Shelf shelf = m_context.shelf;
+    const LedgerState &state = m_context.state;
+    const LedgerScope &scope = m_context.scope;
     const bool busy = isBusy(m_model.activity());
     const bool empty = m_model.messages().isEmpty();
     const bool tight = shelf == Shelf::tight;
     const BankCatalog &catalog = m_model.config().catalog();
 
-    m_read->setLabel(!empty                 ? QStringLiteral("Reload")
-                     : m_root.readsBackup() ? QStringLiteral("Read backup")
-                                            : QStringLiteral("Read chat.db"));
+    m_read->setLabel(!empty                    ? QStringLiteral("Reload")
+                     : m_context.readsBackup ? QStringLiteral("Read backup")
+                                               : QStringLiteral("Read chat.db"));
     m_read->setOptions({.icon = empty ? Icon::download : Icon::reload,
                         .iconOnly = tight,
                         .tooltip = QStringLiteral("Read and parse the forwarded bank SMS")});
@@ -185,36 +207,24 @@ void Toolbar::rebuild()
         title = state.lens.label();
     }
     m_title->setText(title);
-    applyStyle(m_title, {uiFont(12.5, 600), palette.ink});
     const Bank *chosenBank = state.narrowBankId ? catalog.bank(*state.narrowBankId) : nullptr;
     QString shown = QStringLiteral("%1 shown").arg(scope.visibleRows.size());
     if (chosenBank)
         shown += QStringLiteral(" · ") + chosenBank->shortName;
     m_subtitle->setText(shown);
     m_subtitle->setVisible(!empty);
-    applyStyle(m_subtitle, {uiFont(9.5), palette.inkFaint});
 
     // The search box keeps what is typed; only an outside change of the query replaces it.
     if (m_searchBox->text() != state.query)
         m_searchBox->setText(state.query);
     m_clearSearch->setVisible(!state.query.isEmpty());
     m_searchBox->setFixedWidth(shelf == Shelf::wide ? 260 : 180);
-    m_searchBox->setFont(monoStyle(palette.ink, 11.5).font);
-    m_searchBox->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 4px; padding: 0px 2px; }"
-                       "QLineEdit:focus { border-color: %4; }")
-            .arg(palette.canvas.name(), palette.ink.name(), palette.hairline.name(),
-                 palette.border.name()));
-    m_searchButton->setOptions({.icon = Icon::search, .iconOnly = true});
 
     m_bankButton->setLabel(chosenBank ? chosenBank->shortName : QStringLiteral("All banks"));
     m_bankButton->setOptions({.icon = Icon::bank,
                               .active = chosenBank != nullptr,
                               .iconOnly = tight,
                               .tooltip = QStringLiteral("Narrow to one bank")});
-    // Every keystroke rebuilds the toolbar: whether any bank is in scope is all it needs here.
-    const bool showBankMenu = !state.lens.isBank() && !scopeBankCounts(true).isEmpty();
 
     m_filterButton->setOptions({.icon = Icon::funnel,
                                 .active = state.filter.isActive(),
@@ -237,17 +247,20 @@ void Toolbar::rebuild()
                               .iconOnly = tight,
                               .tooltip = QStringLiteral("Import straight into Korvis over Wi-Fi")});
     m_sendButton->setEnabled(!busy && scope.readyCount + scope.unmatchedCount != 0);
-    m_moreButton->setOptions({.icon = Icon::more, .iconOnly = true});
 
-    arrange(shelf, showBankMenu);
+    // Every keystroke comes here: whether any bank is in scope is all the arrangement needs.
+    arrange({shelf, shelf != Shelf::tight || m_context.searchOpen,
+             !state.lens.isBank() && !scopeBankCounts(true).isEmpty()});
 }
 
-void Toolbar::arrange(Shelf shelf, bool showBankMenu)
+void Toolbar::arrange(Arrangement arrangement)
 {
+    if (arrangement == m_arrangement)
+        return;
+    m_arrangement = arrangement;
     // Items that are hidden take their gaps with them, so the row is laid out anew.
     while (QLayoutItem *item = m_row->takeAt(0))
         delete item; // the layout item only: the widgets stay
-    const bool searchBoxShown = shelf != Shelf::tight || m_root.searchOpen();
     const auto place = [this](QWidget *widget, bool shown, int gapAfter) {
         widget->setVisible(shown);
         if (!shown)
@@ -257,11 +270,11 @@ void Toolbar::arrange(Shelf shelf, bool showBankMenu)
             m_row->addSpacing(gapAfter);
     };
     place(m_read, true, 12);
-    place(m_titleBlock, shelf != Shelf::tight, 0);
+    place(m_titleBlock, arrangement.shelf != Shelf::tight, 0);
     m_row->addStretch(1);
-    place(m_searchBox, searchBoxShown, 8);
-    place(m_searchButton, !searchBoxShown, 8);
-    place(m_bankButton, showBankMenu, 8);
+    place(m_searchBox, arrangement.searchBoxShown, 8);
+    place(m_searchButton, !arrangement.searchBoxShown, 8);
+    place(m_bankButton, arrangement.bankMenuShown, 8);
     place(m_filterButton, true, 8);
     place(m_exportButton, true, 8);
     place(m_sendButton, true, 8);
@@ -273,13 +286,13 @@ void Toolbar::fillBankMenu()
     m_bankMenu->clear();
     m_bankMenu->setStyleSheet(QString());
     connect(addMenuEntry(m_bankMenu, QStringLiteral("All banks")), &QAction::triggered, this,
-            [this] { m_root.setNarrowBankId(std::nullopt); });
+            [this] { emit bankChosen(std::nullopt); });
     for (const auto &[bank, count] : scopeBanks()) {
         const qint64 id = bank->id;
         QAction *entry =
             addMenuEntry(m_bankMenu, QStringLiteral("%1   %2").arg(bank->shortName).arg(count),
                          bankAccent(*bank, ledger()));
-        connect(entry, &QAction::triggered, this, [this, id] { m_root.setNarrowBankId(id); });
+        connect(entry, &QAction::triggered, this, [this, id] { emit bankChosen(id); });
     }
 }
 
@@ -294,9 +307,8 @@ void Toolbar::toggleFilterMenu()
 {
     if (!m_filterPopup->isVisible()) {
         // Each opening starts a new panel from the filter in force.
-        m_filterPanel = new FilterPanel(m_root.state().filter, senders(), m_dialogs);
-        connect(m_filterPanel, &FilterPanel::changed, this,
-                [this](const ExportFilter &filter) { m_root.setFilter(filter); });
+        m_filterPanel = new FilterPanel(m_context.state.filter, senders(), m_dialogs);
+        connect(m_filterPanel, &FilterPanel::changed, this, &Toolbar::filterChanged);
         m_filterPopup->setContent(m_filterPanel);
     }
     toggleMenuBelow(m_filterPopup, m_filterButton);
@@ -326,13 +338,13 @@ void Toolbar::exportNow()
             return;
         m_model.setExportFolder(folder);
     }
-    const ExportFilter &filter = m_root.state().filter;
+    const ExportFilter &filter = m_context.state.filter;
     m_model.exportMessages(filter.excluded, *folder, filter.fromMs(), filter.toMs());
 }
 
 void Toolbar::sendToPhone()
 {
-    showSheet(new SendToPhoneDialog(m_model, m_root.scope().exportScope(m_model.messages()),
+    showSheet(new SendToPhoneDialog(m_model, m_context.scope.exportScope(m_model.messages()),
                                     m_dialogs, m_startSession, window()));
 }
 
@@ -349,10 +361,9 @@ void Toolbar::openActivityLog()
 void Toolbar::openBackup(const std::optional<QString> &folder, const QString &device)
 {
     auto *sheet = new BackupSheet(
-        m_model, m_dialogs, {.roots = m_root.backupRoots(), .folder = folder, .device = device},
+        m_model, m_dialogs, {.roots = m_context.backupRoots, .folder = folder, .device = device},
         window());
-    connect(sheet, &BackupSheet::opened, this,
-            [this](const backup::DeviceBackup &backup) { m_root.backupOpened(backup); });
+    connect(sheet, &BackupSheet::opened, this, &Toolbar::backupOpened);
     showSheet(sheet);
 }
 

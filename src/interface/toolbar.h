@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include "app/app_model.h"
+#include "app/ledger_scope.h"
+#include "backup/device_backup.h"
 #include "interface/filter_panel.h"
 #include "interface/shelf.h"
 #include "transfer/transfer_session.h"
@@ -20,19 +22,32 @@ namespace korvis::ui {
 class BarButton;
 class NativeDialogs;
 class PopupPanel;
-class RootView;
 
-// The bar at the top of the window. It has no state of its own: the root view rebuilds it from
-// the browsing state and the model, and its controls change that state or run the model's
-// operations.
+// What the toolbar shows of the browsing state; the root view hands it over at every change.
+struct ToolbarContext
+{
+    Shelf shelf = Shelf::wide;
+    LedgerState state;
+    LedgerScope scope;
+    bool searchOpen = false;
+    // Whether the source in force, or the one a reload goes back to, is a phone backup.
+    bool readsBackup = false;
+    // Where the backup sheet looks by itself.
+    QStringList backupRoots;
+};
+
+// The bar at the top of the window. It shows the context the root view hands it and the
+// model's activity; its controls run the model's operations, and every change of the browsing
+// state that they ask for is a signal for the root view to act on.
 class Toolbar : public QWidget
 {
     Q_OBJECT
 
 public:
-    Toolbar(RootView &root, NativeDialogs &dialogs, QWidget *parent = nullptr);
+    Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent = nullptr);
 
-    void rebuild();
+    void setContext(ToolbarContext context);
+    const ToolbarContext &context() const { return m_context; }
 
     // Exports the export scope, asking for a folder first when none is stored or the stored
     // one is gone. A cancelled choice ends it quietly.
@@ -72,25 +87,53 @@ public:
     // The sheet opened last, while it is open.
     QWidget *openSheet() const { return m_openSheet; }
 
+signals:
+    // The search text as typed, or emptied by the clear button.
+    void queryEdited(const QString &query);
+    // A bank of the bank menu; none for "All banks".
+    void bankChosen(std::optional<qint64> bankId);
+    void filterChanged(const korvis::ExportFilter &filter);
+    // The search button of the tight shelf, which opens the search box.
+    void searchRequested();
+    void readRequested();
+    // The backup sheet handed `backup` to the model.
+    void backupOpened(const korvis::backup::DeviceBackup &backup);
+
 private:
+    // Which controls the row holds; it is laid out anew only when this changes.
+    struct Arrangement
+    {
+        Shelf shelf;
+        bool searchBoxShown;
+        bool bankMenuShown;
+
+        bool operator==(const Arrangement &) const = default;
+    };
+
     QHash<qint64, qsizetype> scopeBankCounts(bool firstOnly) const;
     void buildSearchBox();
-    void arrange(Shelf shelf, bool showBankMenu);
+    // Texts, states and visibility from the context and the model.
+    void refresh();
+    // Fonts, colours and the search box's style sheet, from the palette in force.
+    void restyle();
+    void arrange(Arrangement arrangement);
     void fillBankMenu();
     void toggleBankMenu();
     void toggleFilterMenu();
     void toggleMoreMenu();
     void showSheet(QWidget *sheet);
 
-    RootView &m_root;
     AppModel &m_model;
     NativeDialogs &m_dialogs;
+    ToolbarContext m_context;
+    std::optional<Arrangement> m_arrangement;
     QHBoxLayout *m_row;
     BarButton *m_read;
     QWidget *m_titleBlock;
     QLabel *m_title;
     QLabel *m_subtitle;
     QLineEdit *m_searchBox;
+    QAction *m_searchMark;
     QAction *m_clearSearch;
     BarButton *m_searchButton;
     BarButton *m_bankButton;

@@ -35,29 +35,26 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Korvis Export"));
     QApplication::setOrganizationName(QStringLiteral("Korvis"));
     QApplication::setApplicationVersion(QStringLiteral(KORVIS_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("korvis-export"));
+    QApplication::setDesktopFileName(QStringLiteral("io.korvis.Export"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
 
     shell::WindowOptions options;
-    ConfigDocuments documents;
-    std::optional<ParsingConfig> config;
+    const std::unique_ptr<QSettings> preferences = openPreferences();
+    std::unique_ptr<AppModel> model;
     try {
         options = shell::parseWindowOptions(QApplication::arguments());
-        documents = options.configDirectory
-                        ? ConfigDocuments::fromDirectory(*options.configDirectory)
-                        : ConfigDocuments::shipped();
-        config = ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson);
+        model = std::make_unique<AppModel>(
+            options.configDirectory ? ConfigDocuments::fromDirectory(*options.configDirectory)
+                                    : ConfigDocuments::shipped(),
+            preferences.get());
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     }
 
     ui::Appearance::instance().force(options.appearance);
-    const std::unique_ptr<QSettings> preferences = openPreferences();
-    AppModel model(documents.banksJson, std::move(*config), documents.patternsJson,
-                   preferences.get());
-    model.setDatabasePath(options.databasePath);
+    model->setDatabasePath(options.databasePath);
 
-    shell::MainWindow window(model, preferences.get());
+    shell::MainWindow window(*model, preferences.get());
     if (options.sourceNamed)
         window.rootView()->setRememberedBackup(std::nullopt);
     window.show();

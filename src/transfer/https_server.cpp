@@ -39,8 +39,10 @@ bool droppedByClient(qintptr descriptor)
 } // namespace
 
 // QSslServer hands a connection over only once its handshake is done, and stops accepting
-// while too many are in the handshake. This one also tells about every connection as soon as
-// it is accepted, so that the server can make room at once.
+// while too many are in the handshake. Its startedEncryptionHandshake comes only once the client
+// has sent its first bytes, so a connection that stays silent would never be counted. This
+// server tells about every connection as soon as it is accepted instead, so that the server can
+// make room at once.
 class HttpsServer::AcceptingServer : public QSslServer
 {
 public:
@@ -60,10 +62,14 @@ protected:
             return;
         }
         QSslServer::incomingConnection(descriptor);
-        // The base class made the connection's socket as its newest child.
-        const QObjectList &sockets = children();
-        if (auto *socket = sockets.isEmpty() ? nullptr : qobject_cast<QSslSocket *>(sockets.last()))
-            m_accepted(socket);
+        // The socket that the base class made for this descriptor, if it took it.
+        const QList<QSslSocket *> sockets = findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
+        const auto made =
+            std::find_if(sockets.rbegin(), sockets.rend(), [descriptor](const QSslSocket *socket) {
+                return socket->socketDescriptor() == descriptor;
+            });
+        if (made != sockets.rend())
+            m_accepted(*made);
     }
 
 private:

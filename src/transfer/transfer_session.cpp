@@ -57,10 +57,14 @@ QSslConfiguration serverConfiguration(const SessionCertificate &certificate)
 
 } // namespace
 
-QFuture<std::shared_ptr<TransferSession>> TransferSession::start(const QString &bundleText,
-                                                                 Options options)
+void TransferSessionDeleter::operator()(TransferSession *session) const
 {
-    using Result = std::shared_ptr<TransferSession>;
+    session->deleteLater();
+}
+
+QFuture<TransferSessionPointer> TransferSession::start(const QString &bundleText, Options options)
+{
+    using Result = TransferSessionPointer;
     QStringList addresses;
     try {
         addresses = options.addressProvider();
@@ -199,10 +203,8 @@ void TransferSession::dispose()
     close();
 }
 
-// The response is taken out first: a listener notified below may release the session.
 HttpResponse TransferSession::apply(TransferReply reply)
 {
-    HttpResponse response = std::move(reply.response);
     switch (reply.event) {
     case TransferEvent::none:
         break;
@@ -219,7 +221,7 @@ HttpResponse TransferSession::apply(TransferReply reply)
         set(TransferStage::finished);
         break;
     }
-    return response;
+    return std::move(reply.response);
 }
 
 void TransferSession::set(TransferStage next)

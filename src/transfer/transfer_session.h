@@ -45,6 +45,18 @@ struct TransferSessionOptions
     HttpLimits limits;
 };
 
+class TransferSession;
+
+// Lets go of a session once control is back in the event loop, so that an owner may drop it
+// from inside one of the session's own signals.
+struct TransferSessionDeleter
+{
+    void operator()(TransferSession *session) const;
+};
+
+// A session's one owner.
+using TransferSessionPointer = std::unique_ptr<TransferSession, TransferSessionDeleter>;
+
 // A short-lived HTTPS server that hands one bundle to the phone and takes its result back.
 // Everything runs on the event loop of the thread that started it. `changed` is emitted on
 // every stage change (not after close, except for the stop itself).
@@ -58,9 +70,8 @@ public:
     // Completes, on the application's event loop, with a running session in stage `waiting`.
     // Fails with TransferException when there is no address to offer (then no certificate is
     // made) or the certificate tool fails, and with SocketException when the server cannot be
-    // bound. The caller owns the session and disposes of it.
-    static QFuture<std::shared_ptr<TransferSession>> start(const QString &bundleText,
-                                                           Options options = {});
+    // bound. The caller takes the session out of the future (takeResult) and owns it.
+    static QFuture<TransferSessionPointer> start(const QString &bundleText, Options options = {});
 
     // 24 bytes from the system's secure random source in URL-safe Base64: 32 characters.
     static QString newToken();
@@ -115,6 +126,6 @@ private:
 
 // What a caller uses to start a session, so that it can be replaced in tests.
 using TransferSessionStarter =
-    std::function<QFuture<std::shared_ptr<TransferSession>>(const QString &bundleText)>;
+    std::function<QFuture<TransferSessionPointer>(const QString &bundleText)>;
 
 } // namespace korvis

@@ -39,36 +39,39 @@ protected:
 
     std::unique_ptr<AppModel> model(QSettings *settings, const QString &ruleList = rules)
     {
-        return std::make_unique<AppModel>(banks, ParsingConfig::fromJsonStrings(banks, ruleList),
-                                          ruleList, settings);
+        return std::make_unique<AppModel>(ConfigDocuments{banks, ruleList}, settings);
     }
 
-    // Runs `action` and waits for `finished`, which may also come before `action` returns.
+    // Runs `action` and waits for `finished`, which may also come before `action` returns;
+    // returns the summary that it carried.
     template<typename Action>
-    static void runToEnd(AppModel &appModel, void (AppModel::*finished)(), Action &&action)
+    static OperationSummary runToEnd(AppModel &appModel,
+                                     void (AppModel::*finished)(const OperationSummary &),
+                                     Action &&action)
     {
         QEventLoop loop;
-        bool done = false;
-        QObject::connect(&appModel, finished, &loop, [&] {
-            done = true;
+        std::optional<OperationSummary> summary;
+        QObject::connect(&appModel, finished, &loop, [&](const OperationSummary &ended) {
+            summary = ended;
             loop.quit();
         });
         action();
-        if (!done)
+        if (!summary)
             loop.exec();
+        return *summary;
     }
 
-    static void loadToEnd(AppModel &appModel)
+    static OperationSummary loadToEnd(AppModel &appModel)
     {
-        runToEnd(appModel, &AppModel::loadFinished, [&] { appModel.load(); });
+        return runToEnd(appModel, &AppModel::loadFinished, [&] { appModel.load(); });
     }
 
-    static void exportToEnd(AppModel &appModel, const QSet<QString> &excluded,
-                            const QString &folder, std::optional<qint64> fromMs = {},
-                            std::optional<qint64> toMs = {})
+    static OperationSummary exportToEnd(AppModel &appModel, const QSet<QString> &excluded,
+                                        const QString &folder, std::optional<qint64> fromMs = {},
+                                        std::optional<qint64> toMs = {})
     {
-        runToEnd(appModel, &AppModel::exportFinished,
-                 [&] { appModel.exportMessages(excluded, folder, fromMs, toMs); });
+        return runToEnd(appModel, &AppModel::exportFinished,
+                        [&] { appModel.exportMessages(excluded, folder, fromMs, toMs); });
     }
 
     static QStringList logLines(const AppModel &appModel)

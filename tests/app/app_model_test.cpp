@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace korvis;
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;
@@ -136,10 +138,12 @@ TEST_F(AppModelTest, LoadWarnsOncePerRuleThatGaveUp)
     auto appModel = model(settings.get(), stallingRules);
     appModel->setDatabasePath(path);
     for (int load = 0; load < 2; ++load) {
-        loadToEnd(*appModel);
+        const OperationSummary summary = loadToEnd(*appModel);
         EXPECT_EQ(appModel->stats().parsed, 3);
         const QList<LogEntry> logs = appModel->logs().mid(0, 5);
         ASSERT_EQ(logs.size(), 5);
+        EXPECT_EQ(summary.closingLine(), logs[0].message);
+        EXPECT_EQ(summary.warnings(), (QStringList{logs[2].message, logs[1].message}));
         EXPECT_EQ(logs[0].message, u"Loaded 4: 3 parsed, 1 unmatched, 0 non-bank."_s);
         EXPECT_EQ(logs[1].message, u"Rule #2 — gave up on 1 message(s) that would take too long "
                                    "to match; it’s treated as not matching them."_s);
@@ -153,6 +157,87 @@ TEST_F(AppModelTest, LoadWarnsOncePerRuleThatGaveUp)
     }
 }
 
+// The command line reports a load and an export from their summaries, which hold exactly their
+// own lines, oldest first, also once the log is full and drops a line for every new one.
+TEST_F(AppModelTest, SummariesHoldTheOperationsOwnLinesWhenTheLogIsFull)
+{
+    auto settings = preferences();
+    auto appModel = model(settings.get());
+    appModel->setDatabasePath(exportDatabase(folder));
+    for (int line = 0; line < AppModel::maximumLogEntries; ++line)
+        appModel->log(u"earlier %1"_s.arg(line), LogLevel::warn);
+    const auto messagesOf = [](const OperationSummary &summary) {
+        QStringList lines;
+        for (const LogEntry &line : summary.lines)
+            lines.append(line.message);
+        return lines;
+    };
+
+    const OperationSummary loaded = loadToEnd(*appModel);
+    EXPECT_EQ(messagesOf(loaded),
+              (QStringList{u"Scanning chat.db…"_s, u"Parsing 7 message(s)…"_s,
+                           u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s}));
+    EXPECT_EQ(loaded.closingLine(), u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s);
+    EXPECT_TRUE(loaded.warnings().isEmpty());
+
+    const QString out = folder.filePath(u"out"_s);
+    const OperationSummary exported = exportToEnd(*appModel, {u"ACME"_s}, out);
+    ASSERT_EQ(exported.lines.size(), 2);
+    EXPECT_EQ(exported.lines[0].message, u"Writing 2 transaction(s) to %1…"_s.arg(out));
+    EXPECT_EQ(exported.closingLine(), appModel->logs().first().message);
+    EXPECT_EQ(appModel->logs().size(), AppModel::maximumLogEntries);
+}
+
+// Each view follows only what it shows, so the model says which part changed.
+TEST_F(AppModelTest, SignalsWhatEachChangeChanged)
+{
+    auto settings = preferences();
+    auto appModel = model(settings.get());
+    const QString database = exportDatabase(folder);
+    struct Counts
+    {
+        int messages = 0;
+        int activity = 0;
+        int logged = 0;
+        int preferences = 0;
+        int source = 0;
+
+        bool operator==(const Counts &) const = default;
+    };
+    Counts counts;
+    QObject::connect(appModel.get(), &AppModel::messagesChanged, [&] { ++counts.messages; });
+    QObject::connect(appModel.get(), &AppModel::activityChanged, [&] { ++counts.activity; });
+    QObject::connect(appModel.get(), &AppModel::logged, [&] { ++counts.logged; });
+    QObject::connect(appModel.get(), &AppModel::preferencesChanged,
+                     [&] { ++counts.preferences; });
+    QObject::connect(appModel.get(), &AppModel::sourceChanged, [&] { ++counts.source; });
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        Counts expected;
+    } cases[] = {
+        {"a log line", [&] { appModel->log(u"line"_s); }, {.logged = 1}},
+        {"a new database", [&] { appModel->setDatabasePath(database); }, {.source = 1}},
+        {"an export folder", [&] { appModel->setExportFolder(u"/exports"_s); },
+         {.preferences = 1}},
+        // Scanning, parsing, ready; and a line for each of them.
+        {"a load", [&] { loadToEnd(*appModel); }, {.messages = 1, .activity = 3, .logged = 3}},
+        // Exporting, ready; the last export's date.
+        {"an export",
+         [&] { exportToEnd(*appModel, {}, folder.filePath(u"out"_s)); },
+         {.activity = 2, .logged = 2, .preferences = 1}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        counts = {};
+        entry.change();
+        EXPECT_TRUE(counts == entry.expected)
+            << counts.messages << ' ' << counts.activity << ' ' << counts.logged << ' '
+            << counts.preferences << ' ' << counts.source;
+    }
+}
 
 TEST_F(AppModelTest, ExportWritesTheScopeAndRemembersWhen)
 {

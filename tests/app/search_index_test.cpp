@@ -443,7 +443,7 @@ TEST(SearchIndex, ModelReplacesItWithTheMessages)
     const QString rules =
         uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)"}])j"_s;
     QSettings preferences(folder.filePath(u"preferences.ini"_s), QSettings::IniFormat);
-    AppModel model(banks, ParsingConfig::fromJsonStrings(banks, rules), rules, &preferences);
+    AppModel model({banks, rules}, &preferences);
     const auto loadFrom = [&](const QString &path) {
         model.setDatabasePath(path);
         QEventLoop loop;

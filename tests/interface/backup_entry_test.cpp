@@ -53,11 +53,7 @@ protected:
     std::unique_ptr<AppModel> restarted(std::unique_ptr<QSettings> &store) const
     {
         store = std::make_unique<QSettings>(preferences->fileName(), QSettings::IniFormat);
-        const ConfigDocuments documents = ConfigDocuments::shipped();
-        auto again = std::make_unique<AppModel>(
-            documents.banksJson,
-            ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-            documents.patternsJson, store.get());
+        auto again = std::make_unique<AppModel>(ConfigDocuments::shipped(), store.get());
         again->setDatabasePath(model->databasePath());
         return again;
     }

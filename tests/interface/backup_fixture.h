@@ -74,10 +74,7 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(sampleDatabase()) > 0);
         file.close();
-        const ConfigDocuments documents = ConfigDocuments::shipped();
-        AppModel chatDb(documents.banksJson,
-                        ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-                        documents.patternsJson, preferences.get());
+        AppModel chatDb(ConfigDocuments::shipped(), preferences.get());
         chatDb.setDatabasePath(path);
         bool finished = false;
         QObject::connect(&chatDb, &AppModel::loadFinished, [&] { finished = true; });

@@ -70,9 +70,8 @@ protected:
         ViewFixture::SetUp();
         state = std::make_unique<EmptyState>(*model);
         state->setOpener([this](const QString &folder) { openedFolders.append(folder); });
-        // As the root view does: every change of the model rebuilds the view.
-        QObject::connect(model.get(), &AppModel::changed, state.get(), [this] {
-            state->refresh();
+        // Connected after the view's own connection, so it sees what the view shows.
+        QObject::connect(model.get(), &AppModel::activityChanged, state.get(), [this] {
             if (std::holds_alternative<ParsingActivity>(model->activity()))
                 whileParsing = shown();
         });

@@ -1,4 +1,3 @@
-#include <functional>
 #include <optional>
 
 #include <QAbstractTextDocumentLayout>
@@ -6,10 +5,9 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -28,7 +26,6 @@
 #include "interface/kit/format.h"
 #include "interface/kit/money.h"
 #include "interface/message_text_view.h"
-#include "parsing/config_documents.h"
 #include "text/standard_trim.h"
 #include "text/timestamp.h"
 #include "view_fixture.h"
@@ -40,39 +37,12 @@ using korvis::testing::SmsRow;
 
 namespace {
 
-// The first shipped sample whose expected result satisfies `wanted`, with that result.
-struct Sample
-{
-    SmsRow row;
-    QJsonObject expected;
-};
-
-Sample sample(const std::function<bool(const QJsonObject &)> &wanted)
-{
-    static const QJsonArray samples =
-        QJsonDocument::fromJson(readTextFile(u":/configuration/sample_messages.json"_s).toUtf8())
-            .array();
-    for (const QJsonValue &value : samples) {
-        const QJsonObject expected = value[u"expect"_s].toObject();
-        if (wanted(expected))
-            return {{value[u"sender"_s].toString(), value[u"text"_s].toString()}, expected};
-    }
-    ADD_FAILURE() << "no such sample";
-    return {};
-}
-
-Sample matchedOfType(const QString &type)
-{
-    return sample([&](const QJsonObject &expected) {
-        return expected[u"status"_s] == u"matched"_s &&
-               expected[u"transaction"_s][u"type"_s] == type;
-    });
-}
-
-Sample withStatus(const QString &status)
-{
-    return sample([&](const QJsonObject &expected) { return expected[u"status"_s] == status; });
-}
+// A message of each verdict under the tests' configuration.
+const SmsRow creditRow{u"CBE"_s, u"Dear Abebe your Account 1*****1234 has been credited with ETB "
+                                 u"8,000.00 from Kebede Alemu."_s};
+const SmsRow debitRow{u"CBE"_s, korvis::testing::cbeDebitText};
+const SmsRow unmatchedRow{u"CBE"_s, u"CBE notice: branch hours change"_s};
+const SmsRow nonBankRow{u"RIDE"_s, u"Your RIDE verification code is 4821."_s};
 
 // A bank of its own with two rules: a debit whose balance text also appears earlier in the
 // message, and a credit that has neither reference, account nor balance.
@@ -119,16 +89,27 @@ protected:
     void useTestBank()
     {
         const QString path = model->databasePath();
-        model = std::make_unique<AppModel>(testBanks,
-                                           ParsingConfig::fromJsonStrings(testBanks, testPatterns),
-                                           testPatterns, preferences.get());
+        model = std::make_unique<AppModel>(ConfigDocuments{testBanks, testPatterns},
+                                           preferences.get());
         model->setDatabasePath(path);
+    }
+
+    // The widgets of type T that the pane shows: the parts that do not apply to the message
+    // are there, hidden.
+    template<typename T>
+    QList<T *> shown() const
+    {
+        QList<T *> visible;
+        for (T *widget : inspector->findChildren<T *>())
+            if (widget->isVisibleTo(inspector.get()))
+                visible.append(widget);
+        return visible;
     }
 
     // A label of the view outside the field cells (a cell's caption can read like one).
     const QLabel *label(const QString &text) const
     {
-        for (const QLabel *label : inspector->findChildren<QLabel *>()) {
+        for (const QLabel *label : shown<QLabel>()) {
             bool inCell = false;
             for (const QObject *up = label->parent(); up && !inCell; up = up->parent())
                 inCell = qobject_cast<const FieldCell *>(up) != nullptr;
@@ -140,7 +121,7 @@ protected:
 
     FieldCell *cell(const QString &caption) const
     {
-        for (FieldCell *cell : inspector->findChildren<FieldCell *>())
+        for (FieldCell *cell : shown<FieldCell>())
             if (cell->label() == caption)
                 return cell;
         return nullptr;
@@ -148,7 +129,7 @@ protected:
 
     BarButton *button(const QString &name) const
     {
-        for (BarButton *button : inspector->findChildren<BarButton *>())
+        for (BarButton *button : shown<BarButton>())
             if (button->label() == name)
                 return button;
         return nullptr;
@@ -191,24 +172,30 @@ TEST_F(InspectorTest, ShowsOnlyTheEmptyPaneWithoutAMessage)
     inspector = std::make_unique<Inspector>(*model);
     inspector->setMessage(std::nullopt, false);
 
-    const auto panes = inspector->findChildren<EmptyPane *>();
+    const auto panes = shown<EmptyPane>();
     ASSERT_EQ(panes.size(), 1);
     EXPECT_EQ(panes[0]->title(), u"No message selected"_s);
     EXPECT_EQ(panes[0]->body(),
               u"Pick a row to see every field the rule pulled out, and where it found them."_s);
-    EXPECT_EQ(inspector->findChildren<BankTag *>().size(), 0);
-    EXPECT_EQ(inspector->findChildren<BarButton *>().size(), 0);
+    EXPECT_EQ(shown<BankTag>().size(), 0);
+    EXPECT_EQ(shown<BarButton>().size(), 0);
     EXPECT_EQ(inspector->messageText(), nullptr);
 }
 
 struct VerdictCase
 {
     const char *name;
-    std::function<Sample()> sample;
+    SmsRow row;
     QString caption;
     QString amountLabel; // empty: the reason instead of an amount
     bool tagged;
 };
+
+// Names the case in test listings, which would otherwise show the struct's bytes.
+void PrintTo(const VerdictCase &verdictCase, std::ostream *out)
+{
+    *out << verdictCase.name;
+}
 
 class InspectorVerdict : public InspectorTest, public ::testing::WithParamInterface<VerdictCase>
 {
@@ -217,13 +204,12 @@ class InspectorVerdict : public InspectorTest, public ::testing::WithParamInterf
 TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
 {
     const VerdictCase &verdict = GetParam();
-    const Sample shown = verdict.sample();
-    show({shown.row});
+    show({verdict.row});
     const ScannedMessage message = messageAt(0);
     const bool matched = message.status == MatchStatus::matched;
 
     EXPECT_NE(label(verdict.caption), nullptr) << verdict.caption.toStdString();
-    const auto tags = inspector->findChildren<BankTag *>();
+    const auto tags = shown<BankTag>();
     if (verdict.tagged) {
         ASSERT_EQ(tags.size(), 1);
         const Bank *bank = model->config().catalog().bank(*message.bankId);
@@ -234,7 +220,7 @@ TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
     }
 
     // Amount, Copy JSON, grid and Rule come only with a transaction; the reason only without.
-    const auto money = inspector->findChildren<Money *>();
+    const auto money = shown<Money>();
     EXPECT_EQ(money.size(), matched ? 1 : 0);
     EXPECT_EQ(button(u"Copy JSON"_s) != nullptr, matched);
     EXPECT_EQ(label(u"EXTRACTED"_s) != nullptr, matched);
@@ -261,12 +247,12 @@ TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
         EXPECT_NE(label(reason), nullptr) << reason.toStdString();
         // Nothing was explained, so nothing is counted.
         EXPECT_TRUE(inspector->captures().isEmpty());
-        for (const QLabel *shownLabel : inspector->findChildren<QLabel *>())
+        for (const QLabel *shownLabel : shown<QLabel>())
             EXPECT_FALSE(shownLabel->text().endsWith(u" captured"_s));
     }
 
     EXPECT_NE(label(u"MESSAGE"_s), nullptr);
-    EXPECT_EQ(inspector->messageText()->text(), standardTrim(shown.row.text));
+    EXPECT_EQ(inspector->messageText()->text(), standardTrim(verdict.row.text));
     EXPECT_EQ(cell(u"Sender"_s)->shownValue(), message.sender);
     EXPECT_EQ(cell(u"Received"_s)->shownValue(), Format::dateTime(message.receivedAt));
     EXPECT_EQ(button(u"Close"_s), nullptr);
@@ -275,36 +261,27 @@ TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
 INSTANTIATE_TEST_SUITE_P(
     Statuses, InspectorVerdict,
     ::testing::Values(
-        VerdictCase{"credit", [] { return matchedOfType(u"CREDIT"_s); }, u"CREDIT"_s, u"RECEIVED"_s,
-                    true},
-        VerdictCase{"debit", [] { return matchedOfType(u"DEBIT"_s); }, u"DEBIT"_s, u"PAID"_s, true},
-        VerdictCase{
-            "unmatched", [] { return withStatus(u"unmatched"_s); }, u"NO RULE MATCHED"_s, {}, true},
-        VerdictCase{"nonBank",
-                    [] { return withStatus(u"unknownBank"_s); },
-                    u"NOT A BANK SENDER"_s,
-                    {},
-                    false}),
+        VerdictCase{"credit", creditRow, u"CREDIT"_s, u"RECEIVED"_s, true},
+        VerdictCase{"debit", debitRow, u"DEBIT"_s, u"PAID"_s, true},
+        VerdictCase{"unmatched", unmatchedRow, u"NO RULE MATCHED"_s, {}, true},
+        VerdictCase{"nonBank", nonBankRow, u"NOT A BANK SENDER"_s, {}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InspectorTest, FillsTheGridFromTheTransactionAndLinksTheCapturedCells)
 {
-    // The first shipped debit carries an account, balance, reference, service charge and VAT.
-    const Sample debit = matchedOfType(u"DEBIT"_s);
-    show({debit.row});
-    const QJsonObject expected = debit.expected[u"transaction"_s].toObject();
+    // The debit carries an account, balance, reference, service charge and VAT.
+    show({debitRow});
     const ScannedMessage message = messageAt(0);
     const Transaction &transaction = *message.transaction;
 
     const auto shown = [&](const QString &caption) { return cell(caption)->shownValue(); };
-    EXPECT_EQ(shown(u"Account"_s), expected[u"account"_s].toString());
-    EXPECT_EQ(shown(u"Balance"_s), Format::amountText(expected[u"balance"_s].toString()));
-    EXPECT_EQ(shown(u"Reference"_s), expected[u"reference"_s].toString());
+    EXPECT_EQ(shown(u"Account"_s), u"1*****1234"_s);
+    EXPECT_EQ(shown(u"Balance"_s), u"10,250.75"_s);
+    EXPECT_EQ(shown(u"Reference"_s), u"FT24065ABCDE"_s);
     EXPECT_EQ(shown(u"Receiver"_s), u"—"_s);
     EXPECT_EQ(shown(u"Creditor"_s), u"—"_s);
-    EXPECT_EQ(shown(u"Service charge"_s),
-              Format::amount(expected[u"serviceCharge"_s].toString().toDouble()));
-    EXPECT_EQ(shown(u"VAT"_s), Format::amount(expected[u"vat"_s].toString().toDouble()));
+    EXPECT_EQ(shown(u"Service charge"_s), u"10.00"_s);
+    EXPECT_EQ(shown(u"VAT"_s), u"1.50"_s);
     EXPECT_EQ(shown(u"Timestamp"_s), Timestamp::iso(*transaction.timestamp));
     EXPECT_EQ(cell(u"Receiver"_s)->valueText()->textColor(), ledger().inkFaint);
     EXPECT_EQ(cell(u"Account"_s)->valueText()->textColor(), ledger().ink);
@@ -364,7 +341,7 @@ TEST_F(InspectorTest, CallsABankMissingFromTheCatalogABank)
     inspector->setMessage(message, false);
 
     EXPECT_NE(label(u"NO RULE MATCHED"_s), nullptr);
-    EXPECT_TRUE(inspector->findChildren<BankTag *>().isEmpty());
+    EXPECT_TRUE(shown<BankTag>().isEmpty());
     EXPECT_NE(label(u"The sender resolved to a bank, but no rule matched this wording. It exports "
                     u"to failed_parsings.txt so it can be reviewed on the phone."_s),
               nullptr);
@@ -385,7 +362,7 @@ TEST_F(InspectorTest, SkipsCapturesThatNoLongerFitTheText)
     EXPECT_EQ(inspector->captures().size(), 2);
     EXPECT_TRUE(inspector->messageText()->spans().isEmpty());
     EXPECT_EQ(inspector->messageText()->text(), u"Paid ETB 1.00"_s);
-    for (const QLabel *shownLabel : inspector->findChildren<QLabel *>())
+    for (const QLabel *shownLabel : shown<QLabel>())
         EXPECT_FALSE(shownLabel->text().endsWith(u" captured"_s));
 }
 
@@ -455,7 +432,7 @@ TEST_F(InspectorTest, CopiesTheImportLineWithSortedKeys)
 {
     useTestBank();
     show({{u"TESTBANK"_s, bareCredit, QDateTime(QDate(2025, 3, 9), QTime(8, 7, 5, 40))}});
-    ASSERT_EQ(inspector->findChildren<Money *>().size(), 1);
+    ASSERT_EQ(shown<Money>().size(), 1);
     EXPECT_NE(label(u"CREDIT"_s), nullptr);
     QGuiApplication::clipboard()->setText(u"before"_s);
 
@@ -473,7 +450,7 @@ TEST_F(InspectorTest, CopiesTheImportLineWithSortedKeys)
 
 TEST_F(InspectorTest, OffersCloseOnlyWhenClosable)
 {
-    show({withStatus(u"unmatched"_s).row}, true);
+    show({unmatchedRow}, true);
     QSignalSpy closed(inspector.get(), &Inspector::closeRequested);
     BarButton *close = button(u"Close"_s);
     ASSERT_NE(close, nullptr);
@@ -500,10 +477,12 @@ TEST_F(InspectorTest, KeepsCapturesAndFocusWhileTheSameMessageStaysSelected)
     EXPECT_EQ(cell(u"Account"_s), accountCell);
     EXPECT_EQ(inspector->focusedGroup(), u"account"_s);
 
-    // A rebuild for the same id (new flag, new palette) keeps the focus and shows it.
+    // The same id with a new flag or a new palette keeps the focus and shows it.
     inspector->setMessage(messageAt(0), true);
     EXPECT_NE(button(u"Close"_s), nullptr);
-    inspector->refresh();
+    Appearance::instance().force(Brightness::dark);
+    Appearance::instance().force(Brightness::light);
+    EXPECT_EQ(cell(u"Account"_s), accountCell);
     EXPECT_EQ(inspector->focusedGroup(), u"account"_s);
     EXPECT_EQ(spanFormat(u"account"_s).fontWeight(), 700);
 
@@ -514,6 +493,33 @@ TEST_F(InspectorTest, KeepsCapturesAndFocusWhileTheSameMessageStaysSelected)
     inspector->setMessage(messageAt(0), true);
     EXPECT_FALSE(inspector->focusedGroup());
     EXPECT_EQ(spanFormat(u"account"_s).fontWeight(), 500);
+}
+
+} // namespace
+
+namespace {
+
+// The pane is not made anew for the same message, so the reader's place in a long body stays;
+// another message starts at the top.
+TEST_F(InspectorTest, KeepsTheReadersPlaceOnlyForTheSameMessage)
+{
+    useTestBank();
+    const QString longBody = u"Paid ETB 25.00 from account 123456. Balance ETB 500.00.\n"_s +
+                             u"More words of a long notice.\n"_s.repeated(80);
+    show({{u"TESTBANK"_s, longBody}, {u"TESTBANK"_s, bareCredit}});
+    QScrollBar *scroll = inspector->findChild<QScrollArea *>()->verticalScrollBar();
+    QCoreApplication::processEvents();
+    ASSERT_GT(scroll->maximum(), 100);
+    scroll->setValue(100);
+
+    inspector->setMessage(messageAt(0), true);
+    Appearance::instance().force(Brightness::dark);
+    Appearance::instance().force(Brightness::light);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->value(), 100);
+
+    inspector->setMessage(messageAt(1), true);
+    EXPECT_EQ(scroll->value(), 0);
 }
 
 } // namespace

@@ -72,7 +72,6 @@ protected:
               {u"CBE"_s, unmatchedText, QDateTime(QDate(2025, 3, 8), QTime(9, 0))},
               {u"RIDE"_s, u"Your RIDE verification code is 4821."_s,
                QDateTime(QDate(2025, 3, 9), QTime(9, 0))}});
-        list.refresh();
         list.resize(900, 400);
     }
 };

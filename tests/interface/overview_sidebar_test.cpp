@@ -2,10 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QEnterEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QToolTip>
 
@@ -14,7 +12,6 @@
 #include "interface/kit/appearance.h"
 #include "interface/overview_sidebar.h"
 #include "interface/sidebar_row.h"
-#include "parsing/config_documents.h"
 #include "view_fixture.h"
 
 using namespace korvis;
@@ -24,43 +21,34 @@ using korvis::testing::SmsRow;
 
 namespace {
 
-constexpr qint64 cbeBirr = 13; // first in the catalog
-constexpr qint64 cbe = 1;      // second
-constexpr qint64 awash = 2;    // third
+constexpr qint64 wegagen = 2; // first in the catalog
+constexpr qint64 cbe = 1;     // second
 
-// The shipped sample messages with the status each one gets: `nth` sample of that status
-// from that bank (none: from no bank).
-SmsRow sample(const QString &status, std::optional<qint64> bankId, int nth = 0)
+// The `nth` parsed message of a bank: CBE credits of (nth + 1) thousand, Wegagen withdrawals
+// of (nth + 1) hundred.
+SmsRow parsed(qint64 bankId, int nth = 0)
 {
-    static const QJsonArray samples =
-        QJsonDocument::fromJson(readTextFile(u":/configuration/sample_messages.json"_s).toUtf8())
-            .array();
-    for (const QJsonValue &value : samples) {
-        const QJsonObject expected = value[u"expect"_s].toObject();
-        // Samples from no bank have no bank id.
-        const qint64 sampleBank = expected[u"bankId"_s].toInteger(-1);
-        if (expected[u"status"_s].toString() == status && sampleBank == bankId.value_or(-1) &&
-            nth-- == 0)
-            return {value[u"sender"_s].toString(), value[u"text"_s].toString()};
-    }
-    ADD_FAILURE() << "no such sample: " << status.toStdString();
-    return {};
+    if (bankId == cbe)
+        return {u"CBE"_s, u"Dear Abebe your Account 1*****1234 has been credited with ETB "
+                          u"%1,000.00 from Kebede Alemu."_s.arg(nth + 1)};
+    return {u"Wegagen"_s,
+            u"ETB %1.00 was withdrawn from account 0131 at Bole ATM."_s.arg((nth + 1) * 100)};
 }
 
-SmsRow parsed(std::optional<qint64> bankId, int nth = 0)
+// The `nth` message of a bank that no rule matches.
+SmsRow unmatched(qint64 bankId, int nth = 0)
 {
-    return sample(u"matched"_s, bankId, nth);
-}
-
-SmsRow unmatched(std::optional<qint64> bankId, int nth = 0)
-{
-    return sample(u"unmatched"_s, bankId, nth);
+    return {bankId == cbe ? u"CBE"_s : u"Wegagen"_s,
+            u"Notice %1: branch hours change"_s.arg(nth)};
 }
 
 SmsRow notABank(int nth = 0)
 {
-    return sample(u"unknownBank"_s, std::nullopt, nth);
+    return {u"RIDE"_s, u"Your RIDE verification code is %1."_s.arg(4821 + nth)};
 }
+
+// From a phone number: a personal sender, which the scan drops.
+const SmsRow personal{u"+251911223344"_s, u"See you at six."_s};
 
 // Every text the sidebar shows, top to bottom.
 QStringList shownTexts(const OverviewSidebar &sidebar)
@@ -120,31 +108,29 @@ TEST_F(OverviewSidebarTest, NoMessagesShowFourZeroRowsAndNothingElse)
 
 TEST_F(OverviewSidebarTest, FullFormCountsStatusesBanksAndMoney)
 {
-    // Awash has the most messages, so it leads whatever its place in the catalog.
-    load({parsed(cbe, 0), parsed(cbe, 2), parsed(awash, 0), parsed(awash, 1), unmatched(awash),
+    // CBE has the most messages, so it leads whatever its place in the catalog.
+    load({parsed(cbe, 0), parsed(cbe, 2), unmatched(cbe), parsed(wegagen, 0), parsed(wegagen, 1),
           notABank()});
     OverviewSidebar sidebar(*model);
     EXPECT_EQ(
         shownTexts(sidebar),
         (QStringList{u"REVIEW"_s, u"All messages"_s, u"6"_s, u"Parsed"_s, u"4"_s, u"Unmatched"_s,
-                     u"1"_s, u"Not a bank"_s, u"1"_s, u"BANKS"_s, u"Awash"_s, u"2/3"_s, u"CBE"_s,
-                     u"2"_s, u"TOTALS"_s, u"Paid"_s, u"2,300.00"_s, u"Received"_s, u"8,000.00"_s}));
-    EXPECT_EQ(colorOf(labelShowing(sidebar, u"2,300.00"_s)), palette.negative);
-    EXPECT_EQ(colorOf(labelShowing(sidebar, u"8,000.00"_s)), palette.positive);
+                     u"1"_s, u"Not a bank"_s, u"1"_s, u"BANKS"_s, u"CBE"_s, u"2/3"_s, u"Wegagen"_s,
+                     u"2"_s, u"TOTALS"_s, u"Paid"_s, u"300.00"_s, u"Received"_s, u"4,000.00"_s}));
+    EXPECT_EQ(colorOf(labelShowing(sidebar, u"300.00"_s)), palette.negative);
+    EXPECT_EQ(colorOf(labelShowing(sidebar, u"4,000.00"_s)), palette.positive);
     EXPECT_EQ(colorOf(labelShowing(sidebar, u"Paid"_s)), palette.inkMuted);
 
     ASSERT_EQ(sidebar.cells().size(), 6); // the money rows are no lenses
-    EXPECT_EQ(sidebar.cells()[4]->lens(), Lens::bank(awash));
-    EXPECT_EQ(sidebar.cells()[5]->lens(), Lens::bank(cbe));
+    EXPECT_EQ(sidebar.cells()[4]->lens(), Lens::bank(cbe));
+    EXPECT_EQ(sidebar.cells()[5]->lens(), Lens::bank(wegagen));
     for (const LensCell *cell : sidebar.cells())
         EXPECT_EQ(cell->height(), 26);
 }
 
 TEST_F(OverviewSidebarTest, OnlyUnparsedMessagesListBanksButNoMoney)
 {
-    // The second sample without a bank comes from a phone number, a personal sender that the
-    // scan drops.
-    load({unmatched(cbe), notABank(0), notABank(3)});
+    load({unmatched(cbe), notABank(0), personal});
     OverviewSidebar sidebar(*model);
     const QStringList texts = shownTexts(sidebar);
     EXPECT_TRUE(texts.contains(u"BANKS"_s));
@@ -153,7 +139,7 @@ TEST_F(OverviewSidebarTest, OnlyUnparsedMessagesListBanksButNoMoney)
     ASSERT_NE(rowAt(sidebar, 4), nullptr);
     EXPECT_EQ(rowAt(sidebar, 4)->label(), u"CBE"_s);
     EXPECT_EQ(rowAt(sidebar, 4)->count(), u"0/1"_s);
-    EXPECT_EQ(rowAt(sidebar, 3)->count(), u"2"_s);
+    EXPECT_EQ(rowAt(sidebar, 3)->count(), u"1"_s);
 }
 
 TEST_F(OverviewSidebarTest, BankCountShowsThePartParsedInCaution)
@@ -185,19 +171,19 @@ TEST_F(OverviewSidebarTest, BankCountShowsThePartParsedInCaution)
 TEST_F(OverviewSidebarTest, BanksWithEqualTotalsKeepCatalogOrder)
 {
     // CBE's message is the newer one and CBE sorts first by name and by id; the catalog still
-    // lists CBE Birr first.
-    SmsRow older = parsed(cbeBirr);
+    // lists Wegagen first.
+    SmsRow older = parsed(wegagen);
     older.receivedAt = QDateTime(QDate(2025, 1, 1), QTime(9, 0));
     load({parsed(cbe), older});
     OverviewSidebar sidebar(*model);
     ASSERT_EQ(sidebar.cells().size(), 6);
-    EXPECT_EQ(rowAt(sidebar, 4)->label(), u"CBE Birr"_s);
+    EXPECT_EQ(rowAt(sidebar, 4)->label(), u"Wegagen"_s);
     EXPECT_EQ(rowAt(sidebar, 5)->label(), u"CBE"_s);
 }
 
 TEST_F(OverviewSidebarTest, TappingARowChoosesItsLensAndTheCurrentLensIsSelected)
 {
-    load({parsed(cbe), parsed(awash)});
+    load({parsed(cbe), parsed(wegagen)});
     OverviewSidebar sidebar(*model);
     sidebar.resize(OverviewSidebar::fullWidth, 600);
     sidebar.show();
@@ -205,22 +191,22 @@ TEST_F(OverviewSidebarTest, TappingARowChoosesItsLensAndTheCurrentLensIsSelected
     QObject::connect(&sidebar, &OverviewSidebar::lensChosen,
                      [&](const Lens &lens) { chosen.append(lens); });
 
-    SidebarRow *awashRow = rowAt(sidebar, 5);
-    ASSERT_NE(awashRow, nullptr);
-    ASSERT_EQ(awashRow->label(), u"Awash"_s);
+    SidebarRow *cbeRow = rowAt(sidebar, 5);
+    ASSERT_NE(cbeRow, nullptr);
+    ASSERT_EQ(cbeRow->label(), u"CBE"_s);
     // Far right, past the count: the whole row takes the tap.
-    QTest::mouseClick(awashRow, Qt::LeftButton, {}, QPoint(awashRow->width() - 2, 2));
-    ASSERT_EQ(chosen, QList<Lens>{Lens::bank(awash)});
+    QTest::mouseClick(cbeRow, Qt::LeftButton, {}, QPoint(cbeRow->width() - 2, 2));
+    ASSERT_EQ(chosen, QList<Lens>{Lens::bank(cbe)});
     EXPECT_TRUE(chosen.front().isBank());
 
     const QStringList before = shownTexts(sidebar);
     sidebar.setLens(chosen.front());
-    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::bank(awash)});
-    EXPECT_EQ(awashRow->fill(), palette.hover);
+    EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::bank(cbe)});
+    EXPECT_EQ(cbeRow->fill(), palette.hover);
     EXPECT_EQ(rowAt(sidebar, 0)->fill(), QColor(Qt::transparent));
 
     // The current lens's own row answers a tap too.
-    QTest::mouseClick(awashRow, Qt::LeftButton);
+    QTest::mouseClick(cbeRow, Qt::LeftButton);
     EXPECT_EQ(chosen.size(), 2);
 
     QTest::mouseClick(rowAt(sidebar, 0), Qt::LeftButton);
@@ -318,22 +304,27 @@ TEST_F(OverviewSidebarTest, AbbreviateKeepsOneDecimalOfThousands)
         EXPECT_EQ(abbreviate(entry.count), entry.shown) << entry.count;
 }
 
-TEST_F(OverviewSidebarTest, RefreshRereadsTheModelAndThePalette)
+TEST_F(OverviewSidebarTest, FollowsTheLoadedMessagesAndThePalette)
 {
     OverviewSidebar sidebar(*model);
     sidebar.setLens(Lens::bank(cbe));
-    load({parsed(cbe), unmatched(cbe)});
-    EXPECT_EQ(rowAt(sidebar, 0)->count(), u"0"_s); // nothing read until told
+    EXPECT_EQ(rowAt(sidebar, 0)->count(), u"0"_s);
 
-    sidebar.refresh();
+    load({parsed(cbe), unmatched(cbe)});
     EXPECT_EQ(rowAt(sidebar, 0)->count(), u"2"_s);
     ASSERT_NE(rowAt(sidebar, 4), nullptr);
     EXPECT_EQ(rowAt(sidebar, 4)->count(), u"1/2"_s);
     EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::bank(cbe)});
 
+    // A log line or an activity alone counts nothing anew: the rows stay the same widgets.
+    const QPointer<QWidget> firstRow = rowAt(sidebar, 0);
+    model->log(u"a line"_s);
+    EXPECT_EQ(rowAt(sidebar, 0), firstRow.data());
+
     Appearance::instance().force(Brightness::dark);
-    sidebar.refresh();
+    const QColor darkCaution = rowAt(sidebar, 4)->countColor();
+    const QColor darkBar = sidebar.palette().color(QPalette::Window);
     Appearance::instance().force(Brightness::light);
-    EXPECT_EQ(rowAt(sidebar, 4)->countColor(), LedgerPalette::dark().caution);
-    EXPECT_EQ(sidebar.palette().color(QPalette::Window), LedgerPalette::dark().bar);
+    EXPECT_EQ(darkCaution, LedgerPalette::dark().caution);
+    EXPECT_EQ(darkBar, LedgerPalette::dark().bar);
 }

@@ -1,13 +1,18 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QScreen>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "interface/activity_label.h"
 #include "interface/inspector.h"
+#include "interface/ledger_columns.h"
+#include "interface/ledger_model.h"
+#include "interface/message_text_view.h"
 #include "interface/kit/appearance.h"
 #include "interface/message_list.h"
 #include "interface/root_view.h"
@@ -142,26 +147,27 @@ TEST_F(RootViewTest, SteppingRevealsTheRowJustEnough)
     QListView *list = root->messageList()->listView();
     QScrollBar *scroll = list->verticalScrollBar();
     const int view = list->viewport()->height();
-    ASSERT_LT(view, 60 * 34);
+    constexpr int row = ledgerRowHeight;
+    ASSERT_LT(view, 60 * row);
     for (int index = 0; index < 40; ++index) {
         press(*root, Qt::Key_Down);
-        const int top = index * 34;
+        const int top = index * row;
         EXPECT_GE(top, scroll->value()) << index;
-        EXPECT_LE(top + 34, scroll->value() + view) << index;
+        EXPECT_LE(top + row, scroll->value() + view) << index;
     }
     // The first row that did not fit was scrolled until its bottom met the viewport's.
-    const int firstHidden = view / 34; // rows 0 … firstHidden-1 fit whole at first
+    const int firstHidden = view / row; // rows 0 … firstHidden-1 fit whole at first
     root->select(std::nullopt);
     scroll->setValue(0);
     for (int index = 0; index <= firstHidden; ++index)
         press(*root, Qt::Key_Down);
-    EXPECT_EQ(scroll->value(), (firstHidden + 1) * 34 - view);
+    EXPECT_EQ(scroll->value(), (firstHidden + 1) * row - view);
 
     // Up past the top edge puts the row at the top.
     scroll->setValue(scroll->maximum());
     root->select(idAt(*root, 3));
     press(*root, Qt::Key_Up);
-    EXPECT_EQ(scroll->value(), 2 * 34);
+    EXPECT_EQ(scroll->value(), 2 * row);
 }
 
 // A new selection repaints only the rows it leaves and reaches. What the window shows is read
@@ -176,7 +182,7 @@ TEST_F(RootViewTest, MovingTheSelectionRepaintsTheRowItLeavesAndTheOneItReaches)
         QCoreApplication::processEvents();
         const QImage shown = root->screen()->grabWindow(root->winId()).toImage();
         // Right of the marker, left of any text.
-        return shown.pixelColor(viewport->mapTo(root.get(), QPoint(6, row * 34 + 3)));
+        return shown.pixelColor(viewport->mapTo(root.get(), QPoint(6, row * ledgerRowHeight + 3)));
     };
     const LedgerPalette &palette = ledger();
 
@@ -251,4 +257,35 @@ TEST_F(RootViewTest, BankLensDropsTheBankChoiceAndStatusLensKeepsIt)
     EXPECT_EQ(root->state().narrowBankId, 1);
     root->setLens(Lens::bank(1));
     EXPECT_EQ(root->state().narrowBankId, std::nullopt);
+}
+
+// What the model does is told piece by piece: a line in the log is not a new list of messages,
+// so the ledger keeps its rows and the inspector its widgets.
+TEST_F(RootViewTest, ALogLineNeitherResetsTheLedgerNorRebuildsTheInspector)
+{
+    loadLedger();
+    const auto root = makeRoot();
+    root->select(idAt(*root, 0));
+    QCoreApplication::processEvents();
+    const LedgerModel *rows = root->messageList()->ledgerModel();
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    const QPointer<MessageTextView> text = root->inspector()->messageText();
+    const QList<QWidget *> widgets = root->inspector()->findChildren<QWidget *>();
+    ASSERT_FALSE(text.isNull());
+
+    model->log(u"Send to phone: serving 5 message(s) on 192.168.1.20:4433."_s);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(inserted.size(), 0);
+    EXPECT_EQ(removed.size(), 0);
+    EXPECT_EQ(root->inspector()->messageText(), text.data());
+    EXPECT_EQ(root->inspector()->findChildren<QWidget *>(), widgets);
+
+    // A new list of messages is what resets the ledger.
+    loadLedger(4);
+    EXPECT_EQ(resets.size(), 1);
 }

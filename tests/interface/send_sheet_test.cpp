@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QTest>
 #include <QUrl>
@@ -33,7 +35,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Session = std::shared_ptr<TransferSession>;
+// A session as a test sees it: the sheet owns it, and it is gone once the sheet lets go.
+using Session = QPointer<TransferSession>;
+
+// Whether `session` serves no more: closed, or already deleted by its owner.
+bool stopped(const Session &session)
+{
+    return !session || session->isClosed();
+}
 
 const QString preparingText = u"Preparing a secure connection…"_s;
 const QString noNetworkText = u"This Mac isn’t on a network. Connect it to the same Wi-Fi as "
@@ -48,7 +57,7 @@ struct Starter
         return [this](const QString &bundleText) {
             bundles.append(bundleText);
             if (!real) {
-                promises.push_back(std::make_shared<QPromise<Session>>());
+                promises.push_back(std::make_shared<QPromise<TransferSessionPointer>>());
                 promises.back()->start();
                 return promises.back()->future();
             }
@@ -58,24 +67,54 @@ struct Starter
             options.idleTimeout = 2s;
             if (bundles.size() == 1 && firstExpiry)
                 options.expiry = *firstExpiry;
-            starts.append(TransferSession::start(bundleText, options));
+            // Handed on through a promise of its own, so that the session is seen before the
+            // sheet takes it.
+            auto promise = std::make_shared<QPromise<TransferSessionPointer>>();
+            promise->start();
+            const qsizetype index = starts.size();
+            running.append(nullptr);
+            ports.append(0);
+            settled.append(false);
+            auto *watcher = new QFutureWatcher<TransferSessionPointer>(watchers.get());
+            QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                             [this, index, watcher, promise] {
+                                 QFuture<TransferSessionPointer> started = watcher->future();
+                                 try {
+                                     started.waitForFinished(); // throws what the start failed with
+                                     TransferSessionPointer session = started.takeResult();
+                                     running[index] = session.get();
+                                     ports[index] = session->port();
+                                     promise->addResult(std::move(session));
+                                 } catch (...) {
+                                     promise->setException(std::current_exception());
+                                 }
+                                 promise->finish();
+                                 settled[index] = true;
+                             });
+            watcher->setFuture(TransferSession::start(bundleText, options));
+            starts.append(promise->future());
             return starts.back();
         };
     }
 
-    // The session of the `index`th real start, once it is running.
+    // The session of the `index`th real start, once it is running. (Its future tells nothing
+    // once the sheet has taken the session out of it.)
     Session session(qsizetype index) const
     {
-        if (index >= starts.size() || !waitForFuture(starts[index]))
+        if (index >= starts.size() || !waitUntil([&] { return settled[index]; }))
             return nullptr;
-        return starts[index].result();
+        return running[index];
     }
 
     bool real = true;
     std::optional<std::chrono::milliseconds> firstExpiry;
     QStringList bundles;
-    QList<QFuture<Session>> starts;
-    std::vector<std::shared_ptr<QPromise<Session>>> promises;
+    QList<QFuture<TransferSessionPointer>> starts;
+    QList<Session> running; // the session of each start, once it runs
+    QList<quint16> ports;   // where each of them listened
+    QList<bool> settled;    // whether each start has ended
+    std::unique_ptr<QObject> watchers = std::make_unique<QObject>();
+    std::vector<std::shared_ptr<QPromise<TransferSessionPointer>>> promises;
 };
 
 ScannedMessage message(qint64 rowId, MatchStatus status, QDate day, QString body = u"Birr 1"_s)
@@ -330,7 +369,7 @@ TEST_F(SendSheetTest, FollowsThePhoneFromCodeToResult)
 
     QTest::mouseClick(sheet->frame()->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_TRUE(session->isClosed());
+    EXPECT_TRUE(stopped(session));
     EXPECT_FALSE(listening(portOf(link)));
 }
 
@@ -357,7 +396,7 @@ TEST_F(SendSheetTest, EndedSessionOffersANewCodeFromAFreshSession)
     const QUrlQuery after(QUrl(newLink).query());
     EXPECT_NE(after.queryItemValue(u"t"_s), before.queryItemValue(u"t"_s));
     EXPECT_NE(after.queryItemValue(u"f"_s), before.queryItemValue(u"f"_s));
-    EXPECT_TRUE(starter.session(0)->isClosed());
+    EXPECT_TRUE(stopped(starter.session(0)));
     EXPECT_EQ(request(newLink, "GET /v1/bundle").status, 200);
     if (portOf(oldLink) != portOf(newLink)) {
         EXPECT_FALSE(listening(portOf(oldLink)));
@@ -388,10 +427,11 @@ TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
             EXPECT_FALSE(sheet->isVisible());
         }
 
+        // The start completes unwanted: its session is closed and let go at once.
         const Session session = starter.session(0);
-        ASSERT_TRUE(session);
-        EXPECT_TRUE(waitUntil([&] { return session->isClosed(); }));
-        EXPECT_FALSE(listening(session->port()));
+        ASSERT_NE(starter.ports[0], 0);
+        EXPECT_TRUE(waitUntil([&] { return stopped(session); }));
+        EXPECT_FALSE(listening(starter.ports[0]));
         if (sheet) {
             EXPECT_EQ(sheet->findChild<QrCodeView *>(), nullptr);
         }

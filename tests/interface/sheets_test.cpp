@@ -71,11 +71,7 @@ protected:
     std::unique_ptr<AppModel> restarted(std::unique_ptr<QSettings> &store) const
     {
         store = std::make_unique<QSettings>(preferences->fileName(), QSettings::IniFormat);
-        const ConfigDocuments documents = ConfigDocuments::shipped();
-        return std::make_unique<AppModel>(
-            documents.banksJson,
-            ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-            documents.patternsJson, store.get());
+        return std::make_unique<AppModel>(korvis::testing::testConfiguration(), store.get());
     }
 
     FakeDialogs dialogs;
@@ -150,7 +146,7 @@ TEST_F(SettingsSheet, CancellingTheFolderChooserChangesNothing)
 }
 
 // A configuration of `banks` banks and `rules` rules, of which the first `broken` do not compile.
-ParsingConfig configWith(int banks, int rules, int broken, QString &banksJson, QString &rulesJson)
+ConfigDocuments configWith(int banks, int rules, int broken)
 {
     QStringList bankTexts, ruleTexts;
     for (int id = 1; id <= banks; ++id)
@@ -160,9 +156,7 @@ ParsingConfig configWith(int banks, int rules, int broken, QString &banksJson, Q
                                              : u"paid (?<amount>\\\\d+) n%1"_s.arg(index);
         ruleTexts.append(u"{\"bankId\": 1, \"type\": \"DEBIT\", \"regex\": \"%1\"}"_s.arg(regex));
     }
-    banksJson = u"["_s + bankTexts.join(u", "_s) + u"]"_s;
-    rulesJson = u"["_s + ruleTexts.join(u", "_s) + u"]"_s;
-    return ParsingConfig::fromJsonStrings(banksJson, rulesJson);
+    return {u"["_s + bankTexts.join(u", "_s) + u"]"_s, u"["_s + ruleTexts.join(u", "_s) + u"]"_s};
 }
 
 TEST_F(SettingsSheet, ParsingRulesCountRulesBanksAndTheOnesThatFailedToCompile)
@@ -184,10 +178,8 @@ TEST_F(SettingsSheet, ParsingRulesCountRulesBanksAndTheOnesThatFailedToCompile)
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.broken);
-        QString banksJson, rulesJson;
-        ParsingConfig config = configWith(3, 40, entry.broken, banksJson, rulesJson);
-        ASSERT_EQ(config.brokenPatterns().size(), size_t(entry.broken));
-        AppModel rulesModel(banksJson, std::move(config), rulesJson, preferences.get());
+        AppModel rulesModel(configWith(3, 40, entry.broken), preferences.get());
+        ASSERT_EQ(rulesModel.config().brokenPatterns().size(), size_t(entry.broken));
         SettingsDialog dialog(rulesModel, dialogs);
         EXPECT_EQ(dialog.statistics(), entry.lines);
         EXPECT_EQ(dialog.rulesNote(), entry.note);
@@ -228,7 +220,7 @@ TEST_F(ActivitySheet, OpenedBeforeALoadFillsFromTheTopWhileTheLoadRuns)
     LogsDialog dialog(*model);
     dialog.show();
     QList<QStringList> seen{shownLines(dialog)};
-    QObject::connect(model.get(), &AppModel::changed, [&] {
+    QObject::connect(model.get(), &AppModel::logged, [&] {
         const QStringList lines = shownLines(dialog);
         if (lines != seen.last())
             seen.append(lines);

@@ -111,27 +111,33 @@ TEST_F(ToolbarTest, NarrowShelvesShowIcons)
 
 TEST_F(ToolbarTest, BankMenuListsTheLensScopeByCount)
 {
-    // Awash twice, CBE twice, Dashen once: the ties keep catalog order.
-    load({{u"CBE"_s, cbeDebitText},
+    const struct
+    {
+        QList<SmsRow> rows;
+        QStringList names;
+    } cases[] = {
+        // By count, whatever the catalog's order; a sender of no bank is not listed.
+        {{{u"CBE"_s, cbeDebitText},
           {u"CBE"_s, u"CBE notice"_s},
-          {u"Dashen"_s, u"Dashen notice"_s},
-          {u"Awash"_s, u"Awash notice"_s},
-          {u"Awash"_s, u"Awash notice again"_s},
-          {u"Shop"_s, u"hello"_s}});
-    const auto root = makeRoot();
+          {u"Wegagen"_s, u"Wegagen notice"_s},
+          {u"Shop"_s, u"hello"_s}},
+         {u"CBE   2"_s, u"Wegagen   1"_s}},
+        // A tie keeps catalog order, where Wegagen comes first.
+        {{{u"CBE"_s, cbeDebitText}, {u"Wegagen"_s, u"Wegagen notice"_s}},
+         {u"Wegagen   1"_s, u"CBE   1"_s}},
+    };
+    std::unique_ptr<RootView> root;
+    QStringList names;
+    for (const auto &entry : cases) {
+        load(entry.rows);
+        root = makeRoot();
+        names.clear();
+        for (const auto &[bank, count] : root->toolbar()->scopeBanks())
+            names.append(u"%1   %2"_s.arg(bank->shortName).arg(count));
+        EXPECT_EQ(names, entry.names);
+    }
     Toolbar *bar = root->toolbar();
     ASSERT_TRUE(bar->bankButton()->isVisible());
-    QStringList names;
-    QList<qsizetype> catalogPositions;
-    const std::vector<Bank> &catalog = model->config().catalog().banks();
-    for (const auto &[bank, count] : bar->scopeBanks()) {
-        names.append(u"%1   %2"_s.arg(bank->shortName).arg(count));
-        catalogPositions.append(bank - catalog.data());
-    }
-    ASSERT_EQ(names.size(), 3) << names.join(u'|').toStdString();
-    EXPECT_TRUE(names.at(0).endsWith(u"   2"_s) && names.at(1).endsWith(u"   2"_s));
-    EXPECT_TRUE(names.at(2).endsWith(u"   1"_s));
-    EXPECT_LT(catalogPositions.at(0), catalogPositions.at(1)) << "a tie keeps catalog order";
 
     QTest::mouseClick(bar->bankButton(), Qt::LeftButton);
     ASSERT_TRUE(bar->bankMenu()->isVisible());

@@ -16,7 +16,7 @@
 #include "../support/widget_application.h"
 #include "app/app_model.h"
 #include "interface/kit/appearance.h"
-#include "parsing/config_documents.h"
+#include "test_configuration.h"
 
 namespace korvis::testing {
 
@@ -28,8 +28,8 @@ struct SmsRow
     QDateTime receivedAt = QDateTime(QDate(2025, 3, 9), QTime(8, 7));
 };
 
-// A model with the shipped configuration and isolated preferences, filled by a real load of a
-// small database written for the test, so views see exactly what the program would.
+// A model with the tests' own configuration and isolated preferences, filled by a real load of
+// a small database written for the test, so views see exactly what the program would.
 class ViewFixture : public ::testing::Test
 {
 protected:
@@ -44,11 +44,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         preferences = std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")),
                                                   QSettings::IniFormat);
-        const ConfigDocuments documents = ConfigDocuments::shipped();
-        model = std::make_unique<AppModel>(
-            documents.banksJson,
-            ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-            documents.patternsJson, preferences.get());
+        model = std::make_unique<AppModel>(testConfiguration(), preferences.get());
         model->setDatabasePath(folder.filePath(QStringLiteral("chat.db")));
     }
 

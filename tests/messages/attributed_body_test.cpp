@@ -38,6 +38,12 @@ struct DecoderCase
     std::optional<QString> expected;
 };
 
+// Names the case in test listings, which would otherwise show the struct's bytes.
+void PrintTo(const DecoderCase &decoderCase, std::ostream *out)
+{
+    *out << decoderCase.name;
+}
+
 class AttributedBodyDecoderCases : public ::testing::TestWithParam<DecoderCase>
 {};
 

@@ -18,6 +18,12 @@ struct SenderCase
     bool personal;
 };
 
+// Names the case in test listings, which would otherwise show the struct's bytes.
+void PrintTo(const SenderCase &senderCase, std::ostream *out)
+{
+    *out << senderCase.name;
+}
+
 class PersonalNumberCases : public ::testing::TestWithParam<SenderCase>
 {};
 

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <ios>
 
 #include <QString>
@@ -32,6 +33,23 @@ struct TrimCase
     const char16_t *input;
     const char16_t *expected;
 };
+
+// The input in test listings, each code unit outside printable ASCII as \uXXXX, instead of
+// the struct's bytes.
+void PrintTo(const TrimCase &trimCase, std::ostream *out)
+{
+    *out << '"';
+    for (const char16_t *unit = trimCase.input; *unit; ++unit) {
+        if (*unit >= 0x20 && *unit < 0x7F) {
+            *out << char(*unit);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(*unit));
+        *out << escaped;
+    }
+    *out << '"';
+}
 
 class StandardTrimCases : public testing::TestWithParam<TrimCase>
 {};

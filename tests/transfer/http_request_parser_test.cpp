@@ -49,6 +49,13 @@ struct ParseCase
     Status status;
     int failureStatus = 0;
     QByteArray method = {};
+
+// Names the case in test listings, which would otherwise show the struct's bytes.
+void PrintTo(const ParseCase &parseCase, std::ostream *out)
+{
+    *out << parseCase.name;
+}
+
     QByteArray path = {};
     QByteArray body = {};
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QList>
 #include <QUrl>
 #include <QUrlQuery>
@@ -58,16 +59,19 @@ protected:
 
     void TearDown() override
     {
-        if (session)
-            session->dispose();
+        if (!session)
+            return;
+        session->dispose();
+        session.reset();
+        // Deleted now, not on a turn of the event loop that may never come.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void start(const TransferSession::Options &options = loopbackOptions())
     {
-        QFuture<std::shared_ptr<TransferSession>> future =
-            TransferSession::start(bundleText(), options);
+        QFuture<TransferSessionPointer> future = TransferSession::start(bundleText(), options);
         ASSERT_TRUE(waitForFuture(future));
-        session = future.result();
+        session = future.takeResult();
         ASSERT_TRUE(session);
         QObject::connect(session.get(), &TransferSession::changed,
                          [this] { notifications.append(session->stage()); });
@@ -95,7 +99,7 @@ protected:
         return httpRequest("POST /v1/result", {authorization}, body);
     }
 
-    std::shared_ptr<TransferSession> session;
+    TransferSessionPointer session;
     QList<TransferStage> notifications;
     QString fingerprint;
     quint16 port = 0;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
@@ -307,11 +308,28 @@ TEST_F(TransferSessionTest, CloseDropsOpenConnectionsAndIsHarmlessTwice)
     EXPECT_TRUE(notifications.isEmpty());
 }
 
-TEST_F(TransferSessionTest, DestroyingTheSessionClosesIt)
+TEST_F(TransferSessionTest, LettingGoOfTheSessionClosesItOnTheNextTurnOfTheLoop)
 {
     start();
     ASSERT_TRUE(listening(port));
+    const QPointer<TransferSession> released = session.get();
     session.reset();
+    EXPECT_TRUE(released) << "deleted later, never inside one of its own signals";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(released);
+    EXPECT_FALSE(listening(port));
+}
+
+// The owner may drop the session from a listener while a request is being answered: the
+// session stays whole until that answer is over.
+TEST_F(TransferSessionTest, AListenerMayLetGoOfTheSessionInsideItsOwnSignal)
+{
+    start();
+    const QPointer<TransferSession> released = session.get();
+    QObject::connect(session.get(), &TransferSession::changed, [this] { session.reset(); });
+    exchange(port, fingerprint, get());
+    EXPECT_FALSE(session);
+    EXPECT_TRUE(waitUntil([&] { return released.isNull(); }));
     EXPECT_FALSE(listening(port));
 }
 
@@ -376,11 +394,10 @@ TEST_F(TransferSessionTest, FailsToStartWhenTheServerCannotBind)
     ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
     TransferSession::Options options = loopbackOptions();
     options.bindPort = occupant.serverPort();
-    QFuture<std::shared_ptr<TransferSession>> future =
-        TransferSession::start(bundleText(), options);
+    QFuture<TransferSessionPointer> future = TransferSession::start(bundleText(), options);
     ASSERT_TRUE(waitForFuture(future));
     try {
-        future.result();
+        future.takeResult();
         ADD_FAILURE() << "the session started";
     } catch (const SocketException &failure) {
         EXPECT_FALSE(failure.message().isEmpty());
@@ -405,11 +422,10 @@ TEST(TransferSessionStartTest, NoUsableAddressFailsBeforeAnyCertificate)
         });
     };
 
-    QFuture<std::shared_ptr<TransferSession>> future =
-        TransferSession::start(bundleText(), options);
+    QFuture<TransferSessionPointer> future = TransferSession::start(bundleText(), options);
     ASSERT_TRUE(waitForFuture(future));
     try {
-        future.result();
+        future.takeResult();
         ADD_FAILURE() << "the session started";
     } catch (const TransferException &failure) {
         EXPECT_EQ(failure.message(),

@@ -89,9 +89,7 @@ int main(int argc, char *argv[])
     int written = 0;
     for (const ui::Brightness brightness : {ui::Brightness::light, ui::Brightness::dark}) {
         // A fresh model for each palette, so that each starts empty.
-        AppModel model(documents.banksJson,
-                       ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson),
-                       documents.patternsJson, &preferences);
+        AppModel model(documents, &preferences);
         model.setDatabasePath(database);
         const QList<Scene> scenes{
             {"empty", {1240, 760}, [](ui::RootView &) -> QWidget * { return nullptr; }},

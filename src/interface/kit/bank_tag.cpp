@@ -27,6 +27,17 @@ BankTag::BankTag(const QString &label, const QColor &color, QWidget *parent)
     setAccessibleName(label);
 }
 
+void BankTag::setTag(const QString &label, const QColor &color)
+{
+    if (label == m_label && color == m_color)
+        return;
+    m_label = label;
+    m_color = color;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
 QFont BankTag::font()
 {
     QFont font = uiFont(10, 600);

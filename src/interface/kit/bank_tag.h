@@ -15,6 +15,7 @@ class BankTag : public QWidget
 public:
     BankTag(const QString &label, const QColor &color, QWidget *parent = nullptr);
 
+    void setTag(const QString &label, const QColor &color);
     const QString &label() const { return m_label; }
     const QColor &color() const { return m_color; }
 

@@ -33,14 +33,19 @@ BarButton::BarButton(const QString &label, Options options, QWidget *parent)
     refresh();
 }
 
+// The same label or options again change nothing, so a view may set them on every update.
 void BarButton::setLabel(const QString &label)
 {
+    if (label == m_label)
+        return;
     m_label = label;
     refresh();
 }
 
 void BarButton::setOptions(Options options)
 {
+    if (options == m_options)
+        return;
     m_options = std::move(options);
     refresh();
 }

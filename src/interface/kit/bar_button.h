@@ -16,6 +16,8 @@ struct BarButtonOptions
     bool active = false;
     bool iconOnly = false;
     QString tooltip;
+
+    bool operator==(const BarButtonOptions &) const = default;
 };
 
 // The button of the whole program: 24 high, rounded, an optional icon and a label. A button

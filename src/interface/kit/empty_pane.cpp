@@ -14,22 +14,20 @@ EmptyPane::EmptyPane(const QString &title, const QString &body, const QList<QWid
                      QWidget *parent)
     : QWidget(parent)
 {
-    const LedgerPalette &palette = ledger();
     auto *column = new QWidget;
     column->setMaximumWidth(300);
     auto *content = bare(new QVBoxLayout(column));
-    m_title = styledLabel(title, {uiFont(14, 600), palette.ink});
+    m_title = styledLabel(title, {});
     m_title->setWordWrap(true);
     content->addWidget(m_title);
     content->addSpacing(4);
     // Line height 1.45 through the rich-text engine, which is the one QLabel offers for it.
     m_body = new QLabel;
     m_body->setTextFormat(Qt::RichText);
-    m_body->setText(
-        QStringLiteral("<div style=\"line-height:145%\">%1</div>").arg(body.toHtmlEscaped()));
     m_body->setWordWrap(true);
-    applyStyle(m_body, {uiFont(12), palette.inkMuted});
-    m_body->setProperty("plainText", body);
+    setBody(body);
+    restyle();
+    connect(&Appearance::instance(), &Appearance::changed, this, &EmptyPane::restyle);
     content->addWidget(m_body);
     if (!actions.isEmpty()) {
         content->addSpacing(16);
@@ -64,6 +62,20 @@ QString EmptyPane::title() const
 QString EmptyPane::body() const
 {
     return m_body->property("plainText").toString();
+}
+
+void EmptyPane::setBody(const QString &body)
+{
+    m_body->setText(
+        QStringLiteral("<div style=\"line-height:145%\">%1</div>").arg(body.toHtmlEscaped()));
+    m_body->setProperty("plainText", body);
+}
+
+void EmptyPane::restyle()
+{
+    const LedgerPalette &palette = ledger();
+    applyStyle(m_title, {uiFont(14, 600), palette.ink});
+    applyStyle(m_body, {uiFont(12), palette.inkMuted});
 }
 
 } // namespace korvis::ui

@@ -19,8 +19,12 @@ public:
 
     QString title() const;
     QString body() const;
+    void setBody(const QString &body);
 
 private:
+    // Follows the appearance by itself.
+    void restyle();
+
     QLabel *m_title;
     QLabel *m_body;
 };

@@ -7,11 +7,19 @@
 namespace korvis::ui {
 
 Money::Money(double amount, bool credit, double size, int weight, QWidget *parent)
-    : QLabel(Format::amount(amount), parent)
+    : QLabel(parent)
+    , m_size(size)
+    , m_weight(weight)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
-    applyStyle(this, monoStyle(color(credit, ledger()), size, weight));
+    setAmount(amount, credit);
+}
+
+void Money::setAmount(double amount, bool credit)
+{
+    setText(Format::amount(amount));
+    applyStyle(this, monoStyle(color(credit, ledger()), m_size, m_weight));
 }
 
 QColor Money::color(bool credit, const LedgerPalette &palette)

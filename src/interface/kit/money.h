@@ -14,7 +14,14 @@ class Money : public QLabel
 public:
     Money(double amount, bool credit, double size, int weight = 600, QWidget *parent = nullptr);
 
+    // Also takes the palette in force.
+    void setAmount(double amount, bool credit);
+
     static QColor color(bool credit, const LedgerPalette &palette);
+
+private:
+    double m_size;
+    int m_weight;
 };
 
 } // namespace korvis::ui

@@ -18,20 +18,27 @@ Surface::Surface(QColor fill, QWidget *parent)
 {
 }
 
+// The same colours again draw nothing anew, so a view may set them at every update.
 void Surface::setFill(const QColor &fill)
 {
+    if (fill == m_fill)
+        return;
     m_fill = fill;
     update();
 }
 
 void Surface::setOutline(const QColor &outline)
 {
+    if (outline == m_outline)
+        return;
     m_outline = outline;
     update();
 }
 
 void Surface::setLeftBorder(const QColor &color, int width)
 {
+    if (color == m_leftBorder && width == m_leftBorderWidth)
+        return;
     m_leftBorder = color;
     m_leftBorderWidth = width;
     update();
