@@ -1,4 +1,5 @@
 #include "app/demo_database.h"
+#include "app/load_workers.h"
 #include "messages/message_scan.h"
 #include "parsing/config_documents.h"
 #include "parsing/parse_worker.h"
@@ -45,8 +46,9 @@ void loadDatabase(benchmark::State &state)
     const ConfigDocuments documents = ConfigDocuments::shipped();
     qsizetype messages = 0;
     for (auto _ : state) {
-        const QList<RawRecord> records = readMessages(path);
-        messages = parseMessages({documents.banksJson, documents.patternsJson, records}).size();
+        messages = parseMessages({documents.banksJson, documents.patternsJson,
+                                  messagesToParse(readMessages(path))})
+                       .size();
     }
     state.counters["rows/s"] =
         benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);

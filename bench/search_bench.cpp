@@ -12,7 +12,9 @@
 
 #include "app/demo_database.h"
 #include "app/filters.h"
+#include "app/message_search.h"
 #include "app/ledger_scope.h"
+#include "app/load_workers.h"
 #include "app/search_index.h"
 #include "messages/message_scan.h"
 #include "parsing/config_documents.h"
@@ -43,7 +45,8 @@ QList<ScannedMessage> newestParsedMessages(const QString &path)
     if (records.size() > messageCount)
         records.resize(messageCount);
     const ConfigDocuments documents = ConfigDocuments::shipped();
-    return parseMessages({documents.banksJson, documents.patternsJson, std::move(records)});
+    return parseMessages(
+        {documents.banksJson, documents.patternsJson, messagesToParse(std::move(records))});
 }
 
 QList<ScannedMessage> parsedDemoMessages(int rows)

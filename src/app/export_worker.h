@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 #include <QList>
 #include <QString>

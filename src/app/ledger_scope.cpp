@@ -1,4 +1,5 @@
 #include "app/ledger_scope.h"
+#include "app/message_search.h"
 
 #include "text/standard_trim.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/filters.h"
 #include "app/search_index.h"
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 namespace korvis {
 

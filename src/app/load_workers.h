@@ -22,7 +22,7 @@ struct WorkerFailure
 
 struct ScanResult
 {
-    QList<RawRecord> records;
+    QList<MessageToParse> records;
     std::optional<WorkerFailure> failure;
 };
 
@@ -34,6 +34,9 @@ struct ParseResult
     ExhaustedRuleCounts exhaustedRules;
     std::optional<WorkerFailure> failure;
 };
+
+// The scan's records as the parse stage takes them, their texts moved across.
+QList<MessageToParse> messagesToParse(QList<RawRecord> records);
 
 // The two load stages as background-worker entries: plain values in, plain values out, and
 // every failure caught and carried back instead of thrown across threads.

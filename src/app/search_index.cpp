@@ -9,7 +9,7 @@
 
 #include <QChar>
 
-#include "app/filters.h"
+#include "app/message_search.h"
 #include "app/search_index.h"
 #include "text/parallel_ranges.h"
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 namespace korvis {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/durable_file.h"
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 #include "text/json_value.h"
 
 #include <QByteArray>

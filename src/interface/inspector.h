@@ -5,7 +5,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 class QBoxLayout;
 class QLabel;

@@ -10,7 +10,7 @@
 
 #include "interface/kit/ledger_palette.h"
 #include "interface/ledger_columns.h"
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 namespace korvis {
 class BankCatalog;

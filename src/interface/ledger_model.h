@@ -6,7 +6,7 @@
 #include <QList>
 #include <QMetaType>
 
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 namespace korvis {
 class AppModel;

@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "interface/kit/sheet_dialog.h"
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 #include "transfer/transfer_session.h"
 
 class QScrollArea;

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 namespace korvis::ui {
 

@@ -3,7 +3,7 @@
 #include "parsing/bank.h"
 #include "parsing/parser.h"
 #include "parsing/sms_pattern.h"
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 #include <QList>
 #include <QString>

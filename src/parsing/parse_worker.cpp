@@ -31,7 +31,7 @@ public:
 
     // Fills in the message of `record`, whose text is `text`, but for its verdict, in its place
     // in the list.
-    void place(const RawRecord &record, QString text, ScannedMessage &message)
+    void place(const MessageToParse &record, QString text, ScannedMessage &message)
     {
         const Sender &sender = senderOf(record.sender);
         message.rowId = record.rowId;
@@ -156,7 +156,7 @@ private:
 // The record behind each position of the returned list. The order depends on the received
 // times alone (equal times keep the scan's order), so it is fixed before any parsing and
 // every thread can write its messages straight into their final places.
-std::vector<qsizetype> newestFirst(const QList<RawRecord> &records)
+std::vector<qsizetype> newestFirst(const QList<MessageToParse> &records)
 {
     struct Key
     {
@@ -182,7 +182,7 @@ std::vector<qsizetype> newestFirst(const QList<RawRecord> &records)
 // record and its sender is a wait on main memory. The record a few places ahead is fetched, and
 // the sender's text (with the header before it, which copying the sender updates) of one
 // nearer, whose record has arrived by then.
-void prefetchRecordAhead(const RawRecord *records, const std::vector<qsizetype> &order,
+void prefetchRecordAhead(const MessageToParse *records, const std::vector<qsizetype> &order,
                          qsizetype position, qsizetype last)
 {
 #if defined(__GNUC__)
@@ -247,9 +247,9 @@ QList<ScannedMessage> parseMessages(ParseRequest request, ExhaustedRuleCounts *e
     const std::vector<qsizetype> order = newestFirst(request.records);
     QList<ScannedMessage> messages(request.records.size());
     ScannedMessage *const placed = messages.data();
-    const RawRecord *const records = request.records.constData();
+    const MessageToParse *const records = request.records.constData();
     // Texts are taken from records that this call alone holds, and shared otherwise.
-    RawRecord *const owned = request.records.isDetached() ? request.records.data() : nullptr;
+    MessageToParse *const owned = request.records.isDetached() ? request.records.data() : nullptr;
     forEachRange(messages.size(), messagesPerRange, threadCount,
                  [&](int thread, qsizetype first, qsizetype last) {
                      ThreadParser &parser = parserOf(thread);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "messages/raw_record.h"
-#include "parsing/transaction.h"
+#include "parsing/message_to_parse.h"
+#include "parsing/scanned_message.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@ struct ParseRequest
 {
     QString banksJson;
     QString patternsJson;
-    QList<RawRecord> records;
+    QList<MessageToParse> records;
 };
 
 // For each rule position, the number of messages whose search by that rule was abandoned at

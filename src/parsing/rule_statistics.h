@@ -2,7 +2,7 @@
 
 #include "parsing/parse_worker.h"
 #include "parsing/sms_pattern.h"
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 #include <QList>
 

@@ -3,7 +3,6 @@
 #include <QLatin1StringView>
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 namespace korvis {
@@ -57,33 +56,6 @@ bool isCreditType(QStringView type)
 bool Transaction::isCredit() const
 {
     return isCreditType(type);
-}
-
-namespace {
-
-// The digits of a row id, without QString::number's general number formatting.
-struct Decimal
-{
-    explicit Decimal(qint64 value)
-        : length(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)
-    {}
-
-    QLatin1StringView view() const { return QLatin1StringView(digits, length); }
-
-    char digits[24];
-    qsizetype length;
-};
-
-} // namespace
-
-QString ScannedMessage::id() const
-{
-    return QString(Decimal(rowId).view());
-}
-
-bool ScannedMessage::hasId(QStringView id) const
-{
-    return id == Decimal(rowId).view();
 }
 
 } // namespace korvis

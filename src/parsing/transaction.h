@@ -1,8 +1,7 @@
 #pragma once
 
 #include "parsing/bank.h"
-#include "parsing/boxed_optional.h"
-#include "parsing/compact_optional.h"
+#include "text/compact_optional.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,28 +50,6 @@ struct ParseOutcome
     // Positions of the rules whose search of this message was abandoned at the matching
     // engine's limits, each counted as not matching it.
     QList<int> exhaustedRules;
-};
-
-// A load holds one per candidate message, about a million at most: kept compact, with the
-// transaction (absent on a quarter or so of them) out of line.
-struct ScannedMessage
-{
-    qint64 rowId = 0; // the database row
-    QString sender;
-    QString body; // as read, untrimmed
-    QDateTime receivedAt; // may be held in UTC: show it through toLocalTime() or Timestamp
-    std::optional<qint64> bankId;
-    OptionalText bankShortName;
-    MatchStatus status = MatchStatus::unknownBank;
-    int ruleIndex = -1; // the position in the rule list of the rule that parsed it
-    BoxedOptional<Transaction> transaction;
-
-    qint64 epochMs() const { return receivedAt.toMSecsSinceEpoch(); }
-    // The row id in decimal, the message's id in files, the bundle and the window's selection;
-    // made when asked for rather than held by every message.
-    QString id() const;
-    // Whether id() equals `id`, without making it.
-    bool hasId(QStringView id) const;
 };
 
 // One highlighted span: UTF-16 offsets into the trimmed message body, end exclusive.

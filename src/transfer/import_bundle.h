@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 #include "text/json_value.h"
 
 namespace korvis {

@@ -14,6 +14,7 @@
 
 #include "../text/qt_printing.h"
 #include "app/filters.h"
+#include "app/message_search.h"
 #include "text/standard_trim.h"
 
 using namespace korvis;

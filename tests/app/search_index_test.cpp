@@ -17,6 +17,7 @@
 #include "../messages/test_database.h"
 #include "app/app_model.h"
 #include "app/filters.h"
+#include "app/message_search.h"
 #include "app/load_workers.h"
 #include "app/search_index.h"
 

@@ -38,7 +38,7 @@ void writeFile(const QString &path, const QByteArray &content)
 // The golden messages, parsed with the golden configuration, newest first.
 QList<ScannedMessage> goldenMessages()
 {
-    QList<RawRecord> records;
+    QList<MessageToParse> records;
     for (const auto &row : nlohmann::json::parse(contentOf(golden + u"messages.json"_s).toStdString())) {
         const QDateTime receivedAt = QDateTime::fromString(
             QString::fromStdString(row["receivedAt"].get<std::string>()), Qt::ISODateWithMs);

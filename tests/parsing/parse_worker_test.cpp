@@ -20,7 +20,7 @@ TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
 {
     // 31 March 2024 02:30 does not exist in Berlin: times around the change keep their order.
     const qint64 beforeChange = QDateTime(QDate(2024, 3, 31), QTime(1, 59)).toMSecsSinceEpoch();
-    const QList<RawRecord> records = {
+    const QList<MessageToParse> records = {
         {11, u"AWASH"_s, u"credited with ETB 1,000.00 "_s, beforeChange},
         {12, u"+251911000000"_s, u"hi"_s, beforeChange + 120'000},
         {13, u"AwashBank"_s, u"OTP 1234"_s, beforeChange + 60'000},
@@ -53,7 +53,7 @@ TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
 
 TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
 {
-    const QList<RawRecord> records = {
+    const QList<MessageToParse> records = {
         {1, u"AWASH"_s, u"a"_s, 1000}, {2, u"AWASH"_s, u"b"_s, 1000}, {3, u"AWASH"_s, u"c"_s, 2000}};
     const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
     ASSERT_EQ(messages.size(), 3);
@@ -71,7 +71,7 @@ TEST(ParseWorker, RaisesWhenTheConfigurationDoesNotBuild)
 // single pass gives: newest first, equal times in record order, every verdict in place.
 TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
 {
-    QList<RawRecord> records;
+    QList<MessageToParse> records;
     for (qint64 row = 1; row <= 20'000; ++row) {
         const QString text = row % 3 ? u"credited with ETB %1.00"_s.arg(row) : u"OTP"_s;
         records.append({row, u"AWASH"_s, text, (row % 97) * 1000});
@@ -105,7 +105,7 @@ TEST(ParseWorker, CountsTheMessagesEachRuleGaveUpOn)
         {"bankId": 3, "type": "CREDIT", "regex": "(?:b|bb)+c(?<amount>\\d+)"}
     ])j"_s;
     const QString stuckOnA = QString(60, u'a') + u"bc"_s;
-    QList<RawRecord> records;
+    QList<MessageToParse> records;
     for (qint64 row = 1; row <= 5000; ++row) {
         // Five messages stall the second rule, one of them the third as well.
         const QString text = row % 1000 != 0 ? u"OTP %1"_s.arg(row)
@@ -131,7 +131,7 @@ TEST(ParseWorker, EachParseUsesItsOwnDocuments)
 {
     const QString debitRules = uR"j([{"bankId": 3, "type": "DEBIT", "refRequired": false,
         "regex": "credited with ETB (?<amount>[\\d,.]+)"}])j"_s;
-    const QList<RawRecord> records = {{1, u"AWASH"_s, u"credited with ETB 12.00"_s, 1000}};
+    const QList<MessageToParse> records = {{1, u"AWASH"_s, u"credited with ETB 12.00"_s, 1000}};
     for (const auto &[documents, type] :
          {std::pair{rules, u"CREDIT"_s}, {debitRules, u"DEBIT"_s}, {rules, u"CREDIT"_s}}) {
         const QList<ScannedMessage> messages = parseMessages({banks, documents, records});
@@ -178,7 +178,7 @@ TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
     const QList<SampleMessage> samples =
         readSampleMessages(readTextFile(u":/configuration/sample_messages.json"_s));
     ASSERT_FALSE(samples.isEmpty());
-    QList<RawRecord> records;
+    QList<MessageToParse> records;
     for (qint64 row = 1; records.size() < 12'000; ++row) {
         const SampleMessage &sample = samples[row % samples.size()];
         records.append({row, sample.sender, sample.text, 1'700'000'000'000 + (row * 7919) % 5'000});
@@ -188,7 +188,7 @@ TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
 
     const QList<ScannedMessage> single = parseMessages(request, nullptr, 1);
     const QList<ScannedMessage> spread = parseMessages(request, nullptr, 2);
-    QList<RawRecord> owned = records;
+    QList<MessageToParse> owned = records;
     owned.detach();
     const QList<ScannedMessage> handedOver = parseMessages(
         {documents.banksJson, documents.patternsJson, std::move(owned)}, nullptr, 2);

@@ -1,4 +1,4 @@
-#include "parsing/transaction.h"
+#include "parsing/scanned_message.h"
 
 #include <gtest/gtest.h>
 
