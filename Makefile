@@ -13,7 +13,7 @@ WINDOW_APP = $(BUILD_DIR)/src/shell/korvis-export.app
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 
 .PHONY: all deps configure build test test-asan fuzz demo bench config screenshots clean
-.PHONY: install uninstall package package-check
+.PHONY: install uninstall package package-check format format-check
 
 all: build
 
@@ -112,6 +112,13 @@ package: deps
 # The package, then what Debian and the software centres check in it.
 package-check: package
 	@packaging/check-package $(PACKAGE_DIR)/korvis-export_*.deb
+
+# clang-format 15 over every C++ source; format-check lists the files that differ and fails.
+format: deps
+	@scripts/format
+
+format-check: deps
+	@scripts/format --check
 
 clean:
 	@rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR)
