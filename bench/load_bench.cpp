@@ -50,8 +50,8 @@ void loadDatabase(benchmark::State &state)
                                   messagesToParse(readMessages(path))})
                        .size();
     }
-    state.counters["rows/s"] =
-        benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+    state.counters["rows/s"] = benchmark::Counter(double(state.iterations() * state.range(0)),
+                                                  benchmark::Counter::kIsRate);
     state.counters["messages"] = double(messages);
     state.counters["peakMiB"] = peakResidentMiB();
 }
@@ -63,8 +63,8 @@ void scanDatabase(benchmark::State &state)
     const QString &path = databaseWithRows(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(readMessages(path));
-    state.counters["rows/s"] =
-        benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+    state.counters["rows/s"] = benchmark::Counter(double(state.iterations() * state.range(0)),
+                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(scanDatabase)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

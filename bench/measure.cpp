@@ -66,8 +66,8 @@ int messages(const char *database, const char *file)
         JsonWriter::appendString(lines, record.sender);
         lines += ',';
         JsonWriter::appendString(lines, record.text);
-        lines += ',' + QByteArray::number(record.rowId) + ',' +
-                 QByteArray::number(record.receivedMs) + "]\n";
+        lines += ',' + QByteArray::number(record.rowId) + ','
+                 + QByteArray::number(record.receivedMs) + "]\n";
     }
     if (file) {
         QFile out(QString::fromLocal8Bit(file));
@@ -137,8 +137,8 @@ int parse(const char *file, int threads, int runs, const char *patterns)
         });
     }
     std::printf("messages %lld\nmatched %lld\nms %.3f\ncpuMs %.3f\n",
-                static_cast<long long>(records.size()), static_cast<long long>(matched),
-                bestMs, bestProcessorMs);
+                static_cast<long long>(records.size()), static_cast<long long>(matched), bestMs,
+                bestProcessorMs);
     return 0;
 }
 

@@ -53,8 +53,8 @@ void scanSamples(benchmark::State &state)
         for (const MessageToParse &record : records)
             benchmark::DoNotOptimize(parser.scan(record.text, time, record.sender));
     }
-    state.counters["messages/s"] = benchmark::Counter(
-        double(state.iterations() * records.size()), benchmark::Counter::kIsRate);
+    state.counters["messages/s"] = benchmark::Counter(double(state.iterations() * records.size()),
+                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(scanSamples);
 

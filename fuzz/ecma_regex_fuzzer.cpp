@@ -17,8 +17,8 @@ QString subjectOf(QByteArrayView bytes, bool rawUnits)
         return QString::fromUtf8(bytes);
     QString subject;
     for (qsizetype index = 0; index + 1 < bytes.size(); index += 2) {
-        subject.append(QChar(char16_t(std::uint8_t(bytes[index])
-                                      | std::uint8_t(bytes[index + 1]) << 8)));
+        subject.append(
+            QChar(char16_t(std::uint8_t(bytes[index]) | std::uint8_t(bytes[index + 1]) << 8)));
     }
     return subject;
 }
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const EcmaMatch match = regex->match(subject, from);
         const EcmaMatch exactMatch = exact.match(subject, from);
         const bool gaveUp = match.status() == EcmaMatchStatus::GaveUp
-            || exactMatch.status() == EcmaMatchStatus::GaveUp;
+                            || exactMatch.status() == EcmaMatchStatus::GaveUp;
         if (compare && !gaveUp && !sameMatch(match, exactMatch))
             std::abort();
         if (!match)

@@ -26,9 +26,9 @@ constexpr int rows = 200'000;
 struct LoadedWindow
 {
     LoadedWindow()
-        : preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat),
-          model(ConfigDocuments::shipped(), &preferences),
-          root(model, ui::NativeDialogs::system())
+        : preferences(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)
+        , model(ConfigDocuments::shipped(), &preferences)
+        , root(model, ui::NativeDialogs::system())
     {
         model.setDatabasePath(folder.filePath(QStringLiteral("chat.db")));
         DemoDatabase::write(model.databasePath(), rows);

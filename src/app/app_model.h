@@ -86,8 +86,7 @@ signals:
 
 private:
     // Logs a line of the operation that `summary` follows.
-    void record(OperationSummary &summary, const QString &message,
-                LogLevel level = LogLevel::info);
+    void record(OperationSummary &summary, const QString &message, LogLevel level = LogLevel::info);
     void setActivity(Activity activity);
     void scanFinished(ScanResult result);
     void parseFinished(const ParseResult &result);

@@ -100,9 +100,9 @@ std::size_t writeTime(std::string_view text, std::size_t index, const LocalTime 
         at += 3;
     std::size_t meridiemAt = at < text.size() && text[at] == ' ' ? at + 1 : at;
     const std::string_view rest = text.substr(std::min(meridiemAt, text.size()));
-    const bool twelveHour = (rest.starts_with("AM") || rest.starts_with("PM"))
-                            && (rest.size() == 2 || !std::isalpha(static_cast<unsigned char>(
-                                                        rest[2])));
+    const bool twelveHour =
+        (rest.starts_with("AM") || rest.starts_with("PM"))
+        && (rest.size() == 2 || !std::isalpha(static_cast<unsigned char>(rest[2])));
 
     const int hour = twelveHour ? (time.hour % 12 == 0 ? 12 : time.hour % 12) : time.hour;
     appendNumber(out, hour, hourWidth);
@@ -156,8 +156,7 @@ std::string sampleVariant(std::string_view text, DemoRandom &random, const Local
     out.reserve(text.size() + 8);
     std::size_t index = 0;
     while (index < text.size()) {
-        const bool numberStarts =
-            isDigit(text[index]) && (index == 0 || !isDigit(text[index - 1]));
+        const bool numberStarts = isDigit(text[index]) && (index == 0 || !isDigit(text[index - 1]));
         if (numberStarts) {
             std::size_t replaced = writeDate(text, index, time, out);
             if (replaced == 0)
@@ -171,8 +170,8 @@ std::string sampleVariant(std::string_view text, DemoRandom &random, const Local
             const std::size_t end = index + length;
             // Rates ("15% VAT") and dial codes ("*127#") are fixed, and rules may spell them out.
             const bool rate = end < text.size() && text[end] == '%';
-            const bool dialCode = index > 0 && text[index - 1] == '*' && end < text.size()
-                                  && text[end] == '#';
+            const bool dialCode =
+                index > 0 && text[index - 1] == '*' && end < text.size() && text[end] == '#';
             out += rate || dialCode ? std::string(number) : withRandomDigits(number, random);
             index = end;
             continue;
@@ -212,7 +211,8 @@ const std::vector<std::string_view> &personalTexts()
         "Happy birthday!!! \xF0\x9F\x8E\x89\xF0\x9F\x8E\x82",
         "Don't forget the bread\nand milk\n",
         "Call me when you get this",
-        "The rent is 12\xC2\xA0" "500 birr this month",
+        "The rent is 12\xC2\xA0"
+        "500 birr this month",
         "Sent you 500 birr on telebirr, check it",
         "Where are you?\n\nWe are waiting at the caf\xC3\xA9",
         "\xC2\xA0Yes\xC2\xA0",

@@ -164,17 +164,17 @@ constexpr std::string_view smsAccount = "P:+251911000001";
 constexpr std::string_view iMessageAccount = "E:abebe.kebede@icloud.com";
 
 enum class RowKind {
-    bankText,          // the text column, sometimes an attributedBody beside it
-    bankBodyOnly,      // text NULL, the text only in attributedBody
-    bankEmptyText,     // text empty or only NUL characters, attributedBody holds it
-    bankUndated,       // date NULL
-    unknownSender,     // SMS from the handle whose id is NULL
-    personalReceived,  // SMS from a person's phone number
-    personalSent,      // SMS the user sent
-    iMessage,          // service iMessage, either direction
-    attachmentOnly,    // neither text nor attributedBody
-    groupEvent,        // no handle, no text
-    longNotice,        // attributedBody longer than 65535 bytes
+    bankText,         // the text column, sometimes an attributedBody beside it
+    bankBodyOnly,     // text NULL, the text only in attributedBody
+    bankEmptyText,    // text empty or only NUL characters, attributedBody holds it
+    bankUndated,      // date NULL
+    unknownSender,    // SMS from the handle whose id is NULL
+    personalReceived, // SMS from a person's phone number
+    personalSent,     // SMS the user sent
+    iMessage,         // service iMessage, either direction
+    attachmentOnly,   // neither text nor attributedBody
+    groupEvent,       // no handle, no text
+    longNotice,       // attributedBody longer than 65535 bytes
 };
 
 struct KindWeight
@@ -292,8 +292,8 @@ std::string guid(DemoRandom &random)
     const std::uint64_t low = random.next();
     char text[37];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", unsigned(high >> 32),
-                  unsigned((high >> 16) & 0xFFFF), unsigned(high & 0xFFFF),
-                  unsigned(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+                  unsigned((high >> 16) & 0xFFFF), unsigned(high & 0xFFFF), unsigned(low >> 48),
+                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
     return text;
 }
 
@@ -460,8 +460,7 @@ void Writer::writeMessage(RowKind kind, std::int64_t date)
     const auto bankText = [&] {
         const std::size_t sample = m_random.below(m_bankSamples.size());
         handle = m_bankHandles[sample];
-        std::string made =
-            sampleVariant(m_bankSamples[sample].text, m_random, ethiopianTime(date));
+        std::string made = sampleVariant(m_bankSamples[sample].text, m_random, ethiopianTime(date));
         if (m_random.chance(3, 100))
             made += "\n";
         return made;
@@ -590,10 +589,9 @@ void writeDatabase(const QString &path, int rows, quint32 seed)
     sqlite3 *opened = nullptr;
     // SQLite opens the empty file just made as a new database; it neither creates another
     // nor follows a link that took its place.
-    const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &opened,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW
-                                           | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+    const int result = sqlite3_open_v2(
+        QFile::encodeName(path).constData(), &opened,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteConnection connection(opened);
     if (result != SQLITE_OK) {
         if (!connection)

@@ -79,8 +79,7 @@ Lens::Lens(Kind kind, MatchStatus status, QString label, qint64 bankId)
     , m_status(status)
     , m_label(std::move(label))
     , m_bankId(bankId)
-{
-}
+{}
 
 const Lens &Lens::all()
 {

@@ -7,8 +7,7 @@ namespace korvis {
 
 namespace {
 
-template<typename Result, typename Work>
-Result carryFailures(Work &&work)
+template<typename Result, typename Work> Result carryFailures(Work &&work)
 {
     Result result;
     try {
@@ -31,8 +30,8 @@ QList<MessageToParse> messagesToParse(QList<RawRecord> records)
     QList<MessageToParse> messages;
     messages.reserve(records.size());
     for (RawRecord &record : records) {
-        messages.append({record.rowId, std::move(record.sender), std::move(record.text),
-                         record.receivedMs});
+        messages.append(
+            {record.rowId, std::move(record.sender), std::move(record.text), record.receivedMs});
     }
     return messages;
 }

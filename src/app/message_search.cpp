@@ -474,8 +474,8 @@ QList<qsizetype> Query::narrow(const IndexedTerm &lead, std::span<const IndexedT
     for (qsizetype sweepStart = 0; sweepStart < count;) {
         // The rows [sweepStart, sweepEnd) of `rows` are swept together.
         qsizetype sweepEnd = sweepStart + 1;
-        while (sweepEnd < count &&
-               index.rowStart(rows[sweepEnd]) - index.rowEnd(rows[sweepEnd - 1]) <= sweptGap)
+        while (sweepEnd < count
+               && index.rowStart(rows[sweepEnd]) - index.rowEnd(rows[sweepEnd - 1]) <= sweptGap)
             ++sweepEnd;
         const qsizetype lastRow = rows[sweepEnd - 1];
         const qsizetype end = index.rowEnd(lastRow);

@@ -30,8 +30,7 @@ class ByteWriter
 public:
     explicit ByteWriter(char *cursor)
         : m_cursor(cursor)
-    {
-    }
+    {}
 
     char *cursor() const { return m_cursor; }
 
@@ -74,8 +73,8 @@ public:
         const qsizetype size = text.size();
         for (qsizetype index = 0; index < size; ++index) {
             const char16_t unit = text[index].unicode();
-            if (QChar::isHighSurrogate(unit) && index + 1 < size &&
-                text[index + 1].isLowSurrogate()) {
+            if (QChar::isHighSurrogate(unit) && index + 1 < size
+                && text[index + 1].isLowSurrogate()) {
                 putCodePoint(QChar::surrogateToUcs4(unit, text[++index].unicode()));
             } else {
                 putCodePoint(unit);
@@ -126,8 +125,7 @@ bool isAsciiBlock(const char16_t *units)
 }
 
 // Lower-cases as the search through the messages does, so that both find the same.
-template<typename Writer>
-void appendLowered(Writer &writer, QStringView text)
+template<typename Writer> void appendLowered(Writer &writer, QStringView text)
 {
     const qsizetype size = text.size();
     const char16_t *units = text.utf16();
@@ -220,8 +218,8 @@ qsizetype findBlocks(const char *texts, qsizetype textsSize, qsizetype from, qsi
         const char *bytes = texts + start;
         const Block low =
             (loadBlock(bytes + rarest) == rare) & (loadBlock(bytes + nextRarest) == nextRare);
-        const Block high = (loadBlock(bytes + 16 + rarest) == rare) &
-                           (loadBlock(bytes + 16 + nextRarest) == nextRare);
+        const Block high = (loadBlock(bytes + 16 + rarest) == rare)
+                           & (loadBlock(bytes + 16 + nextRarest) == nextRare);
         if (!anyLane(low | high))
             continue;
         for (std::uint32_t lanes = laneMask(low) | (laneMask(high) << 16); lanes != 0;
@@ -234,8 +232,8 @@ qsizetype findBlocks(const char *texts, qsizetype textsSize, qsizetype from, qsi
         }
     }
     for (; start < startsEnd; ++start) {
-        if (texts[start + rarest] == needle[rarest] &&
-            std::memcmp(texts + start, needle.data(), needle.size()) == 0)
+        if (texts[start + rarest] == needle[rarest]
+            && std::memcmp(texts + start, needle.data(), needle.size()) == 0)
             return start;
     }
     return -1;
@@ -300,9 +298,9 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
             const double amount = message.transaction ? message.transaction->amount
                                                       : std::numeric_limits<double>::quiet_NaN();
             rows[row] = Row{writer.cursor() - begin, amount};
-            facts[row] = MessageFacts{message.epochMs(), message.bankId.value_or(0),
-                                      qHash(message.id()), message.status,
-                                      message.bankId.has_value()};
+            facts[row] =
+                MessageFacts{message.epochMs(), message.bankId.value_or(0), qHash(message.id()),
+                             message.status, message.bankId.has_value()};
         }
     });
 
@@ -407,8 +405,8 @@ std::string SearchIndex::encode(QStringView text)
 
 bool SearchIndex::encodedMatchesAgree(QStringView loweredTerm)
 {
-    return loweredTerm.isEmpty() ||
-           !(loweredTerm.front().isLowSurrogate() || loweredTerm.back().isHighSurrogate());
+    return loweredTerm.isEmpty()
+           || !(loweredTerm.front().isLowSurrogate() || loweredTerm.back().isHighSurrogate());
 }
 
 } // namespace korvis

@@ -26,8 +26,9 @@ Stats::Stats(const QList<ScannedMessage> &messages)
         if (!message.bankId)
             continue;
         // Few banks: a linear search beats hashing and keeps first-seen order for free.
-        auto tally = std::find_if(byBank.begin(), byBank.end(),
-                                  [&](const auto &entry) { return entry.first == *message.bankId; });
+        auto tally = std::find_if(byBank.begin(), byBank.end(), [&](const auto &entry) {
+            return entry.first == *message.bankId;
+        });
         if (tally == byBank.end())
             tally = byBank.insert(byBank.end(), {*message.bankId, BankTally{}});
         ++tally->second.total;

@@ -83,8 +83,8 @@ QByteArray serialized(plist_t list, bool xml)
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(content) != content.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || file.write(content) != content.size() || !file.flush())
         fail(u"Couldn't write %1: %2"_s.arg(path, file.errorString()));
 }
 
@@ -280,7 +280,8 @@ public:
                 "CREATE TABLE Properties (key TEXT PRIMARY KEY, value BLOB);");
         sqlite3_stmt *prepared = nullptr;
         if (sqlite3_prepare_v2(connection, "INSERT INTO Files VALUES (?1, ?2, ?3, ?4, ?5);", -1,
-                               &prepared, nullptr) != SQLITE_OK)
+                               &prepared, nullptr)
+            != SQLITE_OK)
             fail(u"SQLite could not prepare the manifest's rows"_s);
         m_insert.reset(prepared);
     }

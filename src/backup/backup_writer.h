@@ -12,17 +12,17 @@ namespace korvis::backup {
 // backup that holds the given SMS database, laid out as the phone's backup programs lay it out.
 struct BackupWriterOptions
 {
-    QString folder;             // the device folder to create (must not exist yet)
-    QByteArray smsDatabase;     // the bytes of sms.db; empty: the backup holds no SMS database
-    std::optional<QByteArray> smsWal; // the bytes of sms.db-wal, when there is one
+    QString folder;         // the device folder to create (must not exist yet)
+    QByteArray smsDatabase; // the bytes of sms.db; empty: the backup holds no SMS database
+    std::optional<QByteArray> smsWal;   // the bytes of sms.db-wal, when there is one
     std::optional<QByteArray> password; // encrypted with this password (UTF-8) when set
     // Round counts of the keybag; real backups use 10,000,000 and 10,000. Tests use small ones.
     int passwordRounds = 10'000'000; // DPIC, PBKDF2-HMAC-SHA256
     int keyRounds = 10'000;          // ITER, PBKDF2-HMAC-SHA1
     QString deviceName = QStringLiteral("Demo iPhone");
     QString productType = QStringLiteral("iPhone14,2");
-    QDateTime lastBackup;   // now when invalid
-    bool finished = true;   // SnapshotState "finished", else "uploading"
+    QDateTime lastBackup; // now when invalid
+    bool finished = true; // SnapshotState "finished", else "uploading"
 };
 
 // Writes the device folder: Info.plist, Status.plist, Manifest.plist, Manifest.db and the

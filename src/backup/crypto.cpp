@@ -153,16 +153,17 @@ std::optional<SecretBytes> unwrapKey(const SecretBytes &keyEncryptionKey, QByteA
     if (!context)
         fail("create a cipher");
     EVP_CIPHER_CTX_set_flags(context.get(), EVP_CIPHER_CTX_FLAG_WRAP_ALLOW);
-    if (EVP_DecryptInit_ex2(context.get(), aes256Wrap(), keyEncryptionKey.data(), nullptr,
-                            nullptr) != 1)
+    if (EVP_DecryptInit_ex2(context.get(), aes256Wrap(), keyEncryptionKey.data(), nullptr, nullptr)
+        != 1)
         fail("start a key unwrap");
     SecretBytes key(wrapped.size() - keyWrapOverhead);
     int written = 0;
     // OpenSSL checks RFC 3394's integrity value here and fails the update when it differs.
     if (EVP_DecryptUpdate(context.get(), key.data(), &written,
                           reinterpret_cast<const unsigned char *>(wrapped.data()),
-                          int(wrapped.size())) != 1 ||
-        written != key.size()) {
+                          int(wrapped.size()))
+            != 1
+        || written != key.size()) {
         ERR_clear_error();
         return std::nullopt;
     }
@@ -175,14 +176,15 @@ QByteArray wrapKey(const SecretBytes &keyEncryptionKey, const SecretBytes &key)
     if (!context)
         fail("create a cipher");
     EVP_CIPHER_CTX_set_flags(context.get(), EVP_CIPHER_CTX_FLAG_WRAP_ALLOW);
-    if (EVP_EncryptInit_ex2(context.get(), aes256Wrap(), keyEncryptionKey.data(), nullptr,
-                            nullptr) != 1)
+    if (EVP_EncryptInit_ex2(context.get(), aes256Wrap(), keyEncryptionKey.data(), nullptr, nullptr)
+        != 1)
         fail("start a key wrap");
     QByteArray wrapped(key.size() + keyWrapOverhead, Qt::Uninitialized);
     int written = 0;
     if (EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char *>(wrapped.data()),
-                          &written, key.data(), int(key.size())) != 1 ||
-        written != wrapped.size())
+                          &written, key.data(), int(key.size()))
+            != 1
+        || written != wrapped.size())
         fail("wrap a key");
     return wrapped;
 }
@@ -194,16 +196,14 @@ bool decryptBlocks(const SecretBytes &key, const unsigned char *iv, const unsign
         return false;
     const CipherContext context(EVP_CIPHER_CTX_new());
     int written = 0;
-    return context &&
-           EVP_DecryptInit_ex2(context.get(), aes256Cbc(), key.data(), iv, nullptr) == 1 &&
-           EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1 &&
-           EVP_DecryptUpdate(context.get(), output, &written, input, int(length)) == 1 &&
-           written == length;
+    return context && EVP_DecryptInit_ex2(context.get(), aes256Cbc(), key.data(), iv, nullptr) == 1
+           && EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1
+           && EVP_DecryptUpdate(context.get(), output, &written, input, int(length)) == 1
+           && written == length;
 }
 
 bool decryptBlocksWith(quint64 keyId, const SecretBytes &key, const unsigned char *iv,
-                       const unsigned char *input, qsizetype length,
-                       unsigned char *output) noexcept
+                       const unsigned char *input, qsizetype length, unsigned char *output) noexcept
 {
     struct Schedule
     {
@@ -251,10 +251,10 @@ QByteArray encryptPadded(const SecretBytes &key, QByteArrayView plain)
     int written = 0;
     int last = 0;
     if (EVP_EncryptUpdate(context.get(), output, &written,
-                          reinterpret_cast<const unsigned char *>(plain.data()),
-                          int(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(context.get(), output + written, &last) != 1 ||
-        written + last != encrypted.size())
+                          reinterpret_cast<const unsigned char *>(plain.data()), int(plain.size()))
+            != 1
+        || EVP_EncryptFinal_ex(context.get(), output + written, &last) != 1
+        || written + last != encrypted.size())
         fail("encrypt");
     return encrypted;
 }

@@ -15,11 +15,11 @@ namespace korvis::backup {
 // password. Plain value.
 struct DeviceBackup
 {
-    QString folder;       // absolute path of the device folder
-    QString id;           // the folder's name, the device's identifier
-    QString deviceName;   // Info.plist "Device Name"; empty when absent
-    QString productType;  // Info.plist "Product Type", such as "iPhone14,2"; empty when absent
-    QDateTime lastBackup; // Info.plist "Last Backup Date"; invalid when absent
+    QString folder;         // absolute path of the device folder
+    QString id;             // the folder's name, the device's identifier
+    QString deviceName;     // Info.plist "Device Name"; empty when absent
+    QString productType;    // Info.plist "Product Type", such as "iPhone14,2"; empty when absent
+    QDateTime lastBackup;   // Info.plist "Last Backup Date"; invalid when absent
     bool encrypted = false; // Manifest.plist IsEncrypted
     bool complete = false;  // Status.plist SnapshotState is "finished"
     // Why the backup cannot be read at all, decided without a password (older layout, no

@@ -81,8 +81,8 @@ void Manifest::openDecrypted(const QString &path, const SecretBytes &key)
     constexpr QByteArrayView databaseHeader("SQLite format 3\0", 16);
     if (!crypto::decryptBlocks(key, zeroIv.data(),
                                reinterpret_cast<const unsigned char *>(encrypted.bytes.data()),
-                               size, plain) ||
-        QByteArrayView(plain, databaseHeader.size()) != databaseHeader) {
+                               size, plain)
+        || QByteArrayView(plain, databaseHeader.size()) != databaseHeader) {
         sqlite3_free(plain);
         throw failure(u"its Manifest.db does not decrypt with its manifest key"_s);
     }
@@ -109,8 +109,8 @@ void Manifest::openDecrypted(const QString &path, const SecretBytes &key)
             QString::fromUtf8(sqlite3_errstr(opened))));
     }
     if (sqlite3_deserialize(connection, "main", plain, databaseSize, size,
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) !=
-        SQLITE_OK)
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
         throw failure(u"its Manifest.db cannot be opened (%1)"_s.arg(sqliteMessage(connection)));
 }
 

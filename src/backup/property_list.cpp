@@ -85,8 +85,8 @@ std::optional<QDateTime> PropertyNode::date() const
     int32_t seconds = 0;
     int32_t microseconds = 0;
     plist_get_date_val(m_node, &seconds, &microseconds);
-    return QDateTime::fromMSecsSinceEpoch((propertyListEpoch + seconds) * 1000 +
-                                          microseconds / 1000);
+    return QDateTime::fromMSecsSinceEpoch((propertyListEpoch + seconds) * 1000
+                                          + microseconds / 1000);
 }
 
 std::optional<quint64> PropertyNode::uid() const

@@ -31,8 +31,8 @@ bool isFileId(const QString &fileId)
         return false;
     return std::all_of(fileId.cbegin(), fileId.cend(), [](QChar character) {
         const char16_t unit = character.unicode();
-        return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
-               (unit >= u'A' && unit <= u'F');
+        return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f')
+               || (unit >= u'A' && unit <= u'F');
     });
 }
 
@@ -100,8 +100,9 @@ private:
         const bool oneBlock = length == block;
         if (!file->readAt(length - (oneBlock ? block : 2 * block),
                           reinterpret_cast<char *>(tail.data()) + (oneBlock ? block : 0),
-                          oneBlock ? block : 2 * block) ||
-            !crypto::decryptBlocks(*key, tail.data(), tail.data() + block, block, lastBlock.data()))
+                          oneBlock ? block : 2 * block)
+            || !crypto::decryptBlocks(*key, tail.data(), tail.data() + block, block,
+                                      lastBlock.data()))
             throw FormatError(u"the file of %1 (%2) cannot be read"_s.arg(subject, storedName));
         const int padding = crypto::paddingLength(lastBlock.data());
         if (padding == 0)

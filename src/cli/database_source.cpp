@@ -67,14 +67,14 @@ MessageSource backupSource(const CliContext &context)
 
 bool namesSource(const CliContext &context)
 {
-    return isSet(context, "db") || isSet(context, "demo") || isSet(context, "backup") ||
-           isSet(context, standardBackupsOption);
+    return isSet(context, "db") || isSet(context, "demo") || isSet(context, "backup")
+           || isSet(context, standardBackupsOption);
 }
 
 MessageSource messageSource(const CliContext &context)
 {
-    const int named = int(isSet(context, "db")) + int(isSet(context, "demo")) +
-                      int(isSet(context, "backup") || isSet(context, standardBackupsOption));
+    const int named = int(isSet(context, "db")) + int(isSet(context, "demo"))
+                      + int(isSet(context, "backup") || isSet(context, standardBackupsOption));
     if (named > 1)
         throw UsageError("give either --db or --demo or --backup, not more than one");
     if (isSet(context, "demo"))

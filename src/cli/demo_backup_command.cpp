@@ -14,8 +14,8 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Couldn't read " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+        throw std::runtime_error("Couldn't read " + path.toStdString() + ": "
+                                 + file.errorString().toStdString());
     return file.readAll();
 }
 
@@ -27,8 +27,8 @@ int demoBackupCommand(const CliContext &context)
         throw UsageError("demo-backup takes no arguments");
     if (!context.options.isSet(QStringLiteral("out")))
         throw UsageError("demo-backup needs --out DIR");
-    if (context.options.isSet(QStringLiteral("demo")) &&
-        context.options.isSet(QStringLiteral("db")))
+    if (context.options.isSet(QStringLiteral("demo"))
+        && context.options.isSet(QStringLiteral("db")))
         throw UsageError("give either --db or --demo, not both");
     const QString database = context.options.isSet(QStringLiteral("db"))
                                  ? context.options.value(QStringLiteral("db"))

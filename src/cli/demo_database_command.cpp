@@ -25,7 +25,8 @@ int demoDatabaseCommand(const CliContext &context)
     if (!context.options.isSet(QStringLiteral("out")))
         throw UsageError("demo-db needs --out PATH");
     const QString path = context.options.value(QStringLiteral("out"));
-    const int rows = int(positiveNumber(context, QStringLiteral("rows"), DemoDatabase::defaultRows));
+    const int rows =
+        int(positiveNumber(context, QStringLiteral("rows"), DemoDatabase::defaultRows));
     const quint32 seed =
         quint32(positiveNumber(context, QStringLiteral("seed"), DemoDatabase::defaultSeed));
     DemoDatabase::write(path, rows, seed);

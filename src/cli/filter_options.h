@@ -9,6 +9,7 @@ namespace korvis::cli {
 ExportFilter filterOf(const CliContext &context);
 
 // The loaded messages that the filter admits: what export, bundle and send hand on.
-QList<ScannedMessage> exportScope(const QList<ScannedMessage> &messages, const ExportFilter &filter);
+QList<ScannedMessage> exportScope(const QList<ScannedMessage> &messages,
+                                  const ExportFilter &filter);
 
 } // namespace korvis::cli

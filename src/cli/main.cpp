@@ -159,8 +159,8 @@ int main(int argc, char *argv[])
     }
 
     QStringList arguments = parser.positionalArguments();
-    const auto command = arguments.isEmpty() ? commands().end()
-                                             : commands().find(arguments.takeFirst());
+    const auto command =
+        arguments.isEmpty() ? commands().end() : commands().find(arguments.takeFirst());
     if (command == commands().end()) {
         err << (arguments.isEmpty() && parser.positionalArguments().isEmpty()
                     ? QStringLiteral("Name a command.")

@@ -47,15 +47,15 @@ QByteArray passwordOfFile(const QString &path)
         return lineOfStandardInput();
     const QFileInfo info(path);
     if (!info.isFile())
-        throw std::runtime_error("The password file " + path.toStdString() +
-                                 " is not a regular file.");
+        throw std::runtime_error("The password file " + path.toStdString()
+                                 + " is not a regular file.");
     if (info.size() > longestPasswordFile)
-        throw std::runtime_error("The password file " + path.toStdString() +
-                                 " is too large to hold a password.");
+        throw std::runtime_error("The password file " + path.toStdString()
+                                 + " is too large to hold a password.");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Couldn't read the password file " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+        throw std::runtime_error("Couldn't read the password file " + path.toStdString() + ": "
+                                 + file.errorString().toStdString());
     return firstLine(file.read(longestPasswordFile));
 }
 

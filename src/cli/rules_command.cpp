@@ -20,9 +20,10 @@ QString describe(const SmsPattern &rule)
 std::vector<qsizetype> matchesPerRule(const CliContext &context, const ParsingConfig &config)
 {
     ProgressLine progress;
-    const QList<RawRecord> records = readMessages(
-        messageSource(context),
-        [&progress](qint64 rowsRead, qint64 candidates) { progress.update(rowsRead, candidates); });
+    const QList<RawRecord> records =
+        readMessages(messageSource(context), [&progress](qint64 rowsRead, qint64 candidates) {
+            progress.update(rowsRead, candidates);
+        });
     progress.finish();
     std::vector<qsizetype> counts(config.patterns().size(), 0);
     const Parser parser = config.parser();
@@ -43,8 +44,7 @@ int rulesCommand(const CliContext &context)
         throw UsageError("rules takes no arguments");
     const ParsingConfig config = context.parsingConfig();
     const auto &patterns = config.patterns();
-    context.out << patterns.size() << " rules, " << config.catalog().banks().size()
-                << " banks\n";
+    context.out << patterns.size() << " rules, " << config.catalog().banks().size() << " banks\n";
     context.out << "Failed to compile: " << config.brokenPatterns().size() << '\n';
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         const CompiledPattern &rule = patterns[index];

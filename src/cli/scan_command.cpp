@@ -14,16 +14,12 @@ JsonValue statsJson(const Stats &stats)
 {
     JsonArray banks;
     for (const auto &[bankId, tally] : stats.byBank) {
-        banks.append(JsonObject{{u"bankId"_s, bankId},
-                                {u"total"_s, tally.total},
-                                {u"parsed"_s, tally.parsed}});
+        banks.append(JsonObject{
+            {u"bankId"_s, bankId}, {u"total"_s, tally.total}, {u"parsed"_s, tally.parsed}});
     }
-    return JsonObject{{u"total"_s, stats.total},
-                      {u"parsed"_s, stats.parsed},
-                      {u"unmatched"_s, stats.unmatched},
-                      {u"nonBank"_s, stats.nonBank},
-                      {u"debitTotal"_s, stats.debitTotal},
-                      {u"creditTotal"_s, stats.creditTotal},
+    return JsonObject{{u"total"_s, stats.total},           {u"parsed"_s, stats.parsed},
+                      {u"unmatched"_s, stats.unmatched},   {u"nonBank"_s, stats.nonBank},
+                      {u"debitTotal"_s, stats.debitTotal}, {u"creditTotal"_s, stats.creditTotal},
                       {u"byBank"_s, std::move(banks)}};
 }
 
@@ -37,10 +33,9 @@ void printStats(QTextStream &out, const Stats &stats, const BankCatalog &catalog
         << " · money in: " << english.toString(stats.creditTotal, 'f', 2) << '\n';
     for (const auto &[bankId, tally] : stats.byBank) {
         const Bank *bank = catalog.bank(bankId);
-        const QString name = bank && !bank->shortName.isEmpty() ? bank->shortName
-                                                                : u"bank %1"_s.arg(bankId);
-        out << "  " << name << ": " << tally.total << " messages, " << tally.parsed
-            << " parsed\n";
+        const QString name =
+            bank && !bank->shortName.isEmpty() ? bank->shortName : u"bank %1"_s.arg(bankId);
+        out << "  " << name << ": " << tally.total << " messages, " << tally.parsed << " parsed\n";
     }
 }
 

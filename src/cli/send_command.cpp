@@ -45,8 +45,7 @@ TransferSession::Options sessionOptions(const CliContext &context)
 }
 
 // Waits for a future on the event loop; false when interrupted first.
-template<typename Result>
-bool waitFor(const QFuture<Result> &future)
+template<typename Result> bool waitFor(const QFuture<Result> &future)
 {
     QEventLoop loop;
     QFutureWatcher<Result> watcher;

@@ -43,7 +43,8 @@ QString markedText(QStringView trimmedText, const QList<Capture> &captures)
     for (const Capture &capture : captures) {
         marked += trimmedText.sliced(position, capture.start - position);
         marked += u'[' + capture.groupName + QStringLiteral(": ")
-                  + trimmedText.sliced(capture.start, capture.end - capture.start).toString() + u']';
+                  + trimmedText.sliced(capture.start, capture.end - capture.start).toString()
+                  + u']';
         position = capture.end;
     }
     marked += trimmedText.sliced(position);

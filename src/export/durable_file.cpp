@@ -33,7 +33,9 @@ bool syncToDisk(int descriptor)
 class Descriptor
 {
 public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    explicit Descriptor(int descriptor)
+        : m_descriptor(descriptor)
+    {}
     ~Descriptor()
     {
         if (m_descriptor >= 0)

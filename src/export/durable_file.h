@@ -16,8 +16,7 @@ public:
     explicit FileWriteError(const std::string &what, QString systemReason = {})
         : std::runtime_error(what)
         , m_systemReason(std::move(systemReason))
-    {
-    }
+    {}
 
     // The operating system's own words for the failure, empty when it did not report one.
     const QString &systemReason() const noexcept { return m_systemReason; }

@@ -14,12 +14,12 @@ namespace {
 constexpr int markerSize = 7;
 constexpr int gap = 8;
 
-template <class... Handlers> struct Overloaded : Handlers...
+template<class... Handlers> struct Overloaded : Handlers...
 {
     using Handlers::operator()...;
 };
 // Spelled out for compilers without class template argument deduction for aggregates (clang 14).
-template <class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
+template<class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 } // namespace
 

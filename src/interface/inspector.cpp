@@ -47,8 +47,8 @@ constexpr int boxInset = 10;
 bool sameMessage(const ScannedMessage &a, const ScannedMessage &b)
 {
     // The configuration never changes, so these decide the verdict and the transaction too.
-    return a.rowId == b.rowId && a.sender == b.sender && a.body == b.body &&
-           a.receivedAt == b.receivedAt && a.status == b.status && a.bankId == b.bankId;
+    return a.rowId == b.rowId && a.sender == b.sender && a.body == b.body
+           && a.receivedAt == b.receivedAt && a.status == b.status && a.bankId == b.bankId;
 }
 
 // The amount beside its Copy JSON button, or above it when the pane is too narrow for both.
@@ -120,8 +120,8 @@ Inspector::Inspector(AppModel &model, QWidget *parent)
 
 void Inspector::setMessage(std::optional<ScannedMessage> message, bool closable)
 {
-    const bool unchanged = closable == m_closable && message.has_value() == m_message.has_value() &&
-                           (!message || sameMessage(*message, *m_message));
+    const bool unchanged = closable == m_closable && message.has_value() == m_message.has_value()
+                           && (!message || sameMessage(*message, *m_message));
     if (unchanged)
         return;
     // The reader's place in the body stays while the same message is shown.

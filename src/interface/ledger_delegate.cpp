@@ -45,8 +45,7 @@ void drawLine(QPainter &painter, const CellSpan &cell, double height, const QStr
 LedgerDelegate::Face::Face(const QFont &font)
     : font(font)
     , metrics(font)
-{
-}
+{}
 
 LedgerDelegate::LedgerDelegate(const BankCatalog &catalog, QObject *parent)
     : QAbstractItemDelegate(parent)
@@ -56,8 +55,7 @@ LedgerDelegate::LedgerDelegate(const BankCatalog &catalog, QObject *parent)
     , m_mono(monoStyle({}, 11).font)
     , m_money(monoStyle({}, 12.5, 600).font)
     , m_word(uiFont(10.5))
-{
-}
+{}
 
 void LedgerDelegate::refresh()
 {

@@ -38,8 +38,7 @@ QString collapseWhiteSpace(const QString &text)
 LedgerModel::LedgerModel(const AppModel &model, QObject *parent)
     : QAbstractListModel(parent)
     , m_model(model)
-{
-}
+{}
 
 void LedgerModel::setRows(QList<qsizetype> rows)
 {

@@ -78,8 +78,7 @@ QString LogRow::message() const
 
 LogsDialog::LogsDialog(AppModel &model, QWidget *parent)
     : LogsDialog(model, new QWidget, parent)
-{
-}
+{}
 
 LogsDialog::LogsDialog(AppModel &model, QWidget *content, QWidget *parent)
     : SheetDialog(QStringLiteral("Activity"), content, sheetWidth, sheetHeight, parent)

@@ -23,8 +23,8 @@ public:
     std::optional<QString> chooseSaveLocation(QWidget *parent,
                                               const QString &suggestedName) override
     {
-        const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                              u'/' + suggestedName;
+        const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                              + u'/' + suggestedName;
         const QString path = QFileDialog::getSaveFileName(parent, QString(), start);
         return path.isEmpty() ? std::nullopt : std::optional(path);
     }

@@ -9,8 +9,7 @@ namespace korvis::ui {
 
 QrPainter::QrPainter(QrCode symbol)
     : m_symbol(std::move(symbol))
-{
-}
+{}
 
 QRectF QrPainter::symbolRect(const QrCode &symbol, const QRectF &area, double devicePixelRatio)
 {

@@ -214,8 +214,8 @@ void SendToPhoneDialog::saveFile()
         if (m_closed)
             return;
         const QString whole = QString::fromStdString(failure.what());
-        m_saveNote = u"Couldn’t save: "_s +
-                     (failure.systemReason().isEmpty() ? whole : failure.systemReason());
+        m_saveNote = u"Couldn’t save: "_s
+                     + (failure.systemReason().isEmpty() ? whole : failure.systemReason());
         m_model.log(u"Save to file failed: "_s + whole, LogLevel::error);
         rebuild();
         return;

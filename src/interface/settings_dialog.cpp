@@ -114,8 +114,7 @@ QWidget *groupBody()
 
 SettingsDialog::SettingsDialog(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     : SettingsDialog(model, dialogs, new QScrollArea, parent)
-{
-}
+{}
 
 SettingsDialog::SettingsDialog(AppModel &model, NativeDialogs &dialogs, QScrollArea *content,
                                QWidget *parent)

@@ -80,8 +80,8 @@ void StatusBar::showLastExport()
     const std::optional<QDateTime> &lastExport = m_model.lastExportDate();
     m_lastExport->setVisible(lastExport.has_value());
     if (lastExport)
-        m_lastExport->setText(separator + QStringLiteral("last export ") +
-                              Format::timeOnly(*lastExport));
+        m_lastExport->setText(separator + QStringLiteral("last export ")
+                              + Format::timeOnly(*lastExport));
 }
 
 void StatusBar::restyle()

@@ -190,9 +190,9 @@ void Toolbar::refresh()
     const bool tight = shelf == Shelf::tight;
     const BankCatalog &catalog = m_model.config().catalog();
 
-    m_read->setLabel(!empty                    ? QStringLiteral("Reload")
+    m_read->setLabel(!empty                  ? QStringLiteral("Reload")
                      : m_context.readsBackup ? QStringLiteral("Read backup")
-                                               : QStringLiteral("Read chat.db"));
+                                             : QStringLiteral("Read chat.db"));
     m_read->setOptions({.icon = empty ? Icon::download : Icon::reload,
                         .iconOnly = tight,
                         .tooltip = QStringLiteral("Read and parse the forwarded bank SMS")});
@@ -233,8 +233,8 @@ void Toolbar::refresh()
     m_filterButton->setEnabled(!empty);
 
     m_exportButton->setLabel(
-        (QStringLiteral("Export ") +
-         (scope.readyCount >= 1 ? QString::number(scope.readyCount) : QString()))
+        (QStringLiteral("Export ")
+         + (scope.readyCount >= 1 ? QString::number(scope.readyCount) : QString()))
             .trimmed());
     m_exportButton->setOptions(
         {.icon = Icon::exportBox,

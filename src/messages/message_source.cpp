@@ -71,8 +71,7 @@ class DatabaseFileState final : public MessageSource::State
 public:
     explicit DatabaseFileState(QString path)
         : m_path(std::move(path))
-    {
-    }
+    {}
 
     QString path() const override { return m_path; }
     QString description() const override { return m_path; }
@@ -121,8 +120,7 @@ public:
     ImageState(QString description, SharedDatabaseContent content)
         : m_description(std::move(description))
         , m_content(std::move(content))
-    {
-    }
+    {}
 
     QString description() const override { return m_description; }
     SqliteConnection open() const override { return openDatabaseContent(m_content); }
@@ -136,8 +134,7 @@ private:
 
 MessageSource::MessageSource(std::shared_ptr<const State> state)
     : m_state(std::move(state))
-{
-}
+{}
 
 MessageSource MessageSource::databaseFile(const QString &path)
 {

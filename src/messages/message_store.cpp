@@ -96,8 +96,8 @@ public:
             break;
         }
         throw MessageStoreException(MessageStoreErrorKind::query,
-                                    QStringLiteral("the ROWID column of the message table holds ") +
-                                        value + QStringLiteral(", which is not an integer"));
+                                    QStringLiteral("the ROWID column of the message table holds ")
+                                        + value + QStringLiteral(", which is not an integer"));
     }
 
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
@@ -118,10 +118,7 @@ public:
     }
 
 private:
-    int type(int column) const
-    {
-        return sqlite3_column_type(m_statement, m_columnIndexes[column]);
-    }
+    int type(int column) const { return sqlite3_column_type(m_statement, m_columnIndexes[column]); }
 
     sqlite3_stmt *m_statement;
     const int *m_columnIndexes;
@@ -213,8 +210,7 @@ void select(sqlite3 *connection, const char *statementText,
 }
 
 // Opens the database for one operation and closes it on every way out.
-template<typename Operation>
-auto withDatabase(const MessageSource &source, Operation operation)
+template<typename Operation> auto withDatabase(const MessageSource &source, Operation operation)
 {
     const SqliteConnection connection = source.open();
     return operation(connection.get());
@@ -224,13 +220,11 @@ auto withDatabase(const MessageSource &source, Operation operation)
 
 MessageStore::MessageStore(MessageSource source)
     : m_source(std::move(source))
-{
-}
+{}
 
 MessageStore::MessageStore(const QString &path)
     : MessageStore(MessageSource::databaseFile(path))
-{
-}
+{}
 
 QString MessageStore::defaultPath()
 {

@@ -68,8 +68,7 @@ public:
     QList<RawMessage> read(qint64 afterRowId, qint64 upToRowId) const;
     // The same read, with the statement's own row count and highest row id. The texts of rows
     // whose sender is not a personal number are put in `candidateTexts`.
-    MessageBatch readBatch(qint64 afterRowId, qint64 upToRowId,
-                           TextArena &candidateTexts) const;
+    MessageBatch readBatch(qint64 afterRowId, qint64 upToRowId, TextArena &candidateTexts) const;
 
 private:
     MessageSource m_source;

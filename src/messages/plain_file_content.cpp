@@ -19,8 +19,7 @@ public:
     PlainFileContent(int descriptor, qint64 size)
         : m_descriptor(descriptor)
         , m_size(size)
-    {
-    }
+    {}
     ~PlainFileContent() override { ::close(m_descriptor); }
     PlainFileContent(const PlainFileContent &) = delete;
     PlainFileContent &operator=(const PlainFileContent &) = delete;

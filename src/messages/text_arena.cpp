@@ -23,8 +23,8 @@ QString TextArena::add(QByteArrayView utf8)
     // Each text is decoded on its own: a sequence cut off at the end of one does not run on into
     // the next. A leading byte order mark is part of the stored text and stays (fromUtf8 would
     // drop it), so that the files and the bundle carry the body the database holds.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                     | QStringDecoder::Flag::ConvertInitialBom);
     auto *const decoded = reinterpret_cast<char16_t *>(
         decoder.appendToBuffer(reinterpret_cast<QChar *>(begin), utf8));
     return take(std::remove(begin, decoded, u'\0') - begin);

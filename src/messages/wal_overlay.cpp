@@ -37,8 +37,7 @@ class Checksum
 public:
     explicit Checksum(bool bigEndianWords)
         : m_bigEndian(bigEndianWords)
-    {
-    }
+    {}
 
     void add(const char *bytes, qint64 length)
     {
@@ -91,8 +90,7 @@ public:
         , m_pageSize(pageSize)
         , m_size(size)
         , m_framePages(std::move(framePages))
-    {
-    }
+    {}
 
     qint64 size() const override { return m_size; }
 
@@ -143,9 +141,9 @@ SharedDatabaseContent applyWriteAheadLog(SharedDatabaseContent database, SharedD
     Checksum running(magic == magicBigEndianSums);
     running.add(header, 24);
     // SQLite itself treats a log with a header that does not hold together as empty.
-    if ((magic != magicLittleEndianSums && magic != magicBigEndianSums) ||
-        bigEndian32(header + 4) != formatVersion || pageSize < 512 || pageSize > 65536 ||
-        (pageSize & (pageSize - 1)) != 0 || !running.matches(header + 24))
+    if ((magic != magicLittleEndianSums && magic != magicBigEndianSums)
+        || bigEndian32(header + 4) != formatVersion || pageSize < 512 || pageSize > 65536
+        || (pageSize & (pageSize - 1)) != 0 || !running.matches(header + 24))
         return database;
     const qint64 recordedPageSize = databasePageSize(*database);
     if (recordedPageSize != 0 && recordedPageSize != pageSize)

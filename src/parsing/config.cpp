@@ -8,8 +8,7 @@
 
 namespace korvis {
 
-ParsingConfig ParsingConfig::fromJsonStrings(const QString &banksJson,
-                                             const QString &patternsJson,
+ParsingConfig ParsingConfig::fromJsonStrings(const QString &banksJson, const QString &patternsJson,
                                              const QList<UserRule> &userRules)
 {
     const nlohmann::json banks = config_json::parseArrayDocument(banksJson, "banks.json");

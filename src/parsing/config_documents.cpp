@@ -29,7 +29,9 @@ constexpr qsizetype documentLimit = 64 * 1024 * 1024;
 class Descriptor
 {
 public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    explicit Descriptor(int descriptor)
+        : m_descriptor(descriptor)
+    {}
     ~Descriptor() { ::close(m_descriptor); }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;

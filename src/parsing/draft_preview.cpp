@@ -36,8 +36,7 @@ DraftPreview previewDraft(const BankCatalog &catalog, const DraftRule &draft,
         if (message.bankId != draft.rule.bankId)
             continue;
         ++preview.tried;
-        const RulesOutcome outcome =
-            parser.applyRules(*bank, message.body, message.receivedAt);
+        const RulesOutcome outcome = parser.applyRules(*bank, message.body, message.receivedAt);
         preview.gaveUp += outcome.exhaustedRules.isEmpty() ? 0 : 1;
         if (!outcome.transaction)
             continue;

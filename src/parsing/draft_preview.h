@@ -24,16 +24,16 @@ struct DraftRule
 // What a draft would change in a load, by message: positions in the list it was run over.
 struct DraftPreview
 {
-    QString error;               // the pattern is not valid ECMAScript: why
-    qsizetype errorOffset = -1;  // where in the pattern, when known
-    qsizetype tried = 0;         // the messages of the draft's bank
+    QString error;                        // the pattern is not valid ECMAScript: why
+    qsizetype errorOffset = -1;           // where in the pattern, when known
+    qsizetype tried = 0;                  // the messages of the draft's bank
     std::vector<qsizetype> newlyParsed;   // no rule parses them; the draft would
     std::vector<qsizetype> takenOver;     // a rule listed after the draft parses them; the
                                           // draft would take them
     std::vector<qsizetype> leftToEarlier; // the draft parses them too, but a rule before it
                                           // keeps them
-    qsizetype gaveUp = 0;        // messages the draft's search gave up on
-    bool stopped = false;        // asked to stop before the end: the figures are partial
+    qsizetype gaveUp = 0;                 // messages the draft's search gave up on
+    bool stopped = false;                 // asked to stop before the end: the figures are partial
 };
 
 // A parser with the draft alone, for its transaction and captures on one message.

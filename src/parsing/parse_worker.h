@@ -29,8 +29,7 @@ using ExhaustedRuleCounts = std::map<int, qsizetype>;
 // when given, receives the rules that gave up on some message. Raises ConfigError only when the
 // configuration texts do not build. A request handed over whole (moved in) is let go of before
 // the transactions are made, which lowers the peak memory of a large load.
-QList<ScannedMessage> parseMessages(ParseRequest request,
-                                    ExhaustedRuleCounts *exhausted = nullptr,
+QList<ScannedMessage> parseMessages(ParseRequest request, ExhaustedRuleCounts *exhausted = nullptr,
                                     int threadCount = 0);
 
 } // namespace korvis

@@ -211,10 +211,9 @@ QList<Capture> Parser::explain(QStringView body, QStringView sender) const
             continue;
         captures.append({name, start, start + captured.size()});
     }
-    std::stable_sort(captures.begin(), captures.end(),
-                     [](const Capture &left, const Capture &right) {
-                         return left.start < right.start;
-                     });
+    std::stable_sort(
+        captures.begin(), captures.end(),
+        [](const Capture &left, const Capture &right) { return left.start < right.start; });
     QList<Capture> kept;
     for (const Capture &capture : captures) {
         if (kept.isEmpty() || capture.start >= kept.back().end)

@@ -141,8 +141,8 @@ const LoosePatterns &loosePatterns()
     return patterns;
 }
 
-constexpr std::array<const char16_t *, 3> excludedPayerPhrases = {
-    u"your account", u"your telebirr", u"your mpesa"};
+constexpr std::array<const char16_t *, 3> excludedPayerPhrases = {u"your account", u"your telebirr",
+                                                                  u"your mpesa"};
 
 } // namespace
 

@@ -123,7 +123,7 @@ QStringView textEndingName(QStringView text, qsizetype from)
 bool isName(DraftField field)
 {
     return field == DraftField::Receiver || field == DraftField::Creditor
-        || field == DraftField::Payer;
+           || field == DraftField::Payer;
 }
 
 } // namespace
@@ -170,18 +170,18 @@ QString labelOf(DraftField field)
 const QList<DraftField> &allDraftFields()
 {
     static const QList<DraftField> fields = {
-        DraftField::Amount,   DraftField::Reference,     DraftField::Account,
-        DraftField::Balance,  DraftField::Receiver,      DraftField::Creditor,
-        DraftField::Payer,    DraftField::ServiceCharge, DraftField::Vat,
-        DraftField::Type,
+        DraftField::Amount,   DraftField::Reference, DraftField::Account, DraftField::Balance,
+        DraftField::Receiver, DraftField::Creditor,  DraftField::Payer,   DraftField::ServiceCharge,
+        DraftField::Vat,      DraftField::Type,
     };
     return fields;
 }
 
 QString draftPattern(QStringView text, QList<DraftSpan> spans)
 {
-    std::sort(spans.begin(), spans.end(),
-              [](const DraftSpan &left, const DraftSpan &right) { return left.start < right.start; });
+    std::sort(spans.begin(), spans.end(), [](const DraftSpan &left, const DraftSpan &right) {
+        return left.start < right.start;
+    });
     QList<DraftSpan> kept;
     for (const DraftSpan &span : spans) {
         const bool valid = span.start >= 0 && span.start < span.end && span.end <= text.size();

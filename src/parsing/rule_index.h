@@ -29,8 +29,8 @@ struct PreparedRule
     GroupRef type;
     GroupRef creditor;
     GroupRef receiver;
-    GroupRef serviceCharge; // the first declared of the service-charge names
-    GroupRef vat;           // the first declared of the VAT names
+    GroupRef serviceCharge;       // the first declared of the service-charge names
+    GroupRef vat;                 // the first declared of the VAT names
     std::vector<GroupRef> payers; // the declared payer names, in table order
 };
 

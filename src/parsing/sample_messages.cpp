@@ -51,8 +51,8 @@ QList<SampleMessage> readSampleMessages(const QString &documentText)
             sample.expected = *expected;
             samples.append(std::move(sample));
         } catch (const ConfigError &error) {
-            throw ConfigError("sample_messages.json, sample #" + std::to_string(index + 1)
-                              + ": " + error.what());
+            throw ConfigError("sample_messages.json, sample #" + std::to_string(index + 1) + ": "
+                              + error.what());
         }
     }
     return samples;

@@ -17,7 +17,7 @@ struct ScannedMessage
 {
     qint64 rowId = 0; // the database row
     QString sender;
-    QString body; // as read, untrimmed
+    QString body;         // as read, untrimmed
     QDateTime receivedAt; // may be held in UTC: show it through toLocalTime() or Timestamp
     std::optional<qint64> bankId;
     OptionalText bankShortName;

@@ -41,7 +41,7 @@ struct CompiledPattern
     std::optional<EcmaRegex> compiled; // absent when the source does not compile
     QString brokenReason;              // one line, set exactly when the rule is broken
     QStringList groups;
-    bool userRule = false;             // from the user's own rules document
+    bool userRule = false; // from the user's own rules document
 };
 
 } // namespace korvis

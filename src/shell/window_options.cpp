@@ -78,10 +78,9 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
             throw std::invalid_argument("--device needs a device’s id or name");
     }
     options.sourceNamed = demo || database;
-    options.databasePath = demo ? DemoDatabase::temporaryCopy()
-                           : parser.isSet(QStringLiteral("db"))
-                               ? parser.value(QStringLiteral("db"))
-                               : MessageStore::defaultPath();
+    options.databasePath = demo                                 ? DemoDatabase::temporaryCopy()
+                           : parser.isSet(QStringLiteral("db")) ? parser.value(QStringLiteral("db"))
+                                                                : MessageStore::defaultPath();
     if (parser.isSet(QStringLiteral("config"))) {
         options.configDirectory = parser.value(QStringLiteral("config"));
         if (options.configDirectory->isEmpty())

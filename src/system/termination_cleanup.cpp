@@ -73,7 +73,8 @@ Registration::Registration(const QString &path)
         bool expected = false;
         if (!pendingPaths[index].taken.compare_exchange_strong(expected, true))
             continue;
-        std::memcpy(pendingPaths[index].path.data(), name.constData(), std::size_t(name.size()) + 1);
+        std::memcpy(pendingPaths[index].path.data(), name.constData(),
+                    std::size_t(name.size()) + 1);
         pendingPaths[index].order.store(nextOrder++);
         m_slot = index;
         return;

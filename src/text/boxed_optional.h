@@ -9,8 +9,7 @@ namespace korvis {
 // An optional value kept on the heap: one pointer where it is absent, instead of the whole
 // value's space in every holder. It reads like std::optional<T> and copies deeply, so a copy
 // is as independent as one of std::optional.
-template<typename T>
-class BoxedOptional
+template<typename T> class BoxedOptional
 {
 public:
     BoxedOptional() = default;
@@ -43,7 +42,10 @@ public:
     }
     BoxedOptional &operator=(BoxedOptional &&) noexcept = default;
 
-    operator std::optional<T>() const { return m_value ? std::optional<T>(*m_value) : std::nullopt; }
+    operator std::optional<T>() const
+    {
+        return m_value ? std::optional<T>(*m_value) : std::nullopt;
+    }
 
     bool has_value() const { return m_value != nullptr; }
     explicit operator bool() const { return has_value(); }

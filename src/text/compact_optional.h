@@ -19,8 +19,7 @@ namespace korvis {
 //
 // `Absence` supplies that representation: none(), isNone(value), and present(value), which
 // maps the one present value that would look like none onto an equal one that does not.
-template<typename T, typename Absence>
-class CompactOptional
+template<typename T, typename Absence> class CompactOptional
 {
 public:
     using value_type = T;
@@ -58,8 +57,7 @@ public:
             throw std::bad_optional_access();
         return m_value;
     }
-    template<typename U>
-    T value_or(U &&fallback) const
+    template<typename U> T value_or(U &&fallback) const
     {
         return has_value() ? m_value : T(std::forward<U>(fallback));
     }
@@ -107,8 +105,7 @@ struct MarkedNanIsNone
     static bool isNone(double value) { return std::bit_cast<std::uint64_t>(value) == noneBits; }
     static double present(double value)
     {
-        return isNone(value) ? std::bit_cast<double>(std::uint64_t(0x7ff8'0000'0000'0000))
-                             : value;
+        return isNone(value) ? std::bit_cast<double>(std::uint64_t(0x7ff8'0000'0000'0000)) : value;
     }
 };
 

@@ -23,12 +23,11 @@ enum class JsonKind { null, boolean, integer, number, string, array, object };
 
 // Integer types that fit a qint64 without change; characters and bool are kept out so that
 // they cannot turn into numbers by accident.
-template <typename Type>
-concept JsonInteger = std::integral<Type> && !std::same_as<Type, bool>
-                      && !std::same_as<Type, char> && !std::same_as<Type, char8_t>
-                      && !std::same_as<Type, char16_t> && !std::same_as<Type, char32_t>
-                      && !std::same_as<Type, wchar_t>
-                      && (std::is_signed_v<Type> || sizeof(Type) < sizeof(qint64));
+template<typename Type>
+concept JsonInteger = std::integral<Type> && !
+std::same_as<Type, bool> && !std::same_as<Type, char> && !std::same_as<Type, char8_t>
+    && !std::same_as<Type, char16_t> && !std::same_as<Type, char32_t>
+    && !std::same_as<Type, wchar_t> && (std::is_signed_v<Type> || sizeof(Type) < sizeof(qint64));
 
 // One JSON value as the program writes it: null, true/false, a 64-bit integer, a double
 // (written as number text), a string, an array or an object. Arrays and objects are held
@@ -38,19 +37,29 @@ class JsonValue
 public:
     JsonValue() noexcept = default;
     JsonValue(std::nullptr_t) noexcept {}
-    JsonValue(bool value) noexcept : m_value(value) {}
-    template <JsonInteger Integer>
-    JsonValue(Integer value) noexcept : m_value(qint64(value))
+    JsonValue(bool value) noexcept
+        : m_value(value)
     {}
-    JsonValue(double value) noexcept : m_value(value) {}
-    JsonValue(QString text) noexcept : m_value(std::move(text)) {}
-    JsonValue(QStringView text) : m_value(text.toString()) {}
-    JsonValue(const char16_t *text) : m_value(QString::fromUtf16(text)) {}
+    template<JsonInteger Integer>
+    JsonValue(Integer value) noexcept
+        : m_value(qint64(value))
+    {}
+    JsonValue(double value) noexcept
+        : m_value(value)
+    {}
+    JsonValue(QString text) noexcept
+        : m_value(std::move(text))
+    {}
+    JsonValue(QStringView text)
+        : m_value(text.toString())
+    {}
+    JsonValue(const char16_t *text)
+        : m_value(QString::fromUtf16(text))
+    {}
     JsonValue(JsonArray array);
     JsonValue(JsonObject object);
     // A narrow string literal would otherwise silently become `true`; other pointers likewise.
-    template <typename Pointee>
-    JsonValue(const Pointee *) = delete;
+    template<typename Pointee> JsonValue(const Pointee *) = delete;
 
     JsonKind kind() const noexcept;
     bool isNull() const noexcept { return kind() == JsonKind::null; }
@@ -77,7 +86,9 @@ class JsonArray
 {
 public:
     JsonArray() = default;
-    JsonArray(std::initializer_list<JsonValue> values) : m_values(values) {}
+    JsonArray(std::initializer_list<JsonValue> values)
+        : m_values(values)
+    {}
 
     void append(JsonValue value) { m_values.push_back(std::move(value)); }
     void reserve(qsizetype size) { m_values.reserve(size_t(size)); }

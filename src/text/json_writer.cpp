@@ -63,7 +63,9 @@ class Encoder
 {
 public:
     Encoder(QByteArray &utf8, JsonKeyOrder order, bool indent)
-        : m_utf8(utf8), m_order(order), m_indent(indent)
+        : m_utf8(utf8)
+        , m_order(order)
+        , m_indent(indent)
     {}
 
     void value(const JsonValue &value, int depth)
@@ -207,8 +209,8 @@ void appendString(QByteArray &utf8, QStringView text)
             *cursor++ = char(0xC0 | (codeUnit >> 6));
             *cursor++ = char(0x80 | (codeUnit & 0x3F));
         } else if (isHighSurrogate(codeUnit) && unit < end && isLowSurrogate(*unit)) {
-            const char32_t codePoint = 0x10000 + ((char32_t(codeUnit) - 0xD800) << 10)
-                                       + (char32_t(*unit++) - 0xDC00);
+            const char32_t codePoint =
+                0x10000 + ((char32_t(codeUnit) - 0xD800) << 10) + (char32_t(*unit++) - 0xDC00);
             *cursor++ = char(0xF0 | (codePoint >> 18));
             *cursor++ = char(0x80 | ((codePoint >> 12) & 0x3F));
             *cursor++ = char(0x80 | ((codePoint >> 6) & 0x3F));

@@ -39,10 +39,10 @@ int writeNumberText(double value, char *buffer)
 
     // Scientific form of the shortest round-trip digits: "d[.ddd]e(+|-)XX".
     char scientific[maximumLength];
-    const auto result = std::to_chars(scientific, scientific + maximumLength, value,
-                                      std::chars_format::scientific);
-    const char *exponentMark = static_cast<const char *>(
-        std::memchr(scientific, 'e', result.ptr - scientific));
+    const auto result =
+        std::to_chars(scientific, scientific + maximumLength, value, std::chars_format::scientific);
+    const char *exponentMark =
+        static_cast<const char *>(std::memchr(scientific, 'e', result.ptr - scientific));
 
     char digits[20];
     int digitCount = 0;
@@ -66,8 +66,8 @@ int writeNumberText(double value, char *buffer)
         }
         *cursor++ = 'e';
         *cursor++ = exponent < 0 ? '-' : '+';
-        cursor = std::to_chars(cursor, buffer + maximumLength, exponent < 0 ? -exponent : exponent)
-                     .ptr;
+        cursor =
+            std::to_chars(cursor, buffer + maximumLength, exponent < 0 ? -exponent : exponent).ptr;
     } else if (pointPosition <= 0) {
         std::memcpy(cursor, "0.", 2);
         cursor += 2;

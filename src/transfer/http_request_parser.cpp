@@ -113,10 +113,10 @@ int HttpRequestParser::State::onHeadersComplete(http_parser *parser)
     http_parser_url_init(&url);
     const QByteArray &target = state.request.target;
     if (http_parser_parse_url(target.constData(), size_t(target.size()),
-                              parser->method == HTTP_CONNECT, &url) == 0
+                              parser->method == HTTP_CONNECT, &url)
+            == 0
         && (url.field_set & (1 << UF_PATH)) != 0) {
-        state.request.path = target.mid(url.field_data[UF_PATH].off,
-                                        url.field_data[UF_PATH].len);
+        state.request.path = target.mid(url.field_data[UF_PATH].off, url.field_data[UF_PATH].len);
     }
 
     // A field value ends before any trailing white space; the parser leaves it in.
@@ -154,8 +154,8 @@ HttpRequestParser::Status HttpRequestParser::State::execute(QByteArrayView bytes
     // http_parser reads a call with no bytes as the end of the stream.
     if (bytes.isEmpty())
         return status;
-    const size_t parsed = http_parser_execute(&parser, &settings, bytes.data(),
-                                              size_t(bytes.size()));
+    const size_t parsed =
+        http_parser_execute(&parser, &settings, bytes.data(), size_t(bytes.size()));
     const http_errno error = HTTP_PARSER_ERRNO(&parser);
     if (status == Status::failed)
         return status;

@@ -35,8 +35,7 @@ QString deviceName(const QString &hostName, const std::optional<QString> &comput
 
 // The user-visible computer name from the system configuration tool, trimmed; none when the
 // tool is missing (as everywhere but macOS) or exits with an error. Waits for the tool.
-std::optional<QString> computerName(
-    const QString &scutilPath = QStringLiteral("/usr/sbin/scutil"));
+std::optional<QString> computerName(const QString &scutilPath = QStringLiteral("/usr/sbin/scutil"));
 
 } // namespace ImportBundle
 

@@ -21,8 +21,7 @@ bool offered(const InterfaceAddress &entry)
 QStringList lanAddresses(const QList<InterfaceAddress> &interfaces)
 {
     QList<InterfaceAddress> candidates;
-    std::copy_if(interfaces.cbegin(), interfaces.cend(), std::back_inserter(candidates),
-                 offered);
+    std::copy_if(interfaces.cbegin(), interfaces.cend(), std::back_inserter(candidates), offered);
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const InterfaceAddress &first, const InterfaceAddress &second) {
                          return first.interfaceName.startsWith(u"en")
@@ -45,8 +44,8 @@ QStringList lanAddresses()
     for (const QNetworkInterface &networkInterface : all) {
         const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
-            interfaces.append(InterfaceAddress{networkInterface.name(), entry.ip(),
-                                               networkInterface.flags()});
+            interfaces.append(
+                InterfaceAddress{networkInterface.name(), entry.ip(), networkInterface.flags()});
         }
     }
     return lanAddresses(interfaces);

@@ -38,9 +38,12 @@ struct Generation
 
 QStringList toolArguments(const QString &folder)
 {
-    return {u"req"_s,     u"-x509"_s,          u"-newkey"_s, u"rsa:2048"_s,
-            u"-nodes"_s,  u"-sha256"_s,        u"-days"_s,   u"2"_s,
-            u"-subj"_s,   u"/CN=Korvis Export"_s, u"-keyout"_s, folder + u"/key.pem"_s,
+    return {u"req"_s,     u"-x509"_s,
+            u"-newkey"_s, u"rsa:2048"_s,
+            u"-nodes"_s,  u"-sha256"_s,
+            u"-days"_s,   u"2"_s,
+            u"-subj"_s,   u"/CN=Korvis Export"_s,
+            u"-keyout"_s, folder + u"/key.pem"_s,
             u"-out"_s,    folder + u"/cert.pem"_s};
 }
 
@@ -133,20 +136,19 @@ QFuture<SessionCertificate> SessionCertificate::generate(const QString &opensslP
     // delivers its signals, so nothing here ever waits for the tool.
     auto *process = new QProcess;
     process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process,
-                     [generation, process](int exitCode, QProcess::ExitStatus exitStatus) {
-                         process->deleteLater();
-                         if (exitStatus == QProcess::NormalExit && exitCode == 0) {
-                             settleWithCertificate(*generation);
-                             return;
-                         }
-                         const QString errorText =
-                             QString::fromUtf8(process->readAllStandardError());
-                         const QString message = standardTrim(
-                             u"Couldn\u2019t create a secure connection: "_s + errorText);
-                         settleWithFailure(*generation,
-                                           std::make_exception_ptr(TransferException(message)));
-                     });
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [generation, process](int exitCode, QProcess::ExitStatus exitStatus) {
+            process->deleteLater();
+            if (exitStatus == QProcess::NormalExit && exitCode == 0) {
+                settleWithCertificate(*generation);
+                return;
+            }
+            const QString errorText = QString::fromUtf8(process->readAllStandardError());
+            const QString message =
+                standardTrim(u"Couldn\u2019t create a secure connection: "_s + errorText);
+            settleWithFailure(*generation, std::make_exception_ptr(TransferException(message)));
+        });
     QObject::connect(process, &QProcess::errorOccurred, process,
                      [generation, process, opensslPath](QProcess::ProcessError error) {
                          // A crash is reported again by `finished`; only a tool that never ran
@@ -154,11 +156,10 @@ QFuture<SessionCertificate> SessionCertificate::generate(const QString &opensslP
                          if (error != QProcess::FailedToStart)
                              return;
                          process->deleteLater();
-                         settleWithFailure(
-                             *generation,
-                             std::make_exception_ptr(std::runtime_error(
-                                 "Couldn't start " + opensslPath.toStdString() + ": "
-                                 + process->errorString().toStdString())));
+                         settleWithFailure(*generation,
+                                           std::make_exception_ptr(std::runtime_error(
+                                               "Couldn't start " + opensslPath.toStdString() + ": "
+                                               + process->errorString().toStdString())));
                      });
     process->start(opensslPath, toolArguments(generation->folder->path()));
     return future;

@@ -18,8 +18,8 @@ struct SessionCertificate
     // The future completes on the event loop of the calling thread; it fails with a
     // TransferException when the tool exits with an error, and with the underlying failure
     // when the tool cannot be started. `opensslPath` is replaceable for tests.
-    static QFuture<SessionCertificate> generate(
-        const QString &opensslPath = QStringLiteral("/usr/bin/openssl"));
+    static QFuture<SessionCertificate>
+    generate(const QString &opensslPath = QStringLiteral("/usr/bin/openssl"));
 
     // Throws std::invalid_argument when the PEM body is not Base64.
     static QString fingerprint(const QString &certificatePem);

@@ -37,8 +37,8 @@ QString transferLink(const QStringList &addresses, quint16 port, const QString &
 {
     return QStringLiteral("korvis-import://v1?h=") + encodeQueryComponent(addresses.join(u','))
            + QStringLiteral("&p=") + encodeQueryComponent(QString::number(port))
-           + QStringLiteral("&t=") + encodeQueryComponent(accessToken)
-           + QStringLiteral("&f=") + encodeQueryComponent(fingerprintHex);
+           + QStringLiteral("&t=") + encodeQueryComponent(accessToken) + QStringLiteral("&f=")
+           + encodeQueryComponent(fingerprintHex);
 }
 
 } // namespace korvis

@@ -37,7 +37,8 @@ std::optional<TransferReply> TransferRequestHandler::screen(const HttpRequest &h
     const QByteArray route = head.method + ' ' + head.path;
     if (route == "GET /v1/bundle") {
         return TransferReply{HttpResponse{200, "application/json; charset=utf-8", m_bundleBytes},
-                             TransferEvent::bundleFetched, {}};
+                             TransferEvent::bundleFetched,
+                             {}};
     }
     if (route == "POST /v1/result")
         return std::nullopt;
@@ -90,8 +91,7 @@ TransferReply TransferRequestHandler::postResult(const HttpRequest &request) con
     // Any JSON value is accepted; only an object counts as the phone's result.
     if (!value.is_object())
         return plainReply(204);
-    return TransferReply{HttpResponse{204, {}, {}}, TransferEvent::resultPosted,
-                         std::move(value)};
+    return TransferReply{HttpResponse{204, {}, {}}, TransferEvent::resultPosted, std::move(value)};
 }
 
 } // namespace korvis

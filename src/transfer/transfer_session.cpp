@@ -81,8 +81,7 @@ QFuture<TransferSessionPointer> TransferSession::start(const QString &bundleText
         .then(QCoreApplication::instance(),
               [bundleBytes = std::move(bundleBytes), addresses = std::move(addresses),
                options = std::move(options)](const SessionCertificate &certificate) {
-                  Result session(
-                      new TransferSession(bundleBytes, addresses, certificate, options));
+                  Result session(new TransferSession(bundleBytes, addresses, certificate, options));
                   session->listen(options);
                   return session;
               });

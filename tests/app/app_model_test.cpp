@@ -104,7 +104,9 @@ TEST_F(AppModelTest, FailedReloadKeepsTheListAndEmptyReloadClearsIt)
     EXPECT_EQ(appModel->messages().size(), 1);
 
     const QString empty = folder.filePath(u"empty.db"_s);
-    { TestDatabase database(empty); }
+    {
+        TestDatabase database(empty);
+    }
     appModel->setDatabasePath(empty);
     loadToEnd(*appModel);
     EXPECT_TRUE(std::holds_alternative<ReadyActivity>(appModel->activity()));
@@ -174,9 +176,8 @@ TEST_F(AppModelTest, SummariesHoldTheOperationsOwnLinesWhenTheLogIsFull)
     };
 
     const OperationSummary loaded = loadToEnd(*appModel);
-    EXPECT_EQ(messagesOf(loaded),
-              (QStringList{u"Scanning chat.db…"_s, u"Parsing 7 message(s)…"_s,
-                           u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s}));
+    EXPECT_EQ(messagesOf(loaded), (QStringList{u"Scanning chat.db…"_s, u"Parsing 7 message(s)…"_s,
+                                               u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s}));
     EXPECT_EQ(loaded.closingLine(), u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s);
     EXPECT_TRUE(loaded.warnings().isEmpty());
 
@@ -208,8 +209,7 @@ TEST_F(AppModelTest, SignalsWhatEachChangeChanged)
     QObject::connect(appModel.get(), &AppModel::messagesChanged, [&] { ++counts.messages; });
     QObject::connect(appModel.get(), &AppModel::activityChanged, [&] { ++counts.activity; });
     QObject::connect(appModel.get(), &AppModel::logged, [&] { ++counts.logged; });
-    QObject::connect(appModel.get(), &AppModel::preferencesChanged,
-                     [&] { ++counts.preferences; });
+    QObject::connect(appModel.get(), &AppModel::preferencesChanged, [&] { ++counts.preferences; });
     QObject::connect(appModel.get(), &AppModel::sourceChanged, [&] { ++counts.source; });
 
     const struct
@@ -220,8 +220,7 @@ TEST_F(AppModelTest, SignalsWhatEachChangeChanged)
     } cases[] = {
         {"a log line", [&] { appModel->log(u"line"_s); }, {.logged = 1}},
         {"a new database", [&] { appModel->setDatabasePath(database); }, {.source = 1}},
-        {"an export folder", [&] { appModel->setExportFolder(u"/exports"_s); },
-         {.preferences = 1}},
+        {"an export folder", [&] { appModel->setExportFolder(u"/exports"_s); }, {.preferences = 1}},
         // Scanning, parsing, ready; and a line for each of them.
         {"a load", [&] { loadToEnd(*appModel); }, {.messages = 1, .activity = 3, .logged = 3}},
         // Exporting, ready; the last export's date.
@@ -260,12 +259,27 @@ TEST_F(AppModelTest, ExportWritesTheScopeAndRemembersWhen)
     const QString move =
         u". Move the file(s) to the Korvis folder on your iPhone; it imports on next launch."_s;
     const Case cases[] = {
-        {"everything", {}, {}, {}, 2, 1,
+        {"everything",
+         {},
+         {},
+         {},
+         2,
+         1,
          u"Exported 2 transaction(s) → transactions.txt and 1 unmatched → failed_parsings.txt"_s
              + move},
-        {"half-open bounds: from is inclusive, to exclusive", {}, appleEpochMs + 2000,
-         appleEpochMs + 3000, 1, 0, u"Exported 1 transaction(s) → transactions.txt"_s + move},
-        {"unmatched only", {}, appleEpochMs + 3000, {}, 0, 1,
+        {"half-open bounds: from is inclusive, to exclusive",
+         {},
+         appleEpochMs + 2000,
+         appleEpochMs + 3000,
+         1,
+         0,
+         u"Exported 1 transaction(s) → transactions.txt"_s + move},
+        {"unmatched only",
+         {},
+         appleEpochMs + 3000,
+         {},
+         0,
+         1,
          u"Exported 0 transaction(s) → transactions.txt and 1 unmatched → failed_parsings.txt"_s
              + move},
     };

@@ -19,8 +19,8 @@ TEST(ArchivedText, TheDecoderReadsBackEveryLengthForm)
     {
         std::size_t length;
         int tag; // -1: the length itself
-    } cases[] = {{1, -1}, {127, -1}, {128, 0x81}, {300, 0x81}, {65535, 0x81},
-                 {65536, 0x82}, {70001, 0x82}};
+    } cases[] = {{1, -1},       {127, -1},     {128, 0x81},  {300, 0x81},
+                 {65535, 0x81}, {65536, 0x82}, {70001, 0x82}};
     for (const auto &testCase : cases) {
         std::string text;
         while (text.size() < testCase.length)
@@ -29,8 +29,7 @@ TEST(ArchivedText, TheDecoderReadsBackEveryLengthForm)
 
         const qsizetype tagIndex = archive.indexOf("NSString") + 8 + 5;
         const int tag = static_cast<unsigned char>(archive[tagIndex]);
-        EXPECT_EQ(tag, testCase.tag < 0 ? int(testCase.length) : testCase.tag)
-            << testCase.length;
+        EXPECT_EQ(tag, testCase.tag < 0 ? int(testCase.length) : testCase.tag) << testCase.length;
         EXPECT_EQ(AttributedBodyDecoder::text(archive), QString::fromStdString(text))
             << testCase.length;
     }

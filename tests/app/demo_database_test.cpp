@@ -47,8 +47,8 @@ class Inspection
 public:
     explicit Inspection(const QString &path)
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_connection,
-                        SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_connection, SQLITE_OPEN_READONLY,
+                        nullptr);
     }
     ~Inspection() { sqlite3_close(m_connection); }
 
@@ -59,14 +59,12 @@ public:
                                                   " WHERE ")
                                       + condition;
         qint64 result = -1;
-        forEachRow(statement.c_str(), [&](sqlite3_stmt *row) {
-            result = sqlite3_column_int64(row, 0);
-        });
+        forEachRow(statement.c_str(),
+                   [&](sqlite3_stmt *row) { result = sqlite3_column_int64(row, 0); });
         return result;
     }
 
-    template<typename Callback>
-    void forEachRow(const char *statement, Callback callback) const
+    template<typename Callback> void forEachRow(const char *statement, Callback callback) const
     {
         sqlite3_stmt *prepared = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(m_connection, statement, -1, &prepared, nullptr), SQLITE_OK)
@@ -292,8 +290,7 @@ TEST(DemoDatabase, ReplacesAFileOnlyWhenAsked)
     EXPECT_FALSE(QFile::exists(path + u".part"_s));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"chat.db"_s});
 
-    EXPECT_THROW(DemoDatabase::write(folder.filePath(u"missing/chat.db"_s), 10),
-                 DemoDatabaseError);
+    EXPECT_THROW(DemoDatabase::write(folder.filePath(u"missing/chat.db"_s), 10), DemoDatabaseError);
     EXPECT_THROW(DemoDatabase::write(folder.filePath(u"negative.db"_s), -1), DemoDatabaseError);
 }
 
@@ -384,8 +381,8 @@ TEST(DemoContent, SampleVariantsWriteTheMessageTimeIntoDatesAndTimes)
 
     // Everything else is random digits; the shape of numbers stays.
     DemoRandom random(5);
-    const std::string made = sampleVariant("ETB 1,500.00 on 05/03/2024 ref FT24065", random,
-                                           afternoon);
+    const std::string made =
+        sampleVariant("ETB 1,500.00 on 05/03/2024 ref FT24065", random, afternoon);
     ASSERT_EQ(made.size(), 38u);
     EXPECT_EQ(made.substr(0, 4), "ETB ");
     EXPECT_EQ(made.substr(12, 14), " on 07/11/2023");

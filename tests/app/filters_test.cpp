@@ -201,8 +201,8 @@ TEST(ExportFilter, FromBoundWithoutChosenDateStartsOnTheDayOfCreation)
 
     // The filter may have been made on either side of a midnight.
     const qint64 dayStart = filter.fromMs().value();
-    ASSERT_TRUE(dayStart == before.date().startOfDay().toMSecsSinceEpoch() ||
-                dayStart == after.date().startOfDay().toMSecsSinceEpoch());
+    ASSERT_TRUE(dayStart == before.date().startOfDay().toMSecsSinceEpoch()
+                || dayStart == after.date().startOfDay().toMSecsSinceEpoch());
     EXPECT_FALSE(filter.includes(receivedAt(dayStart - 1)));
     EXPECT_TRUE(filter.includes(receivedAt(dayStart)));
     EXPECT_TRUE(filter.includes(receivedAt(after.toMSecsSinceEpoch())));

@@ -297,9 +297,9 @@ TEST(SearchIndex, QueriesAgreeWithTheSearchThroughEachMessage)
         const MessageSearch::Query query(text);
         const QList<qsizetype> expected = rowsMatchedOneByOne(query, messages, everyRow);
         matchedTotal += expected.size();
-        bool agrees =
-            query.matchingRows(index) == expected &&
-            query.matchingRows(index, someRows) == rowsMatchedOneByOne(query, messages, someRows);
+        bool agrees = query.matchingRows(index) == expected
+                      && query.matchingRows(index, someRows)
+                             == rowsMatchedOneByOne(query, messages, someRows);
         for (qsizetype row = 0; row < messages.size(); ++row)
             agrees = agrees && query.matches(index, row) == expected.contains(row);
         if (!agrees) {

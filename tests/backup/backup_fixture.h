@@ -212,8 +212,8 @@ inline void editManifest(const DeviceBackup &backup, const std::function<void(sq
         auto *buffer = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(image.size())));
         std::memcpy(buffer, image.constData(), std::size_t(image.size()));
         if (sqlite3_deserialize(connection, "main", buffer, image.size(), image.size(),
-                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
-            SQLITE_OK)
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
+            != SQLITE_OK)
             throw std::runtime_error("Manifest.db does not open");
         edit(connection);
         sqlite3_int64 size = 0;
@@ -225,8 +225,8 @@ inline void editManifest(const DeviceBackup &backup, const std::function<void(sq
 
 inline void executeSql(sqlite3 *connection, const QString &statement)
 {
-    if (sqlite3_exec(connection, statement.toUtf8().constData(), nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_exec(connection, statement.toUtf8().constData(), nullptr, nullptr, nullptr)
+        != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(connection));
 }
 

@@ -31,8 +31,8 @@ QByteArray integer(const char *tag, quint32 value)
 }
 
 const QByteArray uuid = record("UUID", QByteArray(16, 'u'));
-const QByteArray header = uuid + integer("VERS", 3) + integer("TYPE", 1) +
-                          record("SALT", QByteArray(20, 's')) + integer("ITER", 10);
+const QByteArray header = uuid + integer("VERS", 3) + integer("TYPE", 1)
+                          + record("SALT", QByteArray(20, 's')) + integer("ITER", 10);
 const QByteArray classKey =
     uuid + integer("CLAS", 1) + integer("WRAP", 2) + record("WPKY", QByteArray(40, 'w'));
 
@@ -49,9 +49,9 @@ QString clauseOf(const QByteArray &bytes)
 TEST(Keybag, ParsesHeaderAndClassKeys)
 {
     const Keybag keybag =
-        Keybag::parse(header + integer("DPIC", 7) + record("DPSL", "dpsl"_ba) + classKey + uuid +
-                      integer("CLAS", 2) + integer("WRAP", 3) + integer("KTYP", 1) +
-                      record("WPKY", QByteArray(40, 'v')) + record("PBKY", QByteArray(32, 'p')));
+        Keybag::parse(header + integer("DPIC", 7) + record("DPSL", "dpsl"_ba) + classKey + uuid
+                      + integer("CLAS", 2) + integer("WRAP", 3) + integer("KTYP", 1)
+                      + record("WPKY", QByteArray(40, 'v')) + record("PBKY", QByteArray(32, 'p')));
     EXPECT_EQ(keybag.type, 1u);
     EXPECT_EQ(keybag.salt, QByteArray(20, 's'));
     EXPECT_EQ(keybag.iterations, 10u);
@@ -102,14 +102,14 @@ TEST(Keybag, UnlocksKeybagsWithOneDerivation)
     const auto keyEncryptionKey = crypto::pbkdf2(crypto::Digest::sha1, "pw"_ba, salt, 10, 32);
     const SecretBytes first(QByteArray(32, '1'));
     const SecretBytes third(QByteArray(32, '3'));
-    const Keybag keybag = Keybag::parse(uuid + record("SALT", salt) + integer("ITER", 10) + uuid +
-                                        integer("CLAS", 1) + integer("WRAP", 2) +
-                                        record("WPKY", crypto::wrapKey(*keyEncryptionKey, first))
-                                        // Wrapped by the device alone: not for a backup's password.
-                                        + uuid + integer("CLAS", 2) + integer("WRAP", 1) +
-                                        record("WPKY", QByteArray(40, 'x')) + uuid +
-                                        integer("CLAS", 3) + integer("WRAP", 2) +
-                                        record("WPKY", crypto::wrapKey(*keyEncryptionKey, third)));
+    const Keybag keybag = Keybag::parse(
+        uuid + record("SALT", salt) + integer("ITER", 10) + uuid + integer("CLAS", 1)
+        + integer("WRAP", 2)
+        + record("WPKY", crypto::wrapKey(*keyEncryptionKey, first))
+        // Wrapped by the device alone: not for a backup's password.
+        + uuid + integer("CLAS", 2) + integer("WRAP", 1) + record("WPKY", QByteArray(40, 'x'))
+        + uuid + integer("CLAS", 3) + integer("WRAP", 2)
+        + record("WPKY", crypto::wrapKey(*keyEncryptionKey, third)));
 
     KeybagUnlock unlock = unlockKeybag(keybag, "pw"_ba, {});
     ASSERT_EQ(unlock.outcome, KeybagUnlock::Outcome::unlocked);
@@ -127,10 +127,10 @@ TEST(Keybag, AKeyThatFailsAfterOthersUnwrappedIsDamage)
     QByteArray garbled = crypto::wrapKey(*keyEncryptionKey, SecretBytes(QByteArray(32, '2')));
     garbled[12] ^= 1;
     const Keybag keybag = Keybag::parse(
-        uuid + record("SALT", salt) + integer("ITER", 10) + uuid + integer("CLAS", 1) +
-        integer("WRAP", 2) +
-        record("WPKY", crypto::wrapKey(*keyEncryptionKey, SecretBytes(QByteArray(32, '1')))) +
-        uuid + integer("CLAS", 2) + integer("WRAP", 2) + record("WPKY", garbled));
+        uuid + record("SALT", salt) + integer("ITER", 10) + uuid + integer("CLAS", 1)
+        + integer("WRAP", 2)
+        + record("WPKY", crypto::wrapKey(*keyEncryptionKey, SecretBytes(QByteArray(32, '1'))))
+        + uuid + integer("CLAS", 2) + integer("WRAP", 2) + record("WPKY", garbled));
     try {
         unlockKeybag(keybag, "pw"_ba, {});
         FAIL() << "the garbled key unwrapped";

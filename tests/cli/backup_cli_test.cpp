@@ -260,8 +260,8 @@ TEST_F(BackupCommandLine, NothingDecryptedOutlivesTheRun)
         ::kill(pid_t(process.processId()), signalNumber);
         ASSERT_TRUE(process.waitForFinished(60'000));
         // Ended by the signal, not by finishing first.
-        EXPECT_TRUE(process.exitStatus() == QProcess::CrashExit ||
-                    process.exitCode() == 128 + signalNumber)
+        EXPECT_TRUE(process.exitStatus() == QProcess::CrashExit
+                    || process.exitCode() == 128 + signalNumber)
             << "signal " << signalNumber << ", exit code " << process.exitCode();
     }
     EXPECT_EQ(leftInTemporaryFolder(), QStringList());

@@ -62,7 +62,8 @@ TEST(CommandLine, ExitStatusesTellUsageFromFailure)
         {{u"explain"_s, u"abc"_s}, 2, u"ROWID must be"_s},
         {{u"demo-db"_s}, 2, u"--out"_s},
         {{u"--demo"_s, u"export"_s}, 2, u"--out DIR"_s},
-        {{u"--demo"_s, u"export"_s, u"--out"_s, folder.path(), u"--from"_s, u"1/2/2024"_s}, 2,
+        {{u"--demo"_s, u"export"_s, u"--out"_s, folder.path(), u"--from"_s, u"1/2/2024"_s},
+         2,
          u"YYYY-MM-DD"_s},
         {{u"--db"_s, folder.filePath(u"none.db"_s), u"scan"_s}, 1, u"chat.db isn't here yet"_s},
         {{u"--config"_s, folder.path(), u"rules"_s}, 1, u"cannot read"_s},
@@ -130,9 +131,9 @@ TEST(CommandLine, ScanOfTheDemoDatabasePrintsStatistics)
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     const QJsonObject stats = QJsonDocument::fromJson(json.out.toUtf8()).object();
     ASSERT_FALSE(stats.isEmpty()) << json.out.toStdString();
-    EXPECT_EQ(stats[u"total"_s].toInteger(),
-              stats[u"parsed"_s].toInteger() + stats[u"unmatched"_s].toInteger()
-                  + stats[u"nonBank"_s].toInteger());
+    EXPECT_EQ(stats[u"total"_s].toInteger(), stats[u"parsed"_s].toInteger()
+                                                 + stats[u"unmatched"_s].toInteger()
+                                                 + stats[u"nonBank"_s].toInteger());
     EXPECT_GT(stats[u"parsed"_s].toInteger(), 0);
     EXPECT_FALSE(stats[u"byBank"_s].toArray().isEmpty());
 }

@@ -49,9 +49,10 @@ TEST(StoredText, ALeadingByteOrderMarkReachesTheFilesAndTheBundle)
     {
         TestDatabase messages(database);
         const qint64 bank = messages.addHandle(u"CBE"_s);
-        messages.addMessage({.rowId = 1, .handleId = bank, .text = bodies[0],
-                             .date = 700'000'000'000'000'000});
-        messages.addMessage({.rowId = 2, .handleId = bank,
+        messages.addMessage(
+            {.rowId = 1, .handleId = bank, .text = bodies[0], .date = 700'000'000'000'000'000});
+        messages.addMessage({.rowId = 2,
+                             .handleId = bank,
                              .attributedBody = attributedBodyOf(bodies[1]),
                              .date = 700'000'000'000'000'001});
     }
@@ -63,15 +64,15 @@ TEST(StoredText, ALeadingByteOrderMarkReachesTheFilesAndTheBundle)
         runCli({u"--db"_s, database, u"export"_s, u"--out"_s, exportFolder}, environment);
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     std::vector<std::string> failedBodies;
-    for (const QByteArray &line :
-         contentOf(exportFolder + u"/failed_parsings.txt"_s).split('\n')) {
+    for (const QByteArray &line : contentOf(exportFolder + u"/failed_parsings.txt"_s).split('\n')) {
         if (!line.isEmpty())
             failedBodies.push_back(bodyOf(nlohmann::json::parse(line.toStdString())));
     }
     EXPECT_THAT(failedBodies, ::testing::UnorderedElementsAreArray(storedBodies));
 
     const QString bundle = folder.filePath(u"bundle.json"_s);
-    const CliRun saved = runCli({u"--db"_s, database, u"bundle"_s, u"--out"_s, bundle}, environment);
+    const CliRun saved =
+        runCli({u"--db"_s, database, u"bundle"_s, u"--out"_s, bundle}, environment);
     ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
     std::vector<std::string> bundledBodies;
     const nlohmann::json bundled = nlohmann::json::parse(contentOf(bundle).toStdString());

@@ -77,20 +77,20 @@ TEST(CommandLineTransfer, SendServesTheBundleAndPrintsThePhonesResult)
     const QString token = query.queryItemValue(u"t"_s);
     const QString fingerprint = query.queryItemValue(u"f"_s);
 
-    const HttpsExchange fetched = exchange(
-        port, fingerprint,
-        "GET /v1/bundle HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1()
-            + "\r\n\r\n");
+    const HttpsExchange fetched =
+        exchange(port, fingerprint,
+                 "GET /v1/bundle HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1()
+                     + "\r\n\r\n");
     EXPECT_TRUE(fetched.pinned);
     EXPECT_EQ(fetched.response.status, 200);
     EXPECT_TRUE(fetched.response.body.startsWith("{\"format\":\"korvis.sms-history\""));
 
     const QByteArray result = R"({"imported":7,"duplicates":2})";
-    const HttpsExchange posted = exchange(
-        port, fingerprint,
-        "POST /v1/result HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1()
-            + "\r\nContent-Type: application/json\r\nContent-Length: "
-            + QByteArray::number(result.size()) + "\r\n\r\n" + result);
+    const HttpsExchange posted =
+        exchange(port, fingerprint,
+                 "POST /v1/result HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1()
+                     + "\r\nContent-Type: application/json\r\nContent-Length: "
+                     + QByteArray::number(result.size()) + "\r\n\r\n" + result);
     EXPECT_EQ(posted.response.status, 204);
 
     ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20s));

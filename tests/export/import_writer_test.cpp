@@ -39,7 +39,8 @@ void writeFile(const QString &path, const QByteArray &content)
 QList<ScannedMessage> goldenMessages()
 {
     QList<MessageToParse> records;
-    for (const auto &row : nlohmann::json::parse(contentOf(golden + u"messages.json"_s).toStdString())) {
+    for (const auto &row :
+         nlohmann::json::parse(contentOf(golden + u"messages.json"_s).toStdString())) {
         const QDateTime receivedAt = QDateTime::fromString(
             QString::fromStdString(row["receivedAt"].get<std::string>()), Qt::ISODateWithMs);
         records.append({row["rowId"].get<qint64>(),

@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
         record.insert(QStringLiteral("amount"), QString::number(index) + QStringLiteral(".0"));
         record.insert(QStringLiteral("bankId"), index);
         record.insert(QStringLiteral("type"), QStringLiteral("DEBIT"));
-        record.insert(QStringLiteral("reference"), QStringLiteral("FT%1").arg(index, 10, 10, QChar(u'0')));
+        record.insert(QStringLiteral("reference"),
+                      QStringLiteral("FT%1").arg(index, 10, 10, QChar(u'0')));
         records.append(record);
     }
     const QString path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/transactions.txt");

@@ -117,8 +117,8 @@ TEST_F(BackupSheetTest, ListsTheBackupsNewestFirstWithWhatSetsThemApart)
          {},
          true},
         {u"Abebe’s iPhone"_s, u"iPhone14,2 · 00008110…"_s, u"09 Mar 2025, 14:05"_s, {}, false},
-        {u"Old iPhone"_s, u"iPhone12,1 · 00008030…"_s, u"02 Nov 2023, 21:00"_s,
-         described.problem, false},
+        {u"Old iPhone"_s, u"iPhone12,1 · 00008030…"_s, u"02 Nov 2023, 21:00"_s, described.problem,
+         false},
     };
     ASSERT_EQ(shown.size(), expected.size());
     for (qsizetype index = 0; index < shown.size(); ++index) {

@@ -51,7 +51,7 @@ public:
     QList<DateQuestion> dateQuestions;
 
 private:
-    template <typename Answer>
+    template<typename Answer>
     static std::optional<Answer> next(std::deque<std::optional<Answer>> &answers)
     {
         if (answers.empty())

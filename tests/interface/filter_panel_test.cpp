@@ -313,8 +313,9 @@ TEST_F(FilterPanelTest, TheCheckMarkIsFilledWhenTickedAndAnOutlineOtherwise)
         int count = 0;
         for (int y = 0; y < checkMarkSize; ++y)
             for (int x = 0; x < checkMarkSize; ++x)
-                count += std::abs(image.pixelColor(box + QPoint(x, y)).lightness() -
-                                  color.lightness()) < 64;
+                count +=
+                    std::abs(image.pixelColor(box + QPoint(x, y)).lightness() - color.lightness())
+                    < 64;
         return count;
     };
 

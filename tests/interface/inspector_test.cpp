@@ -89,15 +89,14 @@ protected:
     void useTestBank()
     {
         const QString path = model->databasePath();
-        model = std::make_unique<AppModel>(ConfigDocuments{testBanks, testPatterns},
-                                           preferences.get());
+        model =
+            std::make_unique<AppModel>(ConfigDocuments{testBanks, testPatterns}, preferences.get());
         model->setDatabasePath(path);
     }
 
     // The widgets of type T that the pane shows: the parts that do not apply to the message
     // are there, hidden.
-    template<typename T>
-    QList<T *> shown() const
+    template<typename T> QList<T *> shown() const
     {
         QList<T *> visible;
         for (T *widget : inspector->findChildren<T *>())
@@ -198,8 +197,7 @@ void PrintTo(const VerdictCase &verdictCase, std::ostream *out)
 }
 
 class InspectorVerdict : public InspectorTest, public ::testing::WithParamInterface<VerdictCase>
-{
-};
+{};
 
 TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
 {
@@ -260,11 +258,10 @@ TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, InspectorVerdict,
-    ::testing::Values(
-        VerdictCase{"credit", creditRow, u"CREDIT"_s, u"RECEIVED"_s, true},
-        VerdictCase{"debit", debitRow, u"DEBIT"_s, u"PAID"_s, true},
-        VerdictCase{"unmatched", unmatchedRow, u"NO RULE MATCHED"_s, {}, true},
-        VerdictCase{"nonBank", nonBankRow, u"NOT A BANK SENDER"_s, {}, false}),
+    ::testing::Values(VerdictCase{"credit", creditRow, u"CREDIT"_s, u"RECEIVED"_s, true},
+                      VerdictCase{"debit", debitRow, u"DEBIT"_s, u"PAID"_s, true},
+                      VerdictCase{"unmatched", unmatchedRow, u"NO RULE MATCHED"_s, {}, true},
+                      VerdictCase{"nonBank", nonBankRow, u"NOT A BANK SENDER"_s, {}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InspectorTest, FillsTheGridFromTheTransactionAndLinksTheCapturedCells)
@@ -374,9 +371,9 @@ int underlineRows(MessageTextView &view, qsizetype index)
     const QTextBlock block = view.document()->findBlock(from);
     const QTextLine line = block.layout()->lineForTextPosition(from - block.position());
     const QPointF origin = view.document()->documentLayout()->blockBoundingRect(block).topLeft();
-    const int x =
-        int(origin.x() +
-            (line.cursorToX(from - block.position()) + line.cursorToX(to - block.position())) / 2);
+    const int x = int(
+        origin.x()
+        + (line.cursorToX(from - block.position()) + line.cursorToX(to - block.position())) / 2);
     const int top = int(std::ceil(origin.y() + line.y()));
     const int baseline = int(origin.y() + line.y() + line.ascent());
     const int bottom = int(origin.y() + line.y() + line.height());
@@ -504,8 +501,8 @@ namespace {
 TEST_F(InspectorTest, KeepsTheReadersPlaceOnlyForTheSameMessage)
 {
     useTestBank();
-    const QString longBody = u"Paid ETB 25.00 from account 123456. Balance ETB 500.00.\n"_s +
-                             u"More words of a long notice.\n"_s.repeated(80);
+    const QString longBody = u"Paid ETB 25.00 from account 123456. Balance ETB 500.00.\n"_s
+                             + u"More words of a long notice.\n"_s.repeated(80);
     show({{u"TESTBANK"_s, longBody}, {u"TESTBANK"_s, bareCredit}});
     QScrollBar *scroll = inspector->findChild<QScrollArea *>()->verticalScrollBar();
     QCoreApplication::processEvents();

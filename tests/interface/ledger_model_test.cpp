@@ -38,8 +38,8 @@ public:
 private:
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type == QtWarningMsg && s_warnings && context.category &&
-            qstrcmp(context.category, "qt.modeltest") == 0)
+        if (type == QtWarningMsg && s_warnings && context.category
+            && qstrcmp(context.category, "qt.modeltest") == 0)
             s_warnings->append(message);
     }
 
@@ -93,8 +93,8 @@ TEST_F(LedgerModelTest, AnswersTheRowsTextsAndMessage)
         {0, u"Your RIDE code is 4821."_s,
          u"Your RIDE code is 4821., not a bank, "_s + Format::dateTime(code.receivedAt)},
         {1, u"Dear Abebe your Account"_s,
-         u", CBE, paid "_s + Format::amount(debit.transaction->amount) + u", "_s +
-             Format::dateTime(debit.receivedAt)},
+         u", CBE, paid "_s + Format::amount(debit.transaction->amount) + u", "_s
+             + Format::dateTime(debit.receivedAt)},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.row);

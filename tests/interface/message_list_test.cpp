@@ -84,9 +84,9 @@ QColor pixel(const QImage &image, double x, double y)
 // Within the rounding of blending one colour over another.
 bool near(const QColor &actual, const QColor &expected)
 {
-    return std::abs(actual.red() - expected.red()) <= 1 &&
-           std::abs(actual.green() - expected.green()) <= 1 &&
-           std::abs(actual.blue() - expected.blue()) <= 1;
+    return std::abs(actual.red() - expected.red()) <= 1
+           && std::abs(actual.green() - expected.green()) <= 1
+           && std::abs(actual.blue() - expected.blue()) <= 1;
 }
 
 } // namespace

@@ -38,8 +38,7 @@ SmsRow parsed(qint64 bankId, int nth = 0)
 // The `nth` message of a bank that no rule matches.
 SmsRow unmatched(qint64 bankId, int nth = 0)
 {
-    return {bankId == cbe ? u"CBE"_s : u"Wegagen"_s,
-            u"Notice %1: branch hours change"_s.arg(nth)};
+    return {bankId == cbe ? u"CBE"_s : u"Wegagen"_s, u"Notice %1: branch hours change"_s.arg(nth)};
 }
 
 SmsRow notABank(int nth = 0)

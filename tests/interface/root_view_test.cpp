@@ -35,12 +35,10 @@ protected:
         QList<SmsRow> rows;
         const QDateTime start(QDate(2025, 3, 1), QTime(9, 0));
         for (int index = 0; index < count; ++index)
-            rows.append(
-                {u"CBE"_s,
-                 index % 2 == 0
-                     ? cbeDebitText
-                     : u"CBE notice number %1: branch hours change"_s.arg(index),
-                 start.addSecs(60 * index)});
+            rows.append({u"CBE"_s,
+                         index % 2 == 0 ? cbeDebitText
+                                        : u"CBE notice number %1: branch hours change"_s.arg(index),
+                         start.addSecs(60 * index)});
         load(rows);
     }
 
@@ -57,7 +55,6 @@ protected:
     {
         return model->messages().at(root.scope().visibleRows.at(visibleIndex)).id();
     }
-
 };
 
 } // namespace

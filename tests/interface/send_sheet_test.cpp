@@ -163,8 +163,8 @@ QColor statusTint(const QWidget &sheet)
 QByteArray httpRequest(const QByteArray &methodAndTarget, const QByteArray &token,
                        const QByteArray &body = {})
 {
-    QByteArray bytes = methodAndTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                       "Authorization: Bearer " + token + "\r\nAccept-Encoding: gzip\r\n";
+    QByteArray bytes = methodAndTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                       + "Authorization: Bearer " + token + "\r\nAccept-Encoding: gzip\r\n";
     if (methodAndTarget.startsWith("POST"))
         bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return bytes + "\r\n" + body;
@@ -522,8 +522,8 @@ TEST(QrPainterTest, PaintsEvenModulesOnWhite)
             for (int x = 0; x < image.width(); ++x) {
                 const QPoint at(x, y);
                 const bool dark =
-                    device.contains(at) &&
-                    symbol.isDark((y - device.top()) / module, (x - device.left()) / module);
+                    device.contains(at)
+                    && symbol.isDark((y - device.top()) / module, (x - device.left()) / module);
                 wrongPixels += image.pixelColor(at) != (dark ? Qt::black : Qt::white);
             }
         }
@@ -553,8 +553,8 @@ TEST_F(SendSheetTest, CodeStaysBlackOnWhiteInBothPalettes)
         int darkInMargin = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                darkInMargin += !placed.contains(QPointF(x + 0.5, y + 0.5)) &&
-                                image.pixelColor(x, y) != Qt::white;
+                darkInMargin += !placed.contains(QPointF(x + 0.5, y + 0.5))
+                                && image.pixelColor(x, y) != Qt::white;
         EXPECT_EQ(darkInMargin, 0);
         EXPECT_EQ(image.pixelColor(placed.toRect().topLeft()), Qt::black); // a finder pattern
         shoot(*sheet, u"waiting-"_s + variant);

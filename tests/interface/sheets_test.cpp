@@ -297,8 +297,7 @@ TEST_F(ActivitySheet, RowsAreMadeAsTheListScrollsTowardsThem)
 }
 
 class SheetsOnTheDemoDatabase : public korvis::testing::BackupFixture
-{
-};
+{};
 
 // Also writes the panel and both sheets as PNGs into $SCREENSHOTS_DIR when that is set.
 TEST_F(SheetsOnTheDemoDatabase, FollowTheAppearanceWhileOpen)

@@ -81,43 +81,49 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"FourByteLengthIsLittleEndian",
                     archive(bytes({0x82, 0x02, 0x01, 0x00, 0x00}) + QByteArray(258, 'y')),
                     QString(258, u'y')},
-        DecoderCase{"FourByteLengthCutOff", archive(bytes({0x82, 0x02, 0x01, 0x00})),
-                    std::nullopt},
+        DecoderCase{"FourByteLengthCutOff", archive(bytes({0x82, 0x02, 0x01, 0x00})), std::nullopt},
         DecoderCase{"FourByteLengthRunsPastTheEnd",
                     archive(bytes({0x82, 0x02, 0x01, 0x00, 0x00}) + QByteArray(257, 'y')),
                     std::nullopt},
-        DecoderCase{"InvalidByteBecomesReplacement", archive("\x03" "a\xff" "b"_ba),
+        DecoderCase{"InvalidByteBecomesReplacement",
+                    archive("\x03"
+                            "a\xff"
+                            "b"_ba),
                     u"a\uFFFDb"_s},
-        DecoderCase{"TruncatedSequenceIsOneReplacement", archive("\x03\xe2\x82" "A"_ba),
+        DecoderCase{"TruncatedSequenceIsOneReplacement",
+                    archive("\x03\xe2\x82"
+                            "A"_ba),
                     u"\uFFFDA"_s},
-        DecoderCase{"OverlongNulIsTwoReplacements", archive("\x02\xc0\x80"_ba),
-                    u"\uFFFD\uFFFD"_s},
+        DecoderCase{"OverlongNulIsTwoReplacements", archive("\x02\xc0\x80"_ba), u"\uFFFD\uFFFD"_s},
         DecoderCase{"EncodedSurrogateIsReplaced", archive("\x03\xed\xa0\x80"_ba),
                     u"\uFFFD\uFFFD\uFFFD"_s},
-        DecoderCase{"SequenceCutByTheLength", archive("\x03" "a\xf0\x9f" "\x98\x80"_ba),
+        DecoderCase{"SequenceCutByTheLength",
+                    archive("\x03"
+                            "a\xf0\x9f"
+                            "\x98\x80"_ba),
                     u"a\uFFFD"_s},
         DecoderCase{"FourByteCharacterBecomesASurrogatePair",
-                    archive("\x05" "a\xf0\x9f\x98\x80"_ba), u"a\U0001F600"_s},
-        DecoderCase{"AmharicAndNoBreakSpace",
-                    archive("\x08\xe1\x88\xb0\xc2\xa0\xe1\x88\x8d"_ba), u"\u1230\u00A0\u120D"_s},
+                    archive("\x05"
+                            "a\xf0\x9f\x98\x80"_ba),
+                    u"a\U0001F600"_s},
+        DecoderCase{"AmharicAndNoBreakSpace", archive("\x08\xe1\x88\xb0\xc2\xa0\xe1\x88\x8d"_ba),
+                    u"\u1230\u00A0\u120D"_s},
         DecoderCase{"EmbeddedNulRemoved", archive(bytes({0x05, 'a', 0, 'b', 0, 'c'})), u"abc"_s},
         DecoderCase{"OnlyNul", archive(bytes({0x03, 0, 0, 0})), std::nullopt},
         // The first marker decides; a usable string behind a later one is not looked for.
         DecoderCase{"OnlyTheFirstMarkerCounts",
                     archive(bytes({0x00})) + marker + skipped + "\x05hello"_ba, std::nullopt},
-        DecoderCase{"TagTakenFromAfterTheSkippedBytes",
-                    "NSString\x05\x05\x05\x05\x05\x03xyz"_ba, u"xyz"_s}),
-    [](const ::testing::TestParamInfo<DecoderCase> &info) {
-        return std::string(info.param.name);
-    });
+        DecoderCase{"TagTakenFromAfterTheSkippedBytes", "NSString\x05\x05\x05\x05\x05\x03xyz"_ba,
+                    u"xyz"_s}),
+    [](const ::testing::TestParamInfo<DecoderCase> &info) { return std::string(info.param.name); });
 
 TEST(AttributedBodyDecoder, DecodesATextLongerThanSixtyFourKilobytes)
 {
     const QByteArray text = QByteArray(70'000, 'z') + "\xe2\x82\xac"_ba; // ends with €
     const qsizetype length = text.size();
-    const QByteArray blob = archive(bytes({0x82, int(length & 0xFF), int((length >> 8) & 0xFF),
-                                           int((length >> 16) & 0xFF), 0})
-                                    + text + "\x86\x84"_ba);
+    const QByteArray blob = archive(
+        bytes({0x82, int(length & 0xFF), int((length >> 8) & 0xFF), int((length >> 16) & 0xFF), 0})
+        + text + "\x86\x84"_ba);
     const std::optional<QString> decoded = AttributedBodyDecoder::text(blob);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->size(), 70'001);

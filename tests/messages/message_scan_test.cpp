@@ -108,12 +108,12 @@ TEST_F(MessageScanTest, RowsWithoutSenderDoNotEndTheScan)
             const qint64 bank = database.addHandle(u"CBE"_s);
             const qint64 noId = database.addHandle(std::nullopt);
             database.addTextRows(1, 1500, bank);
-            const QString range = QStringLiteral("UPDATE message SET handle_id = %1"
-                                                 " WHERE ROWID BETWEEN %2 AND %3")
-                                      .arg(noId)
-                                      .arg(testCase.firstWithoutSender)
-                                      .arg(testCase.firstWithoutSender + testCase.withoutSender
-                                           - 1);
+            const QString range =
+                QStringLiteral("UPDATE message SET handle_id = %1"
+                               " WHERE ROWID BETWEEN %2 AND %3")
+                    .arg(noId)
+                    .arg(testCase.firstWithoutSender)
+                    .arg(testCase.firstWithoutSender + testCase.withoutSender - 1);
             database.execute(range.toUtf8().constData());
         }
         const QList<RawRecord> records = scan();
@@ -235,7 +235,7 @@ TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)
     const QList<RawRecord> records = scan();
     const QList<RawRecord> expected = {
         {1, u"CBE"_s, u"  Credited ETB 5.00\n"_s, 978'307'200'000},
-        {2, u"CBE"_s, u"   "_s, 978'307'200'000}, // -1 ns truncates to 0 ms
+        {2, u"CBE"_s, u"   "_s, 978'307'200'000},        // -1 ns truncates to 0 ms
         {6, u"8994"_s, u"Your code"_s, 978'307'200'000}, // a NULL date reads as 0
         {7, u"CBE"_s, u"late"_s, 731'000'000'123 + 978'307'200'000},
         {8, u"CBE"_s, u"before 2001"_s, -1 + 978'307'200'000}, // toward zero, not down

@@ -47,8 +47,7 @@ class HomeOverride
 {
 public:
     explicit HomeOverride(const std::optional<QByteArray> &value)
-        : m_saved(qEnvironmentVariableIsSet("HOME") ? std::optional(qgetenv("HOME"))
-                                                    : std::nullopt)
+        : m_saved(qEnvironmentVariableIsSet("HOME") ? std::optional(qgetenv("HOME")) : std::nullopt)
     {
         set(value);
     }
@@ -103,7 +102,9 @@ TEST_F(MessageStoreTest, NothingAtThePathOrAFolderIsMissing)
 
 TEST_F(MessageStoreTest, FileThatMayNotBeReadIsDenied)
 {
-    { TestDatabase database(databasePath()); }
+    {
+        TestDatabase database(databasePath());
+    }
     QFile file(databasePath());
     ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
     if (file.open(QIODevice::ReadOnly))
@@ -300,7 +301,7 @@ TEST_F(MessageStoreTest, ReadsARowIdRangeInBatchesOfAThousand)
         qint64 first;
         qsizetype count;
     } cases[] = {
-        {0, 1500, 1, 1000},   {1000, 1500, 1001, 500}, {10, 20, 11, 10},
+        {0, 1500, 1, 1000},    {1000, 1500, 1001, 500}, {10, 20, 11, 10},
         {1499, 5000, 1500, 1}, {20, 20, 0, 0},          {1500, 3000, 0, 0},
     };
     for (const auto &testCase : cases) {
@@ -355,8 +356,7 @@ TEST(DatabaseUri, EncodesWhatAUriPathWouldReadOtherwise)
     const UriCase cases[] = {
         {u"/Users/abebe/Library/Messages/chat.db"_s,
          "file:/Users/abebe/Library/Messages/chat.db?mode=ro&immutable=1"_ba},
-        {u"/tmp/a?mode=rw#x/chat.db"_s,
-         "file:/tmp/a%3Fmode=rw%23x/chat.db?mode=ro&immutable=1"_ba},
+        {u"/tmp/a?mode=rw#x/chat.db"_s, "file:/tmp/a%3Fmode=rw%23x/chat.db?mode=ro&immutable=1"_ba},
         {u"/tmp/100%41.db"_s, "file:/tmp/100%2541.db?mode=ro&immutable=1"_ba},
         {u"//server/chat.db"_s, "file:////server/chat.db?mode=ro&immutable=1"_ba},
         {u"relative/chat.db"_s, "file:relative/chat.db?mode=ro&immutable=1"_ba},

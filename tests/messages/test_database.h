@@ -96,7 +96,10 @@ public:
     {
         execute("BEGIN");
         for (int index = 0; index < count; ++index)
-            addMessage({firstRowId + index, handleId, QStringLiteral("row %1").arg(index), {},
+            addMessage({firstRowId + index,
+                        handleId,
+                        QStringLiteral("row %1").arg(index),
+                        {},
                         1'000'000'000LL * index});
         execute("COMMIT");
     }
@@ -113,7 +116,7 @@ private:
     static void bindText(sqlite3_stmt *statement, int position, const std::optional<QString> &text)
     {
         if (!text)
-            return; // unbound parameters are NULL
+            return;                             // unbound parameters are NULL
         const QByteArray utf8 = text->toUtf8(); // keeps embedded NUL characters
         sqlite3_bind_text(statement, position, utf8.constData(), int(utf8.size()),
                           SQLITE_TRANSIENT);

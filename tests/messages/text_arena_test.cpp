@@ -29,7 +29,7 @@ TEST(TextArenaTest, DecodesEachTextAsFromUtf8AloneIntoOneBuffer)
     const QByteArray cases[] = {
         "Dear customer, ETB 1,500.00 debited"_ba,
         "\xe1\x8b\xa8\xe1\x8a\xa2\xe1\x89\xb5\xe1\x8b\xae\xe1\x8c\xb5\xe1\x8b\xab"_ba, // Amharic
-        "pay \xf0\x9f\x92\xb8 now"_ba, // a character outside the BMP: a surrogate pair
+        "pay \xf0\x9f\x92\xb8 now"_ba,            // a character outside the BMP: a surrogate pair
         "\xef\xbb\xbfleading byte order mark"_ba, // kept: it is part of the stored text
         "inner \xef\xbb\xbf byte order mark"_ba,
         "invalid \xff byte and overlong \xc0\xaf slash"_ba,

@@ -246,8 +246,7 @@ class BytesContent final : public DatabaseContent
 public:
     explicit BytesContent(QByteArray bytes)
         : m_bytes(std::move(bytes))
-    {
-    }
+    {}
     qint64 size() const override { return m_bytes.size(); }
     bool read(qint64 offset, char *into, qint64 length) const noexcept override
     {

@@ -61,8 +61,8 @@ TEST(ConfigDocuments, RefusesWhatIsNotARegularFileOfSensibleSize)
         {"a named pipe with no writer", "banks.json",
          [](const QString &path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
          u"is not a regular file"_s},
-        {"a folder", "sms_patterns.json",
-         [](const QString &path) { return QDir().mkdir(path); }, u"is not a regular file"_s},
+        {"a folder", "sms_patterns.json", [](const QString &path) { return QDir().mkdir(path); },
+         u"is not a regular file"_s},
         // Sparse: the size is there, the disk blocks are not.
         {"a file one byte over 64 MiB", "banks.json",
          [](const QString &path) {

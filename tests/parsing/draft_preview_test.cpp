@@ -100,15 +100,14 @@ TEST(DraftPreview, ABrokenDraftSaysWhereAndAStoppedOneSaysSo)
     EXPECT_TRUE(stopped.stopped);
     EXPECT_TRUE(stopped.newlyParsed.empty());
 
-    const DraftPreview stuck = previewDraft(
-        catalog(), draftWith(u"(?:a|aa)+c(?<amount>\\d+)"_s, false),
-        {[] {
-            ScannedMessage message;
-            message.bankId = 1;
-            message.status = MatchStatus::unmatched;
-            message.body = QString(60, u'a') + u"bc"_s;
-            return message;
-        }()});
+    const DraftPreview stuck =
+        previewDraft(catalog(), draftWith(u"(?:a|aa)+c(?<amount>\\d+)"_s, false), {[] {
+                         ScannedMessage message;
+                         message.bankId = 1;
+                         message.status = MatchStatus::unmatched;
+                         message.body = QString(60, u'a') + u"bc"_s;
+                         return message;
+                     }()});
     EXPECT_EQ(stuck.tried, 1);
     EXPECT_EQ(stuck.gaveUp, 1);
     EXPECT_TRUE(stuck.newlyParsed.empty());

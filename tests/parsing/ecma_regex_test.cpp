@@ -124,8 +124,8 @@ TEST(EcmaRegexFixture, BothEnginesAgreeWithNodeOnEveryCase)
                 << visible(textOf(entry.at("pattern"))) << "/"
                 << entry.at("flags").get<std::string>() << " on \""
                 << visible(textOf(entry.at("input"))) << "\" from " << entry.at("from").get<int>()
-                << (exact ? " on the backtracking matcher" : "") << "\n  node:      "
-                << expected.dump() << "\n  EcmaRegex: " << actual.dump();
+                << (exact ? " on the backtracking matcher" : "")
+                << "\n  node:      " << expected.dump() << "\n  EcmaRegex: " << actual.dump();
         }
     }
 }
@@ -153,23 +153,29 @@ TEST(EcmaRegex, PatternsPcreCannotExpressRunOnTheExactMatcher)
     {
         QString pattern;
         QString subject;
-        const char *reason; // empty: the pattern stays on PCRE2
+        const char *reason;                         // empty: the pattern stays on PCRE2
         std::vector<std::optional<QString>> groups; // from group 0; empty: no match
     } cases[] = {
         {QStringLiteral("(?<=ETB\\s*)(?<amount>\\d[\\d,]*(?:\\.\\d+)?)"),
-         QStringLiteral("Paid ETB  1,234.50 to X"), "a look-behind of unbounded length",
+         QStringLiteral("Paid ETB  1,234.50 to X"),
+         "a look-behind of unbounded length",
          {QStringLiteral("1,234.50"), QStringLiteral("1,234.50")}},
         {QStringLiteral("(?<=\\k<reference>(?<reference>\\w))\\s?(?<amount>\\S+)"),
-         QStringLiteral("Ref: xx 250.00 ETB"), "a back-reference inside a look-behind",
+         QStringLiteral("Ref: xx 250.00 ETB"),
+         "a back-reference inside a look-behind",
          {QStringLiteral(" 250.00"), QStringLiteral("x"), QStringLiteral("250.00")}},
-        {QStringLiteral("(?<=(\\d+)(\\d+))$"), QStringLiteral("1053"),
+        {QStringLiteral("(?<=(\\d+)(\\d+))$"),
+         QStringLiteral("1053"),
          "a look-behind of unbounded length",
          {QString(), QStringLiteral("1"), QStringLiteral("053")}},
-        {QStringLiteral("(?:(x?)|b){2}c"), QStringLiteral("bc"),
+        {QStringLiteral("(?:(x?)|b){2}c"),
+         QStringLiteral("bc"),
          "a repeated group that can match empty holds captures",
          {QStringLiteral("bc"), std::nullopt}},
         {QStringLiteral("a{70000}"), QStringLiteral("aaa"), "a repetition count above 65535", {}},
-        {QStringLiteral("(?<=ETB\\s?)(\\d+)"), QStringLiteral("ETB 12"), "",
+        {QStringLiteral("(?<=ETB\\s?)(\\d+)"),
+         QStringLiteral("ETB 12"),
+         "",
          {QStringLiteral("12"), QStringLiteral("12")}},
     };
     for (const auto &test : cases) {
@@ -207,8 +213,8 @@ TEST(EcmaRegex, TranslatedPatternCompilesWithJit)
     pcre2_config(PCRE2_CONFIG_JIT, &jitSupported);
     if (!jitSupported)
         GTEST_SKIP() << "this PCRE2 build has no JIT";
-    const EcmaRegex regex = EcmaRegex::compile(QStringLiteral(
-        "(?<amount>[\\d,]+(?:\\.\\d+)?)\\s+(?:ETB|ብር)(?:(x)|y)*(?<=\\d{1,3})\\1é"));
+    const EcmaRegex regex = EcmaRegex::compile(
+        QStringLiteral("(?<amount>[\\d,]+(?:\\.\\d+)?)\\s+(?:ETB|ብር)(?:(x)|y)*(?<=\\d{1,3})\\1é"));
     const std::u16string pattern = regex.translatedPattern().toStdU16String();
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -223,11 +229,10 @@ TEST(EcmaRegex, TranslatedPatternCompilesWithJit)
 TEST(EcmaRegex, HiddenGroupsStayInvisible)
 {
     // Iteration markers and back-reference helpers are engine groups of their own.
-    const EcmaRegex regex = EcmaRegex::compile(
-        QStringLiteral("(?:(?<digit>\\d)|(?<letter>[a-z]))+(x?)*\\k<digit>"));
+    const EcmaRegex regex =
+        EcmaRegex::compile(QStringLiteral("(?:(?<digit>\\d)|(?<letter>[a-z]))+(x?)*\\k<digit>"));
     EXPECT_EQ(regex.captureCount(), 3);
-    EXPECT_EQ(regex.groupNames(),
-              QStringList({QStringLiteral("digit"), QStringLiteral("letter")}));
+    EXPECT_EQ(regex.groupNames(), QStringList({QStringLiteral("digit"), QStringLiteral("letter")}));
     EXPECT_EQ(regex.groupNumber(u"letter"), 2);
     EXPECT_EQ(regex.groupNumber(u"missing"), -1);
     const auto match = regex.match(u"1a2b2");
@@ -283,8 +288,8 @@ TEST(EcmaRegex, PathologicalBacktrackingGivesUpAndSaysSo)
          QStringLiteral("credited with ETB\\s*(?<amount>[\\d,]+\\.\\d+)"), longMessage,
          Status::NoMatch, Status::NoMatch},
         {"a look-behind rule over a 2,900-character message",
-         QStringLiteral("(?<=debited\\. )(?<amount>[\\d,]+\\.\\d+)x"), longMessage,
-         Status::NoMatch, Status::NoMatch},
+         QStringLiteral("(?<=debited\\. )(?<amount>[\\d,]+\\.\\d+)x"), longMessage, Status::NoMatch,
+         Status::NoMatch},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);

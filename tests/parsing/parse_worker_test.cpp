@@ -53,8 +53,9 @@ TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
 
 TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
 {
-    const QList<MessageToParse> records = {
-        {1, u"AWASH"_s, u"a"_s, 1000}, {2, u"AWASH"_s, u"b"_s, 1000}, {3, u"AWASH"_s, u"c"_s, 2000}};
+    const QList<MessageToParse> records = {{1, u"AWASH"_s, u"a"_s, 1000},
+                                           {2, u"AWASH"_s, u"b"_s, 1000},
+                                           {3, u"AWASH"_s, u"c"_s, 2000}};
     const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0].id(), u"3"_s);
@@ -153,9 +154,9 @@ QString described(const ScannedMessage &message)
                    + message.bankShortName.value_or(u"-"_s) + u'|'
                    + QString::number(int(message.status));
     if (const auto &transaction = message.transaction) {
-        for (const auto &field : {transaction->reference, transaction->account,
-                                  transaction->receiver, transaction->creditor,
-                                  transaction->balance})
+        for (const auto &field :
+             {transaction->reference, transaction->account, transaction->receiver,
+              transaction->creditor, transaction->balance})
             text += u'|' + field.value_or(u"-"_s);
         const qint64 timestamp =
             transaction->timestamp ? transaction->timestamp->toMSecsSinceEpoch() : -1;
@@ -190,16 +191,15 @@ TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
     const QList<ScannedMessage> spread = parseMessages(request, nullptr, 2);
     QList<MessageToParse> owned = records;
     owned.detach();
-    const QList<ScannedMessage> handedOver = parseMessages(
-        {documents.banksJson, documents.patternsJson, std::move(owned)}, nullptr, 2);
+    const QList<ScannedMessage> handedOver =
+        parseMessages({documents.banksJson, documents.patternsJson, std::move(owned)}, nullptr, 2);
     ASSERT_EQ(single.size(), records.size());
     ASSERT_EQ(spread.size(), records.size());
     ASSERT_EQ(handedOver.size(), records.size());
     qsizetype matched = 0;
     for (qsizetype index = 0; index < single.size(); ++index) {
         ASSERT_EQ(described(spread[index]), described(single[index])) << "position " << index;
-        ASSERT_EQ(described(handedOver[index]), described(single[index]))
-            << "position " << index;
+        ASSERT_EQ(described(handedOver[index]), described(single[index])) << "position " << index;
         matched += single[index].status == MatchStatus::matched ? 1 : 0;
     }
     EXPECT_GT(matched, 0); // the comparison covers transactions, not only verdicts

@@ -36,10 +36,10 @@ const QString workedExampleRule = uR"j([{
 
 TEST(ParserScan, WorkedExample)
 {
-    const ParseOutcome outcome = scanWith(
-        workedExampleRule,
-        u"Dear customer, your Account 1000XXXX1234 has been debited with ETB 1,500.00. "
-        "Ref FT23ABC. Your balance is ETB 10,250.75."_s);
+    const ParseOutcome outcome =
+        scanWith(workedExampleRule,
+                 u"Dear customer, your Account 1000XXXX1234 has been debited with ETB 1,500.00. "
+                 "Ref FT23ABC. Your balance is ETB 10,250.75."_s);
     ASSERT_EQ(outcome.status, MatchStatus::matched);
     ASSERT_TRUE(outcome.transaction);
     const Transaction &transaction = *outcome.transaction;
@@ -55,10 +55,10 @@ TEST(ParserScan, WorkedExample)
     EXPECT_EQ(transaction.bankId, 1);
     EXPECT_EQ(outcome.ruleIndex, 0);
 
-    const ParseOutcome withoutReference = scanWith(
-        workedExampleRule,
-        u"Dear customer, your Account 1000XXXX1234 has been debited with ETB 1,500.00. "
-        "Your balance is ETB 10,250.75."_s);
+    const ParseOutcome withoutReference =
+        scanWith(workedExampleRule,
+                 u"Dear customer, your Account 1000XXXX1234 has been debited with ETB 1,500.00. "
+                 "Your balance is ETB 10,250.75."_s);
     EXPECT_EQ(withoutReference.status, MatchStatus::unmatched);
     EXPECT_FALSE(withoutReference.transaction);
     ASSERT_TRUE(withoutReference.bank);
@@ -74,8 +74,7 @@ TEST(ParserScan, CapturedTextsShareTheMessageTextAndOutliveIt)
     QString body = u"  Dear customer, your Account 1000XXXX1234 has been debited with ETB "
                    "1,500.00. Ref FT23ABC. Your balance is ETB 250.75."_s;
     body.detach(); // a buffer of its own, as a text read from the database has
-    std::optional<Transaction> transaction =
-        parser.applyRules(bank, body, receivedAt).transaction;
+    std::optional<Transaction> transaction = parser.applyRules(bank, body, receivedAt).transaction;
     ASSERT_TRUE(transaction);
     const auto shared = [&](const OptionalText &text) {
         return text && text->constData() >= body.constData()
@@ -93,7 +92,8 @@ TEST(ParserScan, CapturedTextsShareTheMessageTextAndOutliveIt)
 
 TEST(ParserScan, VerdictsOfSenders)
 {
-    const QString rules = uR"j([{"bankId": 1, "type": "CREDIT", "regex": "got (?<amount>\\d+)"}])j"_s;
+    const QString rules =
+        uR"j([{"bankId": 1, "type": "CREDIT", "regex": "got (?<amount>\\d+)"}])j"_s;
     EXPECT_EQ(scanWith(rules, u"got 5"_s, u"Unknown"_s).status, MatchStatus::unknownBank);
     EXPECT_FALSE(scanWith(rules, u"got 5"_s, u"Unknown"_s).bank);
     EXPECT_EQ(scanWith(rules, u"hello"_s).status, MatchStatus::unmatched);
@@ -143,109 +143,129 @@ TEST(ParserScan, ExtractionRules)
          .amount = 12.0,
          .type = u"FIRST"_s},
         {.name = "a rejected first rule hands over to the second",
-         .rules = uR"j([{"bankId": 1, "type": "FIRST", "refRequired": true, "regex": "paid (?<amount>\\d+)(?<reference>x)?"},
+         .rules =
+             uR"j([{"bankId": 1, "type": "FIRST", "refRequired": true, "regex": "paid (?<amount>\\d+)(?<reference>x)?"},
               {"bankId": 1, "type": "SECOND", "regex": "paid (?<amount>\\d+)"}])j"_s,
          .text = u"paid 12"_s,
          .amount = 12.0,
          .type = u"SECOND"_s,
          .ruleIndex = 1},
         {.name = "a credit gets its payer from the wording",
-         .rules = uR"j([{"bankId": 1, "type": "CREDIT", "regex": "received ETB (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "CREDIT", "regex": "received ETB (?<amount>\\d+)"}])j"_s,
          .text = u"You have received ETB 500 from Jane Roe on 01/02"_s,
          .amount = 500.0,
          .creditor = u"Jane Roe"_s,
          .type = u"CREDIT"_s},
         {.name = "a debit never gets a loose payer",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "received ETB (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "received ETB (?<amount>\\d+)"}])j"_s,
          .text = u"You have received ETB 500 from Jane Roe on 01/02"_s,
          .amount = 500.0,
          .type = u"DEBIT"_s},
         {.name = "the message's own wording decides the flow",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<type>credited|debited) with (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<type>credited|debited) with (?<amount>\\d+)"}])j"_s,
          .text = u"Your account was Credited with 40 from Sara on Monday"_s,
          .amount = 40.0,
          .creditor = u"Sara"_s,
          .type = u"CREDIT"_s},
         {.name = "a wording without debit or credit keeps the rule's type",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<type>transfer) of (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<type>transfer) of (?<amount>\\d+)"}])j"_s,
          .text = u"transfer of 40"_s,
          .amount = 40.0,
          .type = u"DEBIT"_s},
         {.name = "the first non-blank payer group is the creditor, trimmed",
-         .rules = uR"j([{"bankId": 1, "type": "credit transfer", "regex": "(?<amount>\\d+) from(?<sender>[^,]*),(?<payer>[^.]*)\\."}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "credit transfer", "regex": "(?<amount>\\d+) from(?<sender>[^,]*),(?<payer>[^.]*)\\."}])j"_s,
          .text = u"40 from \u00a0, \u00a0Abebe Kebede\u00a0."_s,
          .amount = 40.0,
          .creditor = u"Abebe Kebede"_s,
          .type = u"credit transfer"_s},
         {.name = "an empty creditor is present and is not filled from the payer",
-         .rules = uR"j([{"bankId": 1, "type": "CREDIT", "regex": "(?<amount>\\d+) by (?<creditor>x?)(?<payer>\\w+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "CREDIT", "regex": "(?<amount>\\d+) by (?<creditor>x?)(?<payer>\\w+)"}])j"_s,
          .text = u"40 by Abebe"_s,
          .amount = 40.0,
          .creditor = u""_s,
          .type = u"CREDIT"_s},
         {.name = "receiver and creditor are kept as captured",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<amount>\\d+) to(?<receiver> [^.]+)\\."}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<amount>\\d+) to(?<receiver> [^.]+)\\."}])j"_s,
          .text = u"40 to  Kebede Shop ."_s,
          .amount = 40.0,
          .receiver = u"  Kebede Shop "_s,
          .type = u"DEBIT"_s},
         {.name = "a made-up reference is the bank id and the received time",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": false, "regex": "paid (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": false, "regex": "paid (?<amount>\\d+)"}])j"_s,
          .text = u"paid 12"_s,
          .amount = 12.0,
          .reference = u"1_2024-03-05T09:07:02.045"_s,
          .type = u"DEBIT"_s},
         {.name = "a required reference that took no part rejects the match",
-         .rules = uR"j([{"bankId": 1, "refRequired": true, "regex": "paid (?<amount>\\d+)(?: ref (?<reference>\\w+))?"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "refRequired": true, "regex": "paid (?<amount>\\d+)(?: ref (?<reference>\\w+))?"}])j"_s,
          .text = u"paid 12"_s},
         {.name = "without refRequired the transaction has no reference",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)(?: ref (?<reference>\\w+))?"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)(?: ref (?<reference>\\w+))?"}])j"_s,
          .text = u"paid 12"_s,
          .amount = 12.0,
          .type = u"DEBIT"_s},
         {.name = "a name that is no real group reads as an absent capture",
-         .rules = uR"j([{"bankId": 1, "refRequired": true, "regex": "paid (?<amount>\\d+)[(?<reference>x)]?"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "refRequired": true, "regex": "paid (?<amount>\\d+)[(?<reference>x)]?"}])j"_s,
          .text = u"paid 12"_s},
         {.name = "an empty reference passes the reference check",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": true, "regex": "paid (?<amount>\\d+) ref (?<reference>\\w*)\\."}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "refRequired": true, "regex": "paid (?<amount>\\d+) ref (?<reference>\\w*)\\."}])j"_s,
          .text = u"paid 12 ref ."_s,
          .amount = 12.0,
          .reference = u""_s,
          .type = u"DEBIT"_s},
         {.name = "a declared balance that took no part rejects the match",
-         .rules = uR"j([{"bankId": 1, "regex": "paid (?<amount>\\d+)(?: bal (?<balance>\\S+))?"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "regex": "paid (?<amount>\\d+)(?: bal (?<balance>\\S+))?"}])j"_s,
          .text = u"paid 12"_s},
         {.name = "an account is cut to mask count plus one characters",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "hasAccount": true, "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "hasAccount": true, "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
          .text = u"1000123456 paid 12"_s,
          .amount = 12.0,
          .account = u"23456"_s,
          .type = u"DEBIT"_s},
         {.name = "a short account stays whole",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
          .text = u"123 paid 12"_s,
          .amount = 12.0,
          .account = u"123"_s,
          .type = u"DEBIT"_s},
         {.name = "without uniform masking the account is never cut",
-         .rules = uR"j([{"bankId": 2, "type": "DEBIT", "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 2, "type": "DEBIT", "regex": "(?<account>\\w+) paid (?<amount>\\d+)"}])j"_s,
          .text = u"1000123456 paid 12"_s,
          .sender = u"PLAIN"_s,
          .amount = 12.0,
          .account = u"1000123456"_s,
          .type = u"DEBIT"_s},
         {.name = "hasAccount rejects a match without the account",
-         .rules = uR"j([{"bankId": 1, "hasAccount": true, "regex": "(?:(?<account>\\d+) )?paid (?<amount>\\d+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "hasAccount": true, "regex": "(?:(?<account>\\d+) )?paid (?<amount>\\d+)"}])j"_s,
          .text = u"paid 12"_s},
         {.name = "service charge and VAT under their alternative names",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>[\\d,.]+) charge (?<service_charge>[\\d.]+) VAT (?<VAT>[\\d.]+)"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>[\\d,.]+) charge (?<service_charge>[\\d.]+) VAT (?<VAT>[\\d.]+)"}])j"_s,
          .text = u"paid 1,000.00 charge 10.00 VAT 1.50"_s,
          .amount = 1000.0,
          .type = u"DEBIT"_s,
          .serviceCharge = 10.0,
          .vat = 1.5},
         {.name = "the first declared service-charge name is used even when it took no part",
-         .rules = uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)(?<serviceCharge>x)?(?: charge (?<service_charge>\\d+))?"}])j"_s,
+         .rules =
+             uR"j([{"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)(?<serviceCharge>x)?(?: charge (?<service_charge>\\d+))?"}])j"_s,
          .text = u"paid 12 charge 3"_s,
          .amount = 12.0,
          .type = u"DEBIT"_s},
@@ -312,8 +332,11 @@ TEST(ParserScan, ARuleThatGivesUpCountsAsNotMatching)
         int ruleIndex;
         QList<int> exhausted;
     } cases[] = {
-        {"the second rule parses what the first gave up on", u"paid 12 "_s + stuck,
-         MatchStatus::matched, 1, {0}},
+        {"the second rule parses what the first gave up on",
+         u"paid 12 "_s + stuck,
+         MatchStatus::matched,
+         1,
+         {0}},
         {"no rule parses it", u"refund "_s + stuck, MatchStatus::unmatched, -1, {0}},
         {"the first rule is quick on a short text", u"aac7"_s, MatchStatus::matched, 0, {}},
     };

@@ -67,9 +67,18 @@ TEST(ParserToDouble, ParsesDecimalTextOnly)
 // texts that still take it (15 digits) and the shortest that no longer do (16).
 TEST(ParserToDouble, ShortAmountsAreCorrectlyRounded)
 {
-    std::vector<std::string> texts = {"0.1", "0.3", "-0", "-0.0", "1234.56", "999999999999999",
-                                      "99999999999999.9", ".000000000000001", "0.30000000000000",
-                                      "9007199254740993", "1234567890.123456", "00000000000001.5"};
+    std::vector<std::string> texts = {"0.1",
+                                      "0.3",
+                                      "-0",
+                                      "-0.0",
+                                      "1234.56",
+                                      "999999999999999",
+                                      "99999999999999.9",
+                                      ".000000000000001",
+                                      "0.30000000000000",
+                                      "9007199254740993",
+                                      "1234567890.123456",
+                                      "00000000000001.5"};
     std::uint64_t state = 88172645463325252ull;
     for (int index = 0; index < 20000; ++index) {
         state ^= state << 13;
@@ -93,10 +102,8 @@ TEST(ParserToDouble, ShortAmountsAreCorrectlyRounded)
 TEST(ParserFlow, DebitWinsOverCredit)
 {
     const std::pair<QString, std::optional<QString>> cases[] = {
-        {u"Debited"_s, u"DEBIT"_s},
-        {u"CREDITED"_s, u"CREDIT"_s},
-        {u"Credit/Debit"_s, u"DEBIT"_s},
-        {u"transfer"_s, std::nullopt},
+        {u"Debited"_s, u"DEBIT"_s},      {u"CREDITED"_s, u"CREDIT"_s},
+        {u"Credit/Debit"_s, u"DEBIT"_s}, {u"transfer"_s, std::nullopt},
         {u""_s, std::nullopt},
     };
     for (const auto &[text, expected] : cases)

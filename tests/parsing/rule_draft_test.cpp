@@ -31,7 +31,7 @@ struct DraftCase
     const char *name;
     QString message;
     std::vector<Marked> marked;
-    QString pattern; // empty: not checked letter by letter
+    QString pattern;           // empty: not checked letter by letter
     QString type = u"DEBIT"_s; // the rule's
     // The same wording with other values, and the fields the rule must take from it.
     QString other;

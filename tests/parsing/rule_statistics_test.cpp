@@ -25,7 +25,8 @@ const QString rules = uR"j([
 
 QList<ScannedMessage> loaded()
 {
-    return parseMessages({banks, rules,
+    return parseMessages({banks,
+                          rules,
                           {{1, u"CBE"_s, u"paid 5"_s, 9000},
                            {2, u"CBE"_s, u"paid 6"_s, 8000},
                            {3, u"CBE"_s, u"got 7"_s, 7000},
@@ -59,6 +60,5 @@ TEST(RuleStatistics, CountParsedTriedAndGaveUpPerRule)
 
 TEST(RuleStatistics, UnmatchedByBankPutTheBiggestGapFirst)
 {
-    EXPECT_EQ(unmatchedByBank(loaded()),
-              (std::vector<UnmatchedCount>{{3, 2}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(unmatchedByBank(loaded()), (std::vector<UnmatchedCount>{{3, 2}, {1, 1}, {2, 1}}));
 }

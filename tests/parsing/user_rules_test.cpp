@@ -79,13 +79,11 @@ TEST(UserRules, JoinTheRuleListInPlace)
     std::vector<std::pair<QString, bool>> list;
     for (const CompiledPattern &pattern : config.patterns())
         list.emplace_back(pattern.pattern.regex, pattern.userRule);
-    EXPECT_EQ(list, (std::vector<std::pair<QString, bool>>{
-                        {u"(?<amount>\\d+) before"_s, true},
-                        {u"paid (?<amount>\\d+)"_s, false},
-                        {u"(?<amount>\\d+) after"_s, true}}));
+    EXPECT_EQ(list, (std::vector<std::pair<QString, bool>>{{u"(?<amount>\\d+) before"_s, true},
+                                                           {u"paid (?<amount>\\d+)"_s, false},
+                                                           {u"(?<amount>\\d+) after"_s, true}}));
 
     // Both the user's rule before and the shipped one match; the user's wins.
-    const ParseOutcome outcome =
-        config.parser().scan(u"paid 12 before"_s, std::nullopt, u"CBE"_s);
+    const ParseOutcome outcome = config.parser().scan(u"paid 12 before"_s, std::nullopt, u"CBE"_s);
     EXPECT_EQ(outcome.ruleIndex, 0);
 }

@@ -115,8 +115,7 @@ TEST(JsonWriterTest, StringEscapingAndUtf8)
         {"lone low", units({0xDE00}), R"("\ude00")"},
         {"high then text", units({0xD83D, u'x'}), R"("\ud83dx")"},
         {"pair reversed", units({0xDE00, 0xD83D}), R"("\ude00\ud83d")"},
-        {"two highs then a low", units({0xD83D, 0xD83D, 0xDE00}),
-         "\"\\ud83d\xF0\x9F\x98\x80\""},
+        {"two highs then a low", units({0xD83D, 0xD83D, 0xDE00}), "\"\\ud83d\xF0\x9F\x98\x80\""},
         {"pair then lone low", units({0xD83D, 0xDE00, 0xDE00}), "\"\xF0\x9F\x98\x80\\ude00\""},
     };
     for (const StringCase &testCase : cases) {
@@ -243,8 +242,7 @@ TEST(JsonWriterTest, AppendBuildsLinesInOneBuffer)
     lines.append('\n');
     JsonWriter::appendCompact(lines, JsonValue(second), JsonKeyOrder::codeUnits);
     lines.append('\n');
-    EXPECT_EQ(lines.toStdString(),
-              "{\"amount\":\"5.0\",\"type\":\"CREDIT\"}\n{\"a\":1,\"b\":2}\n");
+    EXPECT_EQ(lines.toStdString(), "{\"amount\":\"5.0\",\"type\":\"CREDIT\"}\n{\"a\":1,\"b\":2}\n");
 }
 
 } // namespace

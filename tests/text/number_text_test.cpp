@@ -39,18 +39,12 @@ TEST_P(NumberTextCases, WritesShortestTextInTheAppLayout)
 
 INSTANTIATE_TEST_SUITE_P(
     PlainNotation, NumberTextCases,
-    testing::Values(NumberCase{1500, "1500.0"},
-                    NumberCase{0.5, "0.5"},
-                    NumberCase{1234.56, "1234.56"},
-                    NumberCase{1234.5, "1234.5"},
-                    NumberCase{0.1, "0.1"},
-                    NumberCase{0.1 + 0.2, "0.30000000000000004"},
-                    NumberCase{1, "1.0"},
-                    NumberCase{10, "10.0"},
-                    NumberCase{12.5, "12.5"},
+    testing::Values(NumberCase{1500, "1500.0"}, NumberCase{0.5, "0.5"},
+                    NumberCase{1234.56, "1234.56"}, NumberCase{1234.5, "1234.5"},
+                    NumberCase{0.1, "0.1"}, NumberCase{0.1 + 0.2, "0.30000000000000004"},
+                    NumberCase{1, "1.0"}, NumberCase{10, "10.0"}, NumberCase{12.5, "12.5"},
                     // The smallest magnitude still written plainly.
-                    NumberCase{1e-6, "0.000001"},
-                    NumberCase{0.000001234, "0.000001234"},
+                    NumberCase{1e-6, "0.000001"}, NumberCase{0.000001234, "0.000001234"},
                     NumberCase{1e-5, "0.00001"},
                     // Integers beyond 2^53 show the digits of the double they became.
                     NumberCase{9007199254740993.0, "9007199254740992.0"},
@@ -59,29 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
                     // The largest double below 1e21.
                     NumberCase{999999999999999900000.0, "999999999999999900000.0"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    ExponentNotation, NumberTextCases,
-    testing::Values(NumberCase{1e21, "1e+21"},
-                    NumberCase{1.5e21, "1.5e+21"},
-                    NumberCase{1e-7, "1e-7"},
-                    NumberCase{1.5e-7, "1.5e-7"},
-                    NumberCase{9.99e-7, "9.99e-7"},
-                    NumberCase{1.2345e300, "1.2345e+300"},
-                    NumberCase{DBL_MAX, "1.7976931348623157e+308"},
-                    NumberCase{DBL_MIN, "2.2250738585072014e-308"},
-                    NumberCase{5e-324, "5e-324"}));
+INSTANTIATE_TEST_SUITE_P(ExponentNotation, NumberTextCases,
+                         testing::Values(NumberCase{1e21, "1e+21"}, NumberCase{1.5e21, "1.5e+21"},
+                                         NumberCase{1e-7, "1e-7"}, NumberCase{1.5e-7, "1.5e-7"},
+                                         NumberCase{9.99e-7, "9.99e-7"},
+                                         NumberCase{1.2345e300, "1.2345e+300"},
+                                         NumberCase{DBL_MAX, "1.7976931348623157e+308"},
+                                         NumberCase{DBL_MIN, "2.2250738585072014e-308"},
+                                         NumberCase{5e-324, "5e-324"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Signs, NumberTextCases,
-    testing::Values(NumberCase{0.0, "0.0"},
-                    NumberCase{-0.0, "0.0"},
-                    NumberCase{-1500, "-1500.0"},
-                    NumberCase{-0.5, "-0.5"},
-                    NumberCase{-1e-6, "-0.000001"},
-                    NumberCase{-1.5e-7, "-1.5e-7"},
-                    NumberCase{-1e21, "-1e+21"},
-                    NumberCase{-DBL_MAX, "-1.7976931348623157e+308"},
-                    NumberCase{-5e-324, "-5e-324"}));
+INSTANTIATE_TEST_SUITE_P(Signs, NumberTextCases,
+                         testing::Values(NumberCase{0.0, "0.0"}, NumberCase{-0.0, "0.0"},
+                                         NumberCase{-1500, "-1500.0"}, NumberCase{-0.5, "-0.5"},
+                                         NumberCase{-1e-6, "-0.000001"},
+                                         NumberCase{-1.5e-7, "-1.5e-7"},
+                                         NumberCase{-1e21, "-1e+21"},
+                                         NumberCase{-DBL_MAX, "-1.7976931348623157e+308"},
+                                         NumberCase{-5e-324, "-5e-324"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NonFinite, NumberTextCases,

@@ -64,9 +64,7 @@ TEST_P(StandardTrimCases, RemovesOnlyOuterSpaces)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StandardTrimCases,
-    testing::Values(TrimCase{u"", u""},
-                    TrimCase{u" \t\r\n\v\f", u""},
-                    TrimCase{u"plain", u"plain"},
+    testing::Values(TrimCase{u"", u""}, TrimCase{u" \t\r\n\v\f", u""}, TrimCase{u"plain", u"plain"},
                     TrimCase{u"  Paid 1,500.00 ETB\n", u"Paid 1,500.00 ETB"},
                     // Inner spaces and line breaks are text, not trim.
                     TrimCase{u"\u00A0a \n b\u3000", u"a \n b"},

@@ -50,11 +50,8 @@ struct ParseCase
     int failureStatus = 0;
     QByteArray method = {};
 
-// Names the case in test listings, which would otherwise show the struct's bytes.
-void PrintTo(const ParseCase &parseCase, std::ostream *out)
-{
-    *out << parseCase.name;
-}
+    // Names the case in test listings, which would otherwise show the struct's bytes.
+    void PrintTo(const ParseCase &parseCase, std::ostream *out) { *out << parseCase.name; }
 
     QByteArray path = {};
     QByteArray body = {};
@@ -92,8 +89,8 @@ const QByteArray longValue(17 * 1024, 'a');
 INSTANTIATE_TEST_SUITE_P(
     HttpRequests, ParseTest,
     ::testing::Values(
-        ParseCase{"get", "GET /v1/bundle HTTP/1.1\r\nHost: x\r\n\r\n", Status::complete, 0,
-                  "GET", "/v1/bundle"},
+        ParseCase{"get", "GET /v1/bundle HTTP/1.1\r\nHost: x\r\n\r\n", Status::complete, 0, "GET",
+                  "/v1/bundle"},
         ParseCase{"queryStringLeftOutOfPath", "GET /v1/bundle?x=1&y HTTP/1.1\r\n\r\n",
                   Status::complete, 0, "GET", "/v1/bundle"},
         ParseCase{"absoluteTarget", "GET https://10.0.0.5:8443/v1/bundle?x HTTP/1.1\r\n\r\n",
@@ -107,17 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "POST /v1/result HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
                   "3\r\n{\"a\r\n4\r\n\":1}\r\n0\r\nX-Trailer: t\r\n\r\n",
                   Status::complete, 0, "POST", "/v1/result", "{\"a\":1}"},
-        ParseCase{"bytesAfterTheRequestIgnored",
-                  "GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\n\r\n", Status::complete, 0, "GET",
-                  "/a"},
-        ParseCase{"unfinishedHeaders", "GET /v1/bundle HTTP/1.1\r\nHost: x\r\n",
-                  Status::needMore},
+        ParseCase{"bytesAfterTheRequestIgnored", "GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\n\r\n",
+                  Status::complete, 0, "GET", "/a"},
+        ParseCase{"unfinishedHeaders", "GET /v1/bundle HTTP/1.1\r\nHost: x\r\n", Status::needMore},
         ParseCase{"unfinishedBody", "POST /v1/result HTTP/1.1\r\nContent-Length: 10\r\n\r\n{}",
                   Status::needMore},
-        ParseCase{"notHttp", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", Status::failed,
-                  400},
-        ParseCase{"headerWithoutColon", "GET / HTTP/1.1\r\nNoColon\r\n\r\n", Status::failed,
-                  400},
+        ParseCase{"notHttp", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", Status::failed, 400},
+        ParseCase{"headerWithoutColon", "GET / HTTP/1.1\r\nNoColon\r\n\r\n", Status::failed, 400},
         ParseCase{"badVersion", "GET / HTTP/9\r\n\r\n", Status::failed, 400},
         ParseCase{"badContentLength", "POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n",
                   Status::failed, 400},
@@ -128,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Status::failed, 431},
         ParseCase{"longTarget", "GET /" + longValue + " HTTP/1.1\r\n\r\n", Status::failed, 431},
         ParseCase{"declaredBodyOverLimit",
-                  "POST /v1/result HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n{}",
-                  Status::failed, 413},
+                  "POST /v1/result HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n{}", Status::failed,
+                  413},
         ParseCase{"chunkedBodyOverLimit",
                   "POST /v1/result HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
                       + chunkedBody(17, 64 * 1024),
@@ -177,9 +170,9 @@ struct GzipCase
 TEST(HttpMessageTest, AcceptsGzipOnlyWhenTheClientDoes)
 {
     const GzipCase cases[] = {
-        {"gzip", true},           {"GZIP", true},         {"deflate, gzip;q=0.5", true},
-        {" br , gzip ", true},    {"gzip;q=0", false},    {"gzip; q=0.000", false},
-        {"deflate, br", false},   {"identity", false},    {"x-gzipped", false},
+        {"gzip", true},         {"GZIP", true},      {"deflate, gzip;q=0.5", true},
+        {" br , gzip ", true},  {"gzip;q=0", false}, {"gzip; q=0.000", false},
+        {"deflate, br", false}, {"identity", false}, {"x-gzipped", false},
     };
     for (const GzipCase &gzipCase : cases) {
         HttpRequest request;

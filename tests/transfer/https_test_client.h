@@ -121,9 +121,9 @@ inline QByteArray gunzip(const QByteArray &compressed)
 // What one TLS request-response round on 127.0.0.1 produced.
 struct HttpsExchange
 {
-    bool pinned = false;    // the server's certificate had the expected fingerprint
-    bool closed = false;    // the server closed the connection within the time allowed
-    QByteArray received;    // everything the server sent
+    bool pinned = false; // the server's certificate had the expected fingerprint
+    bool closed = false; // the server closed the connection within the time allowed
+    QByteArray received; // everything the server sent
     HttpTestResponse response;
     qint64 elapsedMs = 0;
 };
@@ -146,14 +146,13 @@ inline HttpsExchange exchange(quint16 port, const QString &fingerprintHex,
         }
         socket.write(request);
     });
-    QObject::connect(&socket, &QSslSocket::readyRead,
-                     [&] { result.received += socket.readAll(); });
+    QObject::connect(&socket, &QSslSocket::readyRead, [&] { result.received += socket.readAll(); });
 
     QElapsedTimer clock;
     clock.start();
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    result.closed = waitUntil(
-        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
+    result.closed =
+        waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
     result.elapsedMs = clock.elapsed();
     result.received += socket.readAll();
     socket.abort();
@@ -166,10 +165,12 @@ inline bool listening(quint16 port)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    waitUntil([&] {
-        return socket.state() == QAbstractSocket::ConnectedState
-               || socket.state() == QAbstractSocket::UnconnectedState;
-    }, 3s);
+    waitUntil(
+        [&] {
+            return socket.state() == QAbstractSocket::ConnectedState
+                   || socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        3s);
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;
     socket.abort();
     return connected;

@@ -80,18 +80,17 @@ QByteArray contentOf(const QString &path)
 // of a daylight-saving change.
 QList<ScannedMessage> goldenMessages()
 {
-    ScannedMessage withReference = bankMessage(
-        MatchStatus::matched,
-        u"Dear Customer, your Account 1*****2345 has been debited with ETB 1,500.00. "
-        u"Ref: FT24065ABCDE"_s);
+    ScannedMessage withReference =
+        bankMessage(MatchStatus::matched,
+                    u"Dear Customer, your Account 1*****2345 has been debited with ETB 1,500.00. "
+                    u"Ref: FT24065ABCDE"_s);
     withReference.rowId = 1042;
     withReference.transaction->amount = 1500;
     withReference.transaction->reference = u"FT24065ABCDE"_s;
     withReference.transaction->account = u"2345"_s;
 
-    ScannedMessage withoutReference = bankMessage(
-        MatchStatus::matched,
-        u"ውድ ደንበኛ፣ 250.75 ብር ከ \"አበበ\" ተቀብለዋል።\nእናመሰግናለን"_s);
+    ScannedMessage withoutReference =
+        bankMessage(MatchStatus::matched, u"ውድ ደንበኛ፣ 250.75 ብር ከ \"አበበ\" ተቀብለዋል።\nእናመሰግናለን"_s);
     withoutReference.rowId = 1041;
     withoutReference.sender = u"telebirr"_s;
     withoutReference.receivedAt = localTime(2024, 3, 31, 3, 30);
@@ -100,8 +99,8 @@ QList<ScannedMessage> goldenMessages()
     withoutReference.transaction =
         Transaction{.amount = 250.75, .creditor = u"አበበ"_s, .bankId = 16, .type = u"CREDIT"_s};
 
-    ScannedMessage unmatched = bankMessage(
-        MatchStatus::unmatched, u"  Your one-time code is 482913. Do not share it.\n"_s);
+    ScannedMessage unmatched = bankMessage(MatchStatus::unmatched,
+                                           u"  Your one-time code is 482913. Do not share it.\n"_s);
     unmatched.rowId = 1040;
     unmatched.sender = u"DashenBank"_s;
     unmatched.receivedAt = localTime(2024, 10, 27, 4, 15);

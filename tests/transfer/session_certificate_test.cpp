@@ -83,12 +83,12 @@ Outcome await(QFuture<SessionCertificate> future, const QString &temporaryRoot)
         QStringList folders;
     };
     auto state = std::make_shared<State>();
-    auto watched = future.then(QtFuture::Launch::Sync,
-                               [state, temporaryRoot](QFuture<SessionCertificate>) {
-                                   state->folders = certificateFolders(temporaryRoot);
-                                   state->finished = true;
-                                   state->loop.quit();
-                               });
+    auto watched =
+        future.then(QtFuture::Launch::Sync, [state, temporaryRoot](QFuture<SessionCertificate>) {
+            state->folders = certificateFolders(temporaryRoot);
+            state->finished = true;
+            state->loop.quit();
+        });
     QTimer::singleShot(60'000, &state->loop, &QEventLoop::quit);
     if (!state->finished)
         state->loop.exec();
@@ -180,8 +180,8 @@ TEST_F(SessionCertificateTest, RealToolGivesACertificatePinnedByItsDerFingerprin
         << certificate.keyPem.left(40).toStdString();
     const QByteArray keysPublicHalf =
         runOpenssl({u"pkey"_s, u"-pubout"_s}, certificate.keyPem.toUtf8());
-    const QByteArray certificatesKey = runOpenssl({u"x509"_s, u"-noout"_s, u"-pubkey"_s},
-                                                  certificate.certificatePem.toUtf8());
+    const QByteArray certificatesKey =
+        runOpenssl({u"x509"_s, u"-noout"_s, u"-pubkey"_s}, certificate.certificatePem.toUtf8());
     EXPECT_FALSE(keysPublicHalf.isEmpty());
     EXPECT_EQ(keysPublicHalf, certificatesKey);
 }
@@ -209,11 +209,12 @@ TEST_F(SessionCertificateTest, EveryRunMakesANewCertificateInItsOwnFolder)
 TEST_F(SessionCertificateTest, ToolGetsExactlyItsArgumentsAndItsFilesAreReadAsWritten)
 {
     const QString argumentsFile = toolFolder.filePath(u"arguments.txt"_s);
-    const QString tool = fakeTool(
-        "printf '%s\\n' \"$@\" > '" + argumentsFile.toUtf8() + "'\n"
-        "printf 'KEY ünïcode\\r\\n' > \"${12}\"\n"
-        "printf '%s\\n' '-----BEGIN CERTIFICATE-----' AAEC '-----END CERTIFICATE-----' "
-        "> \"${14}\"\n");
+    const QString tool =
+        fakeTool("printf '%s\\n' \"$@\" > '" + argumentsFile.toUtf8()
+                 + "'\n"
+                   "printf 'KEY ünïcode\\r\\n' > \"${12}\"\n"
+                   "printf '%s\\n' '-----BEGIN CERTIFICATE-----' AAEC '-----END CERTIFICATE-----' "
+                   "> \"${14}\"\n");
     const Outcome outcome = generate(tool);
     ASSERT_TRUE(outcome.finished);
 
@@ -225,11 +226,14 @@ TEST_F(SessionCertificateTest, ToolGetsExactlyItsArgumentsAndItsFilesAreReadAsWr
     EXPECT_EQ(QFileInfo(folder).path(), temporaryRoot.path());
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(u"korvis-export-cert"_s))
         << folder.toStdString();
-    const QStringList expected = {
-        u"req"_s,   u"-x509"_s,  u"-newkey"_s, u"rsa:2048"_s,
-        u"-nodes"_s, u"-sha256"_s, u"-days"_s,   u"2"_s,
-        u"-subj"_s, u"/CN=Korvis Export"_s,   u"-keyout"_s, folder + u"/key.pem"_s,
-        u"-out"_s,  folder + u"/cert.pem"_s,  u""_s};
+    const QStringList expected = {u"req"_s,     u"-x509"_s,
+                                  u"-newkey"_s, u"rsa:2048"_s,
+                                  u"-nodes"_s,  u"-sha256"_s,
+                                  u"-days"_s,   u"2"_s,
+                                  u"-subj"_s,   u"/CN=Korvis Export"_s,
+                                  u"-keyout"_s, folder + u"/key.pem"_s,
+                                  u"-out"_s,    folder + u"/cert.pem"_s,
+                                  u""_s};
     EXPECT_EQ(arguments, expected);
 
     const SessionCertificate certificate = outcome.future.result();
@@ -265,9 +269,8 @@ TEST_F(SessionCertificateTest, FailuresCarryTheirTextAndLeaveNoFolder)
          Failure::tool, prefix + u"half done"_s},
         {"killed", "echo 'terminated' >&2\nkill -9 $$", Failure::tool, prefix + u"terminated"_s},
         {"success without files", "exit 0", Failure::other, u"cert.pem"_s},
-        {"certificate not Base64",
-         "printf 'A!B=\\n' > \"${14}\"\nprintf 'key\\n' > \"${12}\"", Failure::other,
-         u"Base64"_s},
+        {"certificate not Base64", "printf 'A!B=\\n' > \"${14}\"\nprintf 'key\\n' > \"${12}\"",
+         Failure::other, u"Base64"_s},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -160,8 +160,8 @@ TEST_F(TransferSessionAbuseTest, ThousandSilentConnectionsDoNotKeepThePhoneOut)
 TEST_F(TransferSessionAbuseTest, OversizedRequestsAreRefusedWithoutHarm)
 {
     start();
-    QByteArray chunked = "POST /v1/result HTTP/1.1\r\n" + authorization
-                         + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QByteArray chunked =
+        "POST /v1/result HTTP/1.1\r\n" + authorization + "\r\nTransfer-Encoding: chunked\r\n\r\n";
     const QByteArray chunk(64 * 1024, 'x');
     for (int index = 0; index < 17; ++index) // 1088 KiB, past the 1 MiB limit
         chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
@@ -222,9 +222,11 @@ TEST_F(TransferSessionAbuseTest, WrongCodesFromManyConnectionsAtOnceStillStopAtT
     start();
     QByteArray oneWrong = token;
     oneWrong[0] = oneWrong[0] == 'A' ? 'B' : 'A';
-    const QList<QByteArray> wrongHeaders = {
-        {}, "Authorization: Bearer " + oneWrong, "Authorization: bearer " + token,
-        "Authorization: Bearer " + token.left(31), "Authorization: Basic " + token};
+    const QList<QByteArray> wrongHeaders = {{},
+                                            "Authorization: Bearer " + oneWrong,
+                                            "Authorization: bearer " + token,
+                                            "Authorization: Bearer " + token.left(31),
+                                            "Authorization: Basic " + token};
 
     // Each burst opens its connections together; their requests reach the server together.
     const auto burst = [&](int connections) {

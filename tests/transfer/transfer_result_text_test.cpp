@@ -37,7 +37,8 @@ TEST(QrCode, LaysOutModulesWithFinderPatternsInThreeCorners)
     ASSERT_GE(code.size(), 21);
     ASSERT_EQ((code.size() - 17) % 4, 0); // sizes of QR versions: 21, 25, 29, …
     const int last = code.size() - 1;
-    for (const auto &[top, left] : {std::pair{0, 0}, std::pair{0, last - 6}, std::pair{last - 6, 0}}) {
+    for (const auto &[top, left] :
+         {std::pair{0, 0}, std::pair{0, last - 6}, std::pair{last - 6, 0}}) {
         for (int offset = 0; offset < 7; ++offset) {
             EXPECT_TRUE(code.isDark(top, left + offset));     // outer ring, top edge
             EXPECT_TRUE(code.isDark(top + offset, left));     // left edge

@@ -34,9 +34,8 @@ namespace {
 TEST_F(TransferSessionTest, LinkCarriesAddressesPortTokenAndFingerprint)
 {
     start();
-    static const QRegularExpression form(
-        uR"(^korvis-import://v1\?h=192\.168\.1\.20%2C10\.0\.0\.5)"
-        uR"(&p=(\d+)&t=([A-Za-z0-9_-]{32})&f=([0-9a-f]{64})$)"_s);
+    static const QRegularExpression form(uR"(^korvis-import://v1\?h=192\.168\.1\.20%2C10\.0\.0\.5)"
+                                         uR"(&p=(\d+)&t=([A-Za-z0-9_-]{32})&f=([0-9a-f]{64})$)"_s);
     const QRegularExpressionMatch match = form.match(session->link());
     ASSERT_TRUE(match.hasMatch()) << session->link().toStdString();
     EXPECT_EQ(match.captured(1).toUInt(), session->port());
@@ -93,9 +92,9 @@ TEST_F(TransferSessionTest, ServesTheBundleCompressedWhenAccepted)
 TEST_F(TransferSessionTest, AnswersEveryOtherRouteWith404)
 {
     start();
-    for (const QByteArray target : {"HEAD /v1/bundle", "GET /v1/bundle/", "GET /v1/Bundle",
-                                    "GET /v1/result", "POST /v1/bundle", "PUT /v1/result",
-                                    "GET /"}) {
+    for (const QByteArray target :
+         {"HEAD /v1/bundle", "GET /v1/bundle/", "GET /v1/Bundle", "GET /v1/result",
+          "POST /v1/bundle", "PUT /v1/result", "GET /"}) {
         EXPECT_EQ(status(httpRequest(target, {authorization})), 404) << target.constData();
     }
     EXPECT_EQ(session->stage(), TransferStage::waiting);
@@ -113,8 +112,8 @@ TEST_F(TransferSessionTest, TakesAnObjectAsTheResultAndIgnoresOtherJson)
         EXPECT_TRUE(response.body.isEmpty());
     }
     // Bodies that are not UTF-8 JSON are bad requests.
-    for (const QByteArray body : {"not json", "", "{\"imported\": 1", "{\"a\":\"\xff\"}",
-                                  "{\"a\":\"\xed\xa0\x80\"}"}) {
+    for (const QByteArray body :
+         {"not json", "", "{\"imported\": 1", "{\"a\":\"\xff\"}", "{\"a\":\"\xed\xa0\x80\"}"}) {
         EXPECT_EQ(status(post(body)), 400) << body.toHex().constData();
     }
     EXPECT_EQ(session->stage(), TransferStage::waiting);
@@ -293,8 +292,8 @@ TEST_F(TransferSessionTest, CloseDropsOpenConnectionsAndIsHarmlessTwice)
     waitUntil([] { return false; }, 100ms); // lets the server read the partial request
 
     session->close();
-    EXPECT_TRUE(waitUntil(
-        [&] { return midRequest.state() == QAbstractSocket::UnconnectedState; }, 1s));
+    EXPECT_TRUE(
+        waitUntil([&] { return midRequest.state() == QAbstractSocket::UnconnectedState; }, 1s));
     EXPECT_FALSE(listening(port));
     session->close();
     session->dispose();
@@ -342,8 +341,8 @@ TEST_F(TransferSessionTest, RefusesOversizedRequestsWithoutReadingThemWhole)
                                 + "\r\nContent-Length: 2097152\r\n\r\n{\"imported\":";
     EXPECT_EQ(status(hugeBody), 413);
 
-    const QByteArray hugeHeader = httpRequest(
-        "GET /v1/bundle", {authorization, "X-Padding: " + QByteArray(20 * 1024, 'p')});
+    const QByteArray hugeHeader =
+        httpRequest("GET /v1/bundle", {authorization, "X-Padding: " + QByteArray(20 * 1024, 'p')});
     EXPECT_EQ(status(hugeHeader), 431);
     EXPECT_EQ(session->wrongCodes(), 0);
 
@@ -368,13 +367,11 @@ TEST_F(TransferSessionTest, ClosesConnectionsThatStall)
     QElapsedTimer clock;
     clock.start();
     silent.connectToHost(u"127.0.0.1"_s, port);
-    EXPECT_TRUE(waitUntil(
-        [&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 3s));
     EXPECT_GE(clock.elapsed(), 250);
 
     // TLS set up, then nothing, or a request that never ends.
-    for (const QByteArray &partial :
-         {QByteArray(), QByteArray("GET /v1/bundle HTTP/1.1\r\nHo")}) {
+    for (const QByteArray &partial : {QByteArray(), QByteArray("GET /v1/bundle HTTP/1.1\r\nHo")}) {
         const HttpsExchange stalled = exchange(port, fingerprint, partial, 3s);
         EXPECT_TRUE(stalled.pinned);
         EXPECT_TRUE(stalled.closed);
@@ -411,8 +408,8 @@ TEST(TransferSessionStartTest, NoUsableAddressFailsBeforeAnyCertificate)
     ASSERT_TRUE(folder.isValid());
     const QString marker = folder.filePath(u"openssl-ran"_s);
     TransferSession::Options options = loopbackOptions();
-    options.opensslPath = writeFakeTool(folder.path(), u"openssl"_s,
-                                        "touch '" + marker.toUtf8() + "'\nexit 1\n");
+    options.opensslPath =
+        writeFakeTool(folder.path(), u"openssl"_s, "touch '" + marker.toUtf8() + "'\nexit 1\n");
     options.addressProvider = [] {
         const auto up = QNetworkInterface::InterfaceFlags(QNetworkInterface::IsUp);
         return lanAddresses({
@@ -464,7 +461,9 @@ TEST(LanAddressesTest, PutsEnInterfacesFirstAndKeepsFour)
           up("en1", "10.0.0.4"), up("bridge0", "10.0.0.5"), up("en2", "10.0.0.6")},
          {u"10.0.0.2"_s, u"10.0.0.4"_s, u"10.0.0.6"_s, u"10.0.0.1"_s}},
         {"loopback, link-local, IPv6 and down interfaces left out",
-         {up("lo0", "127.0.0.1"), up("en0", "169.254.1.1"), up("en0", "fe80::1"),
+         {up("lo0", "127.0.0.1"),
+          up("en0", "169.254.1.1"),
+          up("en0", "fe80::1"),
           up("en0", "2001:db8::5"),
           {u"en5"_s, QHostAddress(u"10.9.9.9"_s), {}},
           up("en0", "192.168.1.20")},
@@ -520,10 +519,13 @@ TEST(TransferRequestHandlerTest, RefusesResultsNestedTooDeep)
     const QString token = TransferSession::newToken();
     const TransferRequestHandler handler("{}", token);
     const auto posted = [&](int levels) {
-        HttpRequest request{"POST", "/v1/result", "/v1/result",
-                            {{"Authorization", "Bearer " + token.toLatin1()}}, {}};
-        request.body = "{\"imported\":1,\"detail\":" + QByteArray(levels, '[')
-                       + QByteArray(levels, ']') + "}";
+        HttpRequest request{"POST",
+                            "/v1/result",
+                            "/v1/result",
+                            {{"Authorization", "Bearer " + token.toLatin1()}},
+                            {}};
+        request.body =
+            "{\"imported\":1,\"detail\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
         return handler.respond(request);
     };
     const TransferReply shallow = posted(60);

@@ -93,35 +93,41 @@ int main(int argc, char *argv[])
         model.setDatabasePath(database);
         const QList<Scene> scenes{
             {"empty", {1240, 760}, [](ui::RootView &) -> QWidget * { return nullptr; }},
-            {"wide", {1240, 760},
+            {"wide",
+             {1240, 760},
              [&](ui::RootView &root) -> QWidget * {
                  loadToEnd(model);
                  root.select(firstWith(model, MatchStatus::matched));
                  return nullptr;
              }},
-            {"bank-menu", {1240, 760},
+            {"bank-menu",
+             {1240, 760},
              [](ui::RootView &root) -> QWidget * {
                  root.toolbar()->bankButton()->click();
                  return root.toolbar()->bankMenu();
              }},
-            {"filter-menu", {1240, 760},
+            {"filter-menu",
+             {1240, 760},
              [](ui::RootView &root) -> QWidget * {
                  root.toolbar()->bankMenu()->hide();
                  root.toolbar()->filterButton()->click();
                  return root.toolbar()->filterPopup();
              }},
-            {"mid", {1000, 700},
+            {"mid",
+             {1000, 700},
              [](ui::RootView &root) -> QWidget * {
                  root.toolbar()->filterPopup()->hide();
                  return nullptr;
              }},
-            {"mid-unmatched", {1000, 700},
+            {"mid-unmatched",
+             {1000, 700},
              [&](ui::RootView &root) -> QWidget * {
                  root.select(firstWith(model, MatchStatus::unmatched));
                  return nullptr;
              }},
             {"tight", {760, 560}, [](ui::RootView &) -> QWidget * { return nullptr; }},
-            {"tight-search", {760, 560},
+            {"tight-search",
+             {760, 560},
              [](ui::RootView &root) -> QWidget * {
                  root.select(std::nullopt);
                  root.setSearchOpen(true);

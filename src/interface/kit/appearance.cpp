@@ -30,8 +30,9 @@ void Appearance::force(std::optional<Brightness> brightness)
 
 bool Appearance::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp &&
-        (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
+    if (watched == qApp
+        && (event->type() == QEvent::ApplicationPaletteChange
+            || event->type() == QEvent::ThemeChange))
         update();
     return QObject::eventFilter(watched, event);
 }
@@ -48,8 +49,8 @@ void Appearance::update()
 Brightness Appearance::systemBrightness()
 {
     const QPalette system = QGuiApplication::palette();
-    return system.color(QPalette::Window).lightnessF() <
-                   system.color(QPalette::WindowText).lightnessF()
+    return system.color(QPalette::Window).lightnessF()
+                   < system.color(QPalette::WindowText).lightnessF()
                ? Brightness::dark
                : Brightness::light;
 }

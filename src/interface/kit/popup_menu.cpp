@@ -21,8 +21,7 @@ public:
     ButtonPressGuard(QWidget *popup, BarButton *button)
         : QObject(popup)
         , m_button(button)
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

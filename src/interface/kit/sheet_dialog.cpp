@@ -9,8 +9,8 @@ namespace korvis::ui {
 
 SheetDialog::SheetDialog(const QString &title, QWidget *content, int width, int height,
                          QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_frame(new SheetFrame(title, content, width, height))
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_frame(new SheetFrame(title, content, width, height))
 {
     setModal(true);
     setWindowTitle(title);

@@ -15,8 +15,7 @@ void fillBackground(QWidget *widget, const QColor &color)
 Surface::Surface(QColor fill, QWidget *parent)
     : QWidget(parent)
     , m_fill(std::move(fill))
-{
-}
+{}
 
 // The same colours again draw nothing anew, so a view may set them at every update.
 void Surface::setFill(const QColor &fill)

@@ -29,7 +29,7 @@ std::uint64_t CaptureRecords::hashOf(std::span<const std::size_t> key)
 bool CaptureRecords::sameKey(const Slot &slot, std::span<const std::size_t> key) const
 {
     return slot.keyLength == key.size()
-        && std::equal(key.begin(), key.end(), m_keys.begin() + slot.keyOffset);
+           && std::equal(key.begin(), key.end(), m_keys.begin() + slot.keyOffset);
 }
 
 void CaptureRecords::grow()

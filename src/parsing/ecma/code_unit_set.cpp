@@ -16,10 +16,9 @@ void CodeUnitSet::addRange(char16_t first, char16_t last)
     if (first > last)
         return;
     // The first range that ends at or after first - 1 is the first that may merge.
-    auto begin = std::lower_bound(m_ranges.begin(), m_ranges.end(), first,
-                                  [](const Range &range, char16_t value) {
-                                      return range.last + 1 < value;
-                                  });
+    auto begin =
+        std::lower_bound(m_ranges.begin(), m_ranges.end(), first,
+                         [](const Range &range, char16_t value) { return range.last + 1 < value; });
     auto end = begin;
     char16_t mergedFirst = first;
     char16_t mergedLast = last;
@@ -40,17 +39,15 @@ void CodeUnitSet::addSet(const CodeUnitSet &other)
 
 bool CodeUnitSet::contains(char16_t unit) const
 {
-    auto found = std::lower_bound(m_ranges.begin(), m_ranges.end(), unit,
-                                  [](const Range &range, char16_t value) {
-                                      return range.last < value;
-                                  });
+    auto found =
+        std::lower_bound(m_ranges.begin(), m_ranges.end(), unit,
+                         [](const Range &range, char16_t value) { return range.last < value; });
     return found != m_ranges.end() && found->first <= unit;
 }
 
 bool CodeUnitSet::isEverything() const
 {
-    return m_ranges.size() == 1 && m_ranges.front().first == 0
-        && m_ranges.front().last == 0xFFFF;
+    return m_ranges.size() == 1 && m_ranges.front().first == 0 && m_ranges.front().last == 0xFFFF;
 }
 
 bool CodeUnitSet::isSingle() const

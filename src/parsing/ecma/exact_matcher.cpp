@@ -69,7 +69,7 @@ bool isLineTerminator(char16_t unit)
 bool isWordUnit(char16_t unit)
 {
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z')
-        || (unit >= u'0' && unit <= u'9') || unit == u'_';
+           || (unit >= u'0' && unit <= u'9') || unit == u'_';
 }
 
 class Matcher
@@ -133,9 +133,8 @@ private:
             }
             return false;
         }
-        const char16_t other = m_program.ignoreCase && first >= u'A' && first <= u'Z'
-                                   ? char16_t(first + 0x20)
-                                   : first;
+        const char16_t other =
+            m_program.ignoreCase && first >= u'A' && first <= u'Z' ? char16_t(first + 0x20) : first;
         qsizetype nextFirst = subject.indexOf(QChar(first));
         qsizetype nextOther = other == first ? -1 : subject.indexOf(QChar(other));
         while (nextFirst >= 0 || nextOther >= 0) {
@@ -432,10 +431,9 @@ private:
         const Instruction &unit = m_program.code[std::size_t(pc) + 1];
         const Loop &loop = m_program.loops[std::size_t(repeat.argument)];
         const int direction = repeat.backward ? -1 : 1;
-        const qsizetype wanted = loop.greedy ? (loop.maximum == unbounded
-                                                    ? m_length
-                                                    : qsizetype(loop.maximum))
-                                             : qsizetype(loop.minimum);
+        const qsizetype wanted =
+            loop.greedy ? (loop.maximum == unbounded ? m_length : qsizetype(loop.maximum))
+                        : qsizetype(loop.minimum);
         qsizetype taken = 0;
         qsizetype at = position;
         while (taken < wanted && unitMatches(unit, unitAt(at, repeat.backward))) {
@@ -478,8 +476,8 @@ private:
                 const bool backward = m_program.code[std::size_t(choice.pc)].backward;
                 position = choice.position + (backward ? 1 : -1);
                 if (position != choice.bound)
-                    m_choices.push_back({choice.retry, choice.pc, position, choice.trailHeight,
-                                         choice.bound});
+                    m_choices.push_back(
+                        {choice.retry, choice.pc, position, choice.trailHeight, choice.bound});
                 pc = choice.pc + 2;
                 return Outcome::Matched;
             }
@@ -492,8 +490,8 @@ private:
                 position = choice.position + (repeat.backward ? -1 : 1);
                 const qsizetype taken = choice.bound + 1;
                 if (loop.maximum == unbounded || taken < loop.maximum)
-                    m_choices.push_back({choice.retry, choice.pc, position, choice.trailHeight,
-                                         taken});
+                    m_choices.push_back(
+                        {choice.retry, choice.pc, position, choice.trailHeight, taken});
                 pc = choice.pc + 2;
                 return Outcome::Matched;
             }

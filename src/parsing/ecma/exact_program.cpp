@@ -79,7 +79,7 @@ private:
     static bool consumesOneUnit(const Node &node)
     {
         return node.kind == NodeKind::Character || node.kind == NodeKind::Class
-            || node.kind == NodeKind::Dot;
+               || node.kind == NodeKind::Dot;
     }
 
     void writeUnit(const Node &node, bool backward)
@@ -90,9 +90,7 @@ private:
             return;
         }
         m_program.classes.emplace_back(std::move(units));
-        add({.op = Op::Class,
-              .backward = backward,
-              .argument = int(m_program.classes.size()) - 1});
+        add({.op = Op::Class, .backward = backward, .argument = int(m_program.classes.size()) - 1});
     }
 
     void write(const Node &node, bool backward)

@@ -32,24 +32,24 @@ private:
 };
 
 enum class Op : std::uint8_t {
-    Unit,            // one code unit equal to `unit`
-    Class,           // one code unit of classes[argument]
+    Unit,  // one code unit equal to `unit`
+    Class, // one code unit of classes[argument]
     LineStart,
     LineEnd,
     WordBoundary,
     NotWordBoundary,
-    Split,           // go on with the next instruction; on failure, at `target`
-    Jump,            // go on at `target`
-    GroupEnter,      // group `argument` starts here
-    GroupExit,       // group `argument` ends here: its capture is set
-    BackReference,   // the text group `argument` holds, or nothing when it is unset
-    RepeatUnit,      // the one-unit instruction that follows, as loops[argument] says
-    LoopInit,        // loops[argument] starts: no iteration yet
-    LoopCheck,       // whether loops[argument] iterates again
-    IterationStart,  // an iteration of loops[argument] begins: its captures are reset
-    IterationEnd,    // an iteration of loops[argument] ended: on to its check
-    LookStart,       // look-around `argument` begins; after it, the match goes on at `target`
-    LookEnd,         // the body of look-around `argument` matched
+    Split,          // go on with the next instruction; on failure, at `target`
+    Jump,           // go on at `target`
+    GroupEnter,     // group `argument` starts here
+    GroupExit,      // group `argument` ends here: its capture is set
+    BackReference,  // the text group `argument` holds, or nothing when it is unset
+    RepeatUnit,     // the one-unit instruction that follows, as loops[argument] says
+    LoopInit,       // loops[argument] starts: no iteration yet
+    LoopCheck,      // whether loops[argument] iterates again
+    IterationStart, // an iteration of loops[argument] begins: its captures are reset
+    IterationEnd,   // an iteration of loops[argument] ended: on to its check
+    LookStart,      // look-around `argument` begins; after it, the match goes on at `target`
+    LookEnd,        // the body of look-around `argument` matched
     Match,
 };
 
@@ -68,10 +68,10 @@ struct Loop
     int minimum = 0;
     int maximum = unbounded;
     bool greedy = true;
-    int check = 0;         // the LoopCheck instruction (general loops)
-    int body = 0;          // the first instruction of an iteration
-    int exit = 0;          // the first instruction after the loop
-    int firstCapture = 0;  // the groups an iteration resets, first to last; 0 when none
+    int check = 0;        // the LoopCheck instruction (general loops)
+    int body = 0;         // the first instruction of an iteration
+    int exit = 0;         // the first instruction after the loop
+    int firstCapture = 0; // the groups an iteration resets, first to last; 0 when none
     int lastCapture = -1;
 };
 

@@ -59,7 +59,7 @@ struct MatchPlan
     int captureCount = 0;     // ECMAScript groups, not counting group 0
     int engineGroupCount = 0; // engine groups, including hidden markers
     bool ignoreCase = false;
-    bool direct = true;       // engine group n is ECMAScript group n, nothing to resolve
+    bool direct = true; // engine group n is ECMAScript group n, nothing to resolve
     std::vector<std::vector<GroupInstance>> instances; // by ECMAScript group, [0] unused
     std::vector<int> groupScope; // by engine group: its innermost scope, or -1
     std::vector<Scope> scopes;

@@ -16,13 +16,12 @@ MatchState::MatchState(const MatchPlan &plan, const char16_t *subject, CaptureRe
     : m_plan(plan)
     , m_subject(subject)
     , m_records(records)
-{
-}
+{}
 
 bool MatchState::isSet(EngineCaptures captures, int group) const
 {
     return std::uint32_t(group) < captures.top
-        && captures.offsets[2 * std::size_t(group)] != unsetOffset;
+           && captures.offsets[2 * std::size_t(group)] != unsetOffset;
 }
 
 int MatchState::keyFor(EngineCaptures captures, int group, std::size_t *key) const
@@ -31,12 +30,11 @@ int MatchState::keyFor(EngineCaptures captures, int group, std::size_t *key) con
     key[length++] = std::size_t(group);
     key[length++] = captures.offsets[2 * std::size_t(group)];
     key[length++] = captures.offsets[2 * std::size_t(group) + 1];
-    for (int scope = m_plan.groupScope[std::size_t(group)];
-         scope >= 0 && length < maximumKeyLength;
+    for (int scope = m_plan.groupScope[std::size_t(group)]; scope >= 0 && length < maximumKeyLength;
          scope = m_plan.scopes[std::size_t(scope)].parent) {
         const int marker = m_plan.scopes[std::size_t(scope)].marker;
-        key[length++] = isSet(captures, marker) ? captures.offsets[2 * std::size_t(marker)]
-                                                : unsetOffset;
+        key[length++] =
+            isSet(captures, marker) ? captures.offsets[2 * std::size_t(marker)] : unsetOffset;
     }
     return length;
 }
@@ -84,9 +82,8 @@ int MatchState::backReferenceStep(const CalloutSite &site, EngineCaptures captur
 {
     std::size_t groupStart = 0;
     std::size_t groupEnd = 0;
-    const std::size_t length = resolve(captures, site.jsGroup, groupStart, groupEnd)
-        ? groupEnd - groupStart
-        : 0;
+    const std::size_t length =
+        resolve(captures, site.jsGroup, groupStart, groupEnd) ? groupEnd - groupStart : 0;
     const std::size_t referenceStart = captures.offsets[2 * std::size_t(site.group)];
     const std::size_t consumed = currentPosition - referenceStart;
     if (atEnd)
@@ -117,9 +114,9 @@ int MatchState::onCallout(std::size_t patternPosition, EngineCaptures captures,
     }
     case CalloutKind::RejectEmptyIteration:
         return isSet(captures, site->group)
-                && captures.offsets[2 * std::size_t(site->group)] == currentPosition
-            ? 1
-            : 0;
+                       && captures.offsets[2 * std::size_t(site->group)] == currentPosition
+                   ? 1
+                   : 0;
     case CalloutKind::BackReferenceStep:
         return backReferenceStep(*site, captures, currentPosition, false);
     case CalloutKind::BackReferenceEnd:

@@ -39,8 +39,7 @@ private:
     bool isSet(EngineCaptures captures, int group) const;
     bool isValid(EngineCaptures captures, int group) const;
     int keyFor(EngineCaptures captures, int group, std::size_t *key) const;
-    bool resolve(EngineCaptures captures, int jsGroup, std::size_t &start,
-                 std::size_t &end) const;
+    bool resolve(EngineCaptures captures, int jsGroup, std::size_t &start, std::size_t &end) const;
     int backReferenceStep(const CalloutSite &site, EngineCaptures captures,
                           std::size_t currentPosition, bool atEnd) const;
 

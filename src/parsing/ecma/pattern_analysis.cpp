@@ -64,8 +64,8 @@ LengthRange lengthRange(const Node &node)
             const LengthRange part = lengthRange(*child);
             total.minimum = std::min(total.minimum, part.minimum);
             if (total.maximum != unbounded)
-                total.maximum = part.maximum == unbounded ? unbounded
-                                                          : std::max(total.maximum, part.maximum);
+                total.maximum =
+                    part.maximum == unbounded ? unbounded : std::max(total.maximum, part.maximum);
         }
         return total;
     }

@@ -48,7 +48,12 @@ bool isIdentifierStart(char32_t codePoint)
     if (codePoint == '$' || codePoint == '_')
         return true;
     switch (codePoint) {
-    case 0x1885: case 0x1886: case 0x2118: case 0x212E: case 0x309B: case 0x309C:
+    case 0x1885:
+    case 0x1886:
+    case 0x2118:
+    case 0x212E:
+    case 0x309B:
+    case 0x309C:
         return true;
     default:
         break;
@@ -97,8 +102,7 @@ class PatternParser
 public:
     explicit PatternParser(const QString &source)
         : m_source(source)
-    {
-    }
+    {}
 
     ParsedPattern parse()
     {
@@ -116,7 +120,7 @@ public:
         for (const auto &[node, offset] : m_references) {
             const auto group = std::size_t(node->groupIndex);
             node->forwardReference = group >= m_groupEnds.size() || m_groupEnds[group] < 0
-                || m_groupEnds[group] > offset;
+                                     || m_groupEnds[group] > offset;
         }
         ParsedPattern result;
         result.root = std::move(root);
@@ -138,8 +142,8 @@ private:
     [[noreturn]] void fail(const QString &reason, qsizetype offset = -2) const
     {
         const qsizetype at = offset == -2 ? m_position : offset;
-        const QString text = at >= 0 ? QStringLiteral("%1 at offset %2").arg(reason).arg(at)
-                                     : reason;
+        const QString text =
+            at >= 0 ? QStringLiteral("%1 at offset %2").arg(reason).arg(at) : reason;
         throw EcmaSyntaxError(text.toStdString(), at);
     }
 
@@ -241,8 +245,8 @@ private:
             break;
         case '\\':
             if (peek(1) == 'b' || peek(1) == 'B') {
-                atom = Node::make(peek(1) == 'b' ? NodeKind::WordBoundary
-                                                 : NodeKind::NotWordBoundary);
+                atom =
+                    Node::make(peek(1) == 'b' ? NodeKind::WordBoundary : NodeKind::NotWordBoundary);
                 m_position += 2;
                 quantifiable = false;
             } else {
@@ -473,8 +477,7 @@ private:
         bool first = true;
         while (peek() != '>') {
             const char32_t codePoint = readNameCodePoint();
-            const bool allowed = first ? isIdentifierStart(codePoint)
-                                       : isIdentifierPart(codePoint);
+            const bool allowed = first ? isIdentifierStart(codePoint) : isIdentifierPart(codePoint);
             if (!allowed)
                 fail(QStringLiteral("invalid capture group name"));
             name.append(QString::fromUcs4(&codePoint, 1));

@@ -58,8 +58,8 @@ public:
         for (int group = 1; m_plan.direct && group <= m_parsed.captureCount; ++group) {
             const auto &instances = m_plan.instances[std::size_t(group)];
             m_plan.direct = instances.size() == 1 && instances.front().group == group
-                && instances.front().conditions.empty()
-                && m_plan.groupScope[std::size_t(group)] < 0;
+                            && instances.front().conditions.empty()
+                            && m_plan.groupScope[std::size_t(group)] < 0;
         }
         Translation translation;
         translation.pattern = std::move(m_out);
@@ -71,12 +71,12 @@ public:
 private:
     struct Context
     {
-        int scope = -1;                     // innermost scope whose marker keys the records
+        int scope = -1; // innermost scope whose marker keys the records
         bool inTrackedLoop = false;
         int trackedDepth = 0;
-        std::vector<Condition> conditions;  // added to every instance created here
-        bool hideCaptures = false;          // captures here are never visible (negative
-                                            // look-behind)
+        std::vector<Condition> conditions; // added to every instance created here
+        bool hideCaptures = false;         // captures here are never visible (negative
+                                           // look-behind)
     };
 
     // --- output helpers ---------------------------------------------------------------------
@@ -90,7 +90,7 @@ private:
     void writeUnit(char16_t unit)
     {
         const bool plain = (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z')
-            || (unit >= u'a' && unit <= u'z');
+                           || (unit >= u'a' && unit <= u'z');
         if (plain) {
             m_out.push_back(unit);
             return;
@@ -311,7 +311,7 @@ private:
     void emitAtom(const NodePointer &node, const Context &context)
     {
         const bool single = node->kind == NodeKind::Class || node->kind == NodeKind::Dot
-            || node->kind == NodeKind::Character;
+                            || node->kind == NodeKind::Character;
         if (!single)
             write("(?:");
         writeNode(node, context);
@@ -375,15 +375,15 @@ private:
         return std::includes(always.begin(), always.end(), inside.begin(), inside.end());
     }
 
-    void emitLoop(const NodePointer &child, int minimum, int maximum, bool greedy,
-                  bool rejectEmpty, bool markerIsCondition, const Context &context)
+    void emitLoop(const NodePointer &child, int minimum, int maximum, bool greedy, bool rejectEmpty,
+                  bool markerIsCondition, const Context &context)
     {
         // A loop whose every iteration sets all its groups needs no tracking of its own, unless
         // it sits in a tracked loop: there a failed extra iteration would overwrite the record
         // of the last good one, so each iteration needs its own key.
         const bool tracked = !context.hideCaptures && (maximum == unbounded || maximum >= 2)
-            && containsCapture(*child)
-            && (context.inTrackedLoop || !allCapturesDefinitelySet(*child));
+                             && containsCapture(*child)
+                             && (context.inTrackedLoop || !allCapturesDefinitelySet(*child));
         const bool needsMarker = tracked || rejectEmpty || markerIsCondition;
         Context inner = context;
         int marker = 0;
@@ -446,13 +446,13 @@ private:
     void emitLookBehind(const Node &node, const Context &context)
     {
         const std::vector<Branch> branches = containsCapture(*node.children.front())
-            ? expandBehind(node.children.front())
-            : branchesByLength(node.children.front());
+                                                 ? expandBehind(node.children.front())
+                                                 : branchesByLength(node.children.front());
         Context inner = context;
         if (node.negative)
             inner.hideCaptures = true;
-        const bool markers = !inner.hideCaptures && branches.size() > 1
-            && containsCapture(*node.children.front());
+        const bool markers =
+            !inner.hideCaptures && branches.size() > 1 && containsCapture(*node.children.front());
         write(node.negative ? "(?<!" : "(?<=");
         for (std::size_t index = 0; index < branches.size(); ++index) {
             if (index > 0)
@@ -695,16 +695,16 @@ private:
 
     // Iterations of a repetition inside a look-behind, the first one rightmost. Only the last
     // iteration (leftmost) keeps its captures, as JavaScript resets them at each iteration.
-    std::vector<Branch> unrollBehind(const std::vector<Branch> &iteration, int minimum,
-                                     int maximum, bool greedy)
+    std::vector<Branch> unrollBehind(const std::vector<Branch> &iteration, int minimum, int maximum,
+                                     bool greedy)
     {
         if (maximum == 0)
             return {Branch{}};
         std::vector<Branch> result;
         if (!greedy && minimum == 0)
             result.push_back(Branch{});
-        const std::vector<Branch> rest = unrollBehind(iteration, std::max(minimum - 1, 0),
-                                                      maximum - 1, greedy);
+        const std::vector<Branch> rest =
+            unrollBehind(iteration, std::max(minimum - 1, 0), maximum - 1, greedy);
         for (const Branch &first : iteration) {
             if (minimum == 0 && first.length == 0)
                 continue; // an empty optional iteration is rejected

@@ -120,15 +120,13 @@ std::string engineErrorText(int code)
 
 EcmaMatch::EcmaMatch(EcmaMatchStatus status)
     : m_status(status)
-{
-}
+{}
 
 EcmaMatch::EcmaMatch(QStringView subject, CaptureOffsets offsets)
     : m_status(EcmaMatchStatus::Matched)
     , m_subject(subject)
     , m_offsets(std::move(offsets))
-{
-}
+{}
 
 int EcmaMatch::groupCount() const
 {
@@ -193,16 +191,15 @@ struct EcmaRegex::Compiled
 
 EcmaRegex::EcmaRegex(std::shared_ptr<const Compiled> compiled)
     : m_compiled(std::move(compiled))
-{
-}
+{}
 
 void EcmaRegex::Compiled::compileOnEngine(const ecma::ParsedPattern &parsed,
                                           const EcmaRegexOptions &options)
 {
     ecma::Translation translation = ecma::translatePattern(parsed, options);
 
-    uint32_t flags = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP
-        | PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
+    uint32_t flags = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C
+                     | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
     if (translation.flags.caseless)
         flags |= PCRE2_CASELESS;
 

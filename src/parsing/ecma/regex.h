@@ -20,8 +20,7 @@ public:
     explicit EcmaSyntaxError(const std::string &reason, qsizetype offset = -1)
         : std::runtime_error(reason)
         , m_offset(offset)
-    {
-    }
+    {}
 
     // The UTF-16 offset into the pattern where it stops being valid; -1 when not known.
     qsizetype offset() const { return m_offset; }
@@ -92,7 +91,7 @@ public:
 
     // The number of the named group, or -1 when the pattern has no group of that name.
     int groupNumber(QStringView name) const;
-    int captureCount() const; // capturing groups, not counting group 0
+    int captureCount() const;       // capturing groups, not counting group 0
     QStringList groupNames() const; // in order of their group numbers
 
     // Why the pattern runs on the backtracking matcher; empty when it runs on PCRE2.
