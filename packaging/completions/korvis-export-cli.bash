@@ -5,7 +5,7 @@ _korvis_export_cli()
     local cur prev words cword
     _init_completion -s || return
 
-    local commands='scan export bundle send rules explain samples demo-db backups demo-backup'
+    local commands='scan export bundle send rules explain samples demo-db backups demo-backup try'
     local command='' word
     for word in "${words[@]:1:cword-1}"; do
         if [[ " $commands " == *" $word "* ]]; then
@@ -37,7 +37,8 @@ _korvis_export_cli()
                 return
             fi
             ;;
-        --device | --sender | --text | --from | --to | --exclude | --listen | --rows | --seed)
+        --device | --sender | --text | --from | --to | --exclude | --listen | --rows | --seed \
+            | --bank | --pattern | --type)
             return
             ;;
     esac
@@ -56,8 +57,9 @@ _korvis_export_cli()
             demo-db) options+=' --out --rows --seed' ;;
             backups) options+=' --json' ;;
             demo-backup) options+=' --out' ;;
+            try) options+=' --bank --pattern --type --before --json' ;;
             '') options+=' --json --out --from --to --exclude --listen --sender --text --rows
-                --seed' ;;
+                --seed --bank --pattern --type --before' ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return

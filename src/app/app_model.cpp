@@ -31,7 +31,8 @@ void runInBackground(QObject *receiver, Work &&work, Done &&done)
 AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent)
     : QObject(parent)
     , m_documents(std::move(documents))
-    , m_config(ParsingConfig::fromJsonStrings(m_documents.banksJson, m_documents.patternsJson))
+    , m_config(ParsingConfig::fromJsonStrings(m_documents.banksJson, m_documents.patternsJson,
+                                             m_documents.userRules))
     , m_preferences(preferences)
     , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
 {
@@ -44,6 +45,11 @@ AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *p
     const qint64 lastExportMs = lastExport.toLongLong(&isNumber);
     if (lastExport.isValid() && isNumber)
         m_lastExportDate = QDateTime::fromMSecsSinceEpoch(lastExportMs);
+    if (!m_documents.userRulesProblem.isEmpty()) {
+        log(QStringLiteral("Your own rules couldn’t be used (%1); the shipped rules still work.")
+                .arg(m_documents.userRulesProblem),
+            LogLevel::warning);
+    }
 }
 
 QList<LogEntry> AppModel::logs() const
@@ -130,7 +136,7 @@ void AppModel::scanFinished(ScanResult result)
     runInBackground<ParseResult>(
         this,
         [request = ParseRequest{m_documents.banksJson, m_documents.patternsJson,
-                                std::move(result.records)},
+                                std::move(result.records), m_documents.userRules},
          indexed = m_searchIndexed]() mutable { return parseStage(std::move(request), indexed); },
         [this](const ParseResult &parsed) { parseFinished(parsed); });
 }

@@ -28,6 +28,14 @@ LoadedUserRules loadUserRules(const QString &path)
     }
 }
 
+ConfigDocuments withUserRules(ConfigDocuments documents, const QString &path)
+{
+    LoadedUserRules loaded = loadUserRules(path);
+    documents.userRules = std::move(loaded.rules);
+    documents.userRulesProblem = std::move(loaded.error);
+    return documents;
+}
+
 void saveUserRules(const QList<UserRule> &rules, const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();

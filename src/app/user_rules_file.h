@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parsing/config_documents.h"
 #include "parsing/user_rules.h"
 
 #include <QList>
@@ -18,6 +19,10 @@ struct LoadedUserRules
 
 // No document is no rules, not an error: the user has written none yet.
 LoadedUserRules loadUserRules(const QString &path = userRulesPath());
+
+// The documents with the user's rules of `path` beside them, or with the reason they could not
+// be read.
+ConfigDocuments withUserRules(ConfigDocuments documents, const QString &path = userRulesPath());
 
 // Replaces the document durably, making its folder when needed. Throws FileWriteError.
 void saveUserRules(const QList<UserRule> &rules, const QString &path = userRulesPath());

@@ -15,5 +15,6 @@ int explainCommand(const CliContext &context);
 int samplesCommand(const CliContext &context);
 int backupsCommand(const CliContext &context);
 int demoBackupCommand(const CliContext &context);
+int tryCommand(const CliContext &context);
 
 } // namespace korvis::cli

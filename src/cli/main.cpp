@@ -27,6 +27,7 @@ const std::map<QString, std::function<int(const CliContext &)>> &commands()
         {QStringLiteral("samples"), samplesCommand},
         {QStringLiteral("backups"), backupsCommand},
         {QStringLiteral("demo-backup"), demoBackupCommand},
+        {QStringLiteral("try"), tryCommand},
     };
     return table;
 }
@@ -47,6 +48,8 @@ void describe(QCommandLineParser &parser)
         "  explain ROWID                the verdict, rule, fields and captures of a message\n"
         "  explain --sender S --text T  the same for a message given on the command line\n"
         "  samples [FILE]               parse the sample messages and compare the verdicts\n"
+        "  try --bank ID --pattern P [--type T] [--before] [--json]  run a draft rule over\n"
+        "                               the database: what it would parse, with examples\n"
         "  demo-db --out PATH [--rows N] [--seed S]  write a sample Messages database\n"
         "  backups [PATH] [--json]      the phone backups under PATH (default: the standard\n"
         "                               backup folders): device, date, encrypted, complete\n"
@@ -98,6 +101,14 @@ void describe(QCommandLineParser &parser)
         {QStringLiteral("rows"), QStringLiteral("demo-db: number of message rows."),
          QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("demo-db: random seed."), QStringLiteral("S")},
+        {QStringLiteral("bank"), QStringLiteral("try: the draft rule's bank."),
+         QStringLiteral("ID")},
+        {QStringLiteral("pattern"), QStringLiteral("try: the draft rule's regular expression."),
+         QStringLiteral("P")},
+        {QStringLiteral("type"), QStringLiteral("try: the draft rule's type (default DEBIT)."),
+         QStringLiteral("T")},
+        {QStringLiteral("before"),
+         QStringLiteral("try: place the draft before its bank's rules, not after them.")},
     });
     QCommandLineOption standardBackups{QString::fromLatin1(standardBackupsOption)};
     standardBackups.setFlags(QCommandLineOption::HiddenFromHelp);

@@ -10,7 +10,12 @@ ModelSession::ModelSession(const CliContext &context)
     : m_context(context)
     , m_preferences(openPreferences())
 {
-    m_model = std::make_unique<AppModel>(context.configDocuments(), m_preferences.get());
+    ConfigDocuments documents = context.configDocuments();
+    if (!documents.userRulesProblem.isEmpty()) {
+        m_context.err << "Your own rules couldn’t be used (" << documents.userRulesProblem
+                      << "); the shipped rules still work.\n";
+    }
+    m_model = std::make_unique<AppModel>(std::move(documents), m_preferences.get());
     m_model->setSource(messageSource(context));
     // No command searches the ledger: its loads skip the index.
     m_model->setSearchIndexed(false);

@@ -1,11 +1,14 @@
+#include "app/load_workers.h"
 #include "cli/commands.h"
 #include "cli/database_source.h"
 #include "messages/message_scan.h"
-
-#include <QDateTime>
+#include "parsing/parse_worker.h"
+#include "parsing/rule_statistics.h"
 
 #include <algorithm>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace korvis::cli {
 
@@ -16,24 +19,31 @@ QString describe(const SmsPattern &rule)
     return rule.description.isEmpty() ? QStringLiteral("(no description)") : rule.description;
 }
 
-// How many of the database's messages each rule parsed.
-std::vector<qsizetype> matchesPerRule(const CliContext &context, const ParsingConfig &config)
+// How each rule did on the database's messages, parsed as a load parses them.
+std::vector<RuleStatistics> statisticsPerRule(const CliContext &context,
+                                              const ParsingConfig &config)
 {
     ProgressLine progress;
-    const QList<RawRecord> records =
+    QList<RawRecord> records =
         readMessages(messageSource(context), [&progress](qint64 rowsRead, qint64 candidates) {
             progress.update(rowsRead, candidates);
         });
     progress.finish();
-    std::vector<qsizetype> counts(config.patterns().size(), 0);
-    const Parser parser = config.parser();
-    for (const RawRecord &record : records) {
-        const ParseOutcome outcome = parser.scan(
-            record.text, QDateTime::fromMSecsSinceEpoch(record.receivedMs), record.sender);
-        if (outcome.ruleIndex >= 0)
-            ++counts[std::size_t(outcome.ruleIndex)];
-    }
-    return counts;
+    const ConfigDocuments documents = context.configDocuments();
+    ExhaustedRuleCounts gaveUp;
+    const QList<ScannedMessage> messages =
+        parseMessages({documents.banksJson, documents.patternsJson,
+                       messagesToParse(std::move(records)), documents.userRules},
+                      &gaveUp);
+    return ruleStatistics(config.patterns(), messages, gaveUp);
+}
+
+// The rule as a rule author finds it in the documents: its position, and whose it is.
+QString labelOf(const std::vector<CompiledPattern> &patterns, std::size_t index)
+{
+    const CompiledPattern &rule = patterns[index];
+    return u'#' + QString::number(index + 1) + u' ' + describe(rule.pattern)
+           + (rule.userRule ? QStringLiteral(" (mine)") : QString());
 }
 
 } // namespace
@@ -49,8 +59,7 @@ int rulesCommand(const CliContext &context)
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         const CompiledPattern &rule = patterns[index];
         if (rule.isBroken()) {
-            context.out << '#' << (index + 1) << ' ' << describe(rule.pattern) << " — "
-                        << rule.brokenReason << '\n';
+            context.out << labelOf(patterns, index) << " — " << rule.brokenReason << '\n';
         }
     }
     // A rule author should know which rules are matched by the slower, exact engine, and why.
@@ -62,18 +71,22 @@ int rulesCommand(const CliContext &context)
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         const CompiledPattern &rule = patterns[index];
         if (onExactMatcher(rule)) {
-            context.out << '#' << (index + 1) << ' ' << describe(rule.pattern) << " — "
+            context.out << labelOf(patterns, index) << " — "
                         << rule.compiled->exactMatcherReason() << '\n';
         }
     }
     if (!namesSource(context))
         return success;
 
-    const std::vector<qsizetype> counts = matchesPerRule(context, config);
+    const std::vector<RuleStatistics> statistics = statisticsPerRule(context, config);
     context.out << "Messages parsed by each rule:\n";
     for (std::size_t index = 0; index < patterns.size(); ++index) {
-        context.out << '#' << (index + 1) << ' ' << describe(patterns[index].pattern) << ": "
-                    << counts[index] << '\n';
+        const RuleStatistics &rule = statistics[index];
+        context.out << labelOf(patterns, index) << ": " << rule.parsed << " of " << rule.tried
+                    << " tried";
+        if (rule.gaveUp > 0)
+            context.out << ", gave up on " << rule.gaveUp;
+        context.out << '\n';
     }
     return success;
 }

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "parsing/user_rules.h"
+
+#include <QList>
 #include <QString>
 
 namespace korvis {
 
-// The two configuration texts, read but not yet built.
+// The two configuration texts, read but not yet built, and the user's own rules beside them.
 struct ConfigDocuments
 {
     QString banksJson;
     QString patternsJson;
+    QList<UserRule> userRules;
+    QString userRulesProblem; // why the user's rules document could not be used; empty if it could
 
     // The documents compiled into the program.
     static ConfigDocuments shipped();

@@ -25,7 +25,8 @@ class ThreadParser
 {
 public:
     explicit ThreadParser(const ParseRequest &request)
-        : m_config(ParsingConfig::fromJsonStrings(request.banksJson, request.patternsJson))
+        : m_config(ParsingConfig::fromJsonStrings(request.banksJson, request.patternsJson,
+                                                 request.userRules))
         , m_parser(m_config.parser())
     {}
 
@@ -132,6 +133,7 @@ public:
             m_parsers.clear();
             m_banksJson = request.banksJson;
             m_patternsJson = request.patternsJson;
+            m_userRules = request.userRules;
         }
         for (std::unique_ptr<ThreadParser> &parser : parsers) {
             if (!parser)
@@ -144,12 +146,14 @@ public:
 private:
     bool holdsDocumentsOf(const ParseRequest &request) const
     {
-        return m_banksJson == request.banksJson && m_patternsJson == request.patternsJson;
+        return m_banksJson == request.banksJson && m_patternsJson == request.patternsJson
+            && m_userRules == request.userRules;
     }
 
     std::mutex m_mutex;
     QString m_banksJson;
     QString m_patternsJson;
+    QList<UserRule> m_userRules;
     std::vector<std::unique_ptr<ThreadParser>> m_parsers;
 };
 

@@ -17,6 +17,7 @@ struct ParseRequest
     QString banksJson;
     QString patternsJson;
     QList<MessageToParse> records;
+    QList<UserRule> userRules;
 };
 
 // For each rule position, the number of messages whose search by that rule was abandoned at

@@ -6,6 +6,7 @@
 
 #include "app/app_model.h"
 #include "app/preferences.h"
+#include "app/user_rules_file.h"
 #include "interface/kit/appearance.h"
 #include "parsing/config_documents.h"
 #include "parsing/config_error.h"
@@ -44,8 +45,9 @@ int main(int argc, char *argv[])
     try {
         options = shell::parseWindowOptions(QApplication::arguments());
         model = std::make_unique<AppModel>(
-            options.configDirectory ? ConfigDocuments::fromDirectory(*options.configDirectory)
-                                    : ConfigDocuments::shipped(),
+            withUserRules(options.configDirectory
+                              ? ConfigDocuments::fromDirectory(*options.configDirectory)
+                              : ConfigDocuments::shipped()),
             preferences.get());
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));

@@ -1,0 +1,110 @@
+#include "cli/commands.h"
+#include "cli/model_session.h"
+#include "cli/verdict_text.h"
+#include "parsing/draft_preview.h"
+#include "parsing/sample_messages.h"
+#include "text/standard_trim.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+
+namespace korvis::cli {
+
+namespace {
+
+// Examples printed for each group without --json, which gives them all.
+constexpr std::size_t examplesShown = 10;
+
+DraftRule draftOf(const CliContext &context)
+{
+    bool isNumber = false;
+    const qint64 bankId = context.options.value(u"bank"_s).toLongLong(&isNumber);
+    if (!context.options.isSet(u"bank"_s) || !isNumber)
+        throw UsageError("try needs --bank ID, a bank's number in banks.json");
+    if (!context.options.isSet(u"pattern"_s))
+        throw UsageError("try needs --pattern P, the rule's regular expression");
+    DraftRule draft;
+    draft.rule.bankId = bankId;
+    draft.rule.regex = context.options.value(u"pattern"_s);
+    draft.rule.type =
+        context.options.isSet(u"type"_s) ? context.options.value(u"type"_s) : u"DEBIT"_s;
+    draft.rule.description = u"draft"_s;
+    draft.beforeBankRules = context.options.isSet(u"before"_s);
+    return draft;
+}
+
+struct Group
+{
+    const char *key;
+    const char *title;
+    const std::vector<qsizetype> *members;
+};
+
+} // namespace
+
+int tryCommand(const CliContext &context)
+{
+    if (!context.arguments.isEmpty())
+        throw UsageError("try takes no arguments");
+    const DraftRule draft = draftOf(context);
+    ModelSession session(context);
+    const BankCatalog &catalog = session.model().config().catalog();
+    const Bank *bank = catalog.bank(draft.rule.bankId);
+    if (!bank)
+        throw UsageError("--bank: no bank " + std::to_string(draft.rule.bankId) + " in banks.json");
+
+    QString closingLine;
+    QTextStream quiet(&closingLine);
+    if (const int status = session.load(quiet); status != success)
+        return status;
+    const QList<ScannedMessage> &messages = session.model().messages();
+    const DraftPreview preview = previewDraft(catalog, draft, messages);
+    if (!preview.error.isEmpty())
+        throw UsageError("--pattern: " + preview.error.toStdString());
+
+    const Parser parser = draftParser(catalog, draft.rule);
+    const Group groups[] = {
+        {"newlyParsed", "Would newly parse", &preview.newlyParsed},
+        {"takenOver", "Would take over from a later rule", &preview.takenOver},
+        {"leftToEarlier", "Would leave to an earlier rule", &preview.leftToEarlier},
+    };
+    const bool json = context.options.isSet(u"json"_s);
+    nlohmann::json report{{"bankId", bank->id}, {"tried", preview.tried},
+                          {"gaveUp", preview.gaveUp}};
+    if (!json) {
+        context.out << "Tried on " << preview.tried << " message(s) of " << bank->shortName
+                    << ".\n";
+    }
+    for (const Group &group : groups) {
+        nlohmann::json examples = nlohmann::json::array();
+        if (!json)
+            context.out << group.title << ": " << group.members->size() << '\n';
+        const std::size_t shown =
+            json ? group.members->size() : std::min(group.members->size(), examplesShown);
+        for (std::size_t index = 0; index < shown; ++index) {
+            const ScannedMessage &message = messages[(*group.members)[index]];
+            const ParseOutcome outcome =
+                parser.scan(message.body, message.receivedAt, message.sender);
+            const nlohmann::json verdict = verdictOf(outcome);
+            const QString marked = markedText(standardTrim(QStringView(message.body)),
+                                              parser.explain(message.body, message.sender));
+            if (json) {
+                examples.push_back({{"id", message.id().toStdString()},
+                                    {"verdict", verdict},
+                                    {"text", marked.toStdString()}});
+            } else {
+                context.out << "  #" << message.id() << ' ' << fieldsLine(verdict) << '\n'
+                            << "    " << marked << '\n';
+            }
+        }
+        report[group.key] = {{"count", group.members->size()}, {"messages", examples}};
+    }
+    if (json)
+        context.out << QString::fromStdString(report.dump()) << '\n';
+    else if (preview.gaveUp > 0)
+        context.out << "Gave up on " << preview.gaveUp << " message(s) that would take too long.\n";
+    return success;
+}
+
+} // namespace korvis::cli
