@@ -32,7 +32,7 @@ AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *p
     : QObject(parent)
     , m_documents(std::move(documents))
     , m_config(ParsingConfig::fromJsonStrings(m_documents.banksJson, m_documents.patternsJson,
-                                             m_documents.userRules))
+                                              m_documents.userRules))
     , m_preferences(preferences)
     , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
 {

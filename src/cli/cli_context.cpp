@@ -6,9 +6,9 @@ namespace korvis::cli {
 
 ConfigDocuments CliContext::configDocuments() const
 {
-    return withUserRules(options.isSet(QStringLiteral("config"))
-                             ? ConfigDocuments::fromDirectory(options.value(QStringLiteral("config")))
-                             : ConfigDocuments::shipped());
+    return withUserRules(options.isSet(QStringLiteral("config")) ? ConfigDocuments::fromDirectory(
+                             options.value(QStringLiteral("config")))
+                                                                 : ConfigDocuments::shipped());
 }
 
 ParsingConfig CliContext::parsingConfig() const

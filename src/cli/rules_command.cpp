@@ -71,8 +71,8 @@ int rulesCommand(const CliContext &context)
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         const CompiledPattern &rule = patterns[index];
         if (onExactMatcher(rule)) {
-            context.out << labelOf(patterns, index) << " — "
-                        << rule.compiled->exactMatcherReason() << '\n';
+            context.out << labelOf(patterns, index) << " — " << rule.compiled->exactMatcherReason()
+                        << '\n';
         }
     }
     if (!namesSource(context))

@@ -70,8 +70,8 @@ int tryCommand(const CliContext &context)
         {"leftToEarlier", "Would leave to an earlier rule", &preview.leftToEarlier},
     };
     const bool json = context.options.isSet(u"json"_s);
-    nlohmann::json report{{"bankId", bank->id}, {"tried", preview.tried},
-                          {"gaveUp", preview.gaveUp}};
+    nlohmann::json report{
+        {"bankId", bank->id}, {"tried", preview.tried}, {"gaveUp", preview.gaveUp}};
     if (!json) {
         context.out << "Tried on " << preview.tried << " message(s) of " << bank->shortName
                     << ".\n";

@@ -26,7 +26,7 @@ class ThreadParser
 public:
     explicit ThreadParser(const ParseRequest &request)
         : m_config(ParsingConfig::fromJsonStrings(request.banksJson, request.patternsJson,
-                                                 request.userRules))
+                                                  request.userRules))
         , m_parser(m_config.parser())
     {}
 
@@ -147,7 +147,7 @@ private:
     bool holdsDocumentsOf(const ParseRequest &request) const
     {
         return m_banksJson == request.banksJson && m_patternsJson == request.patternsJson
-            && m_userRules == request.userRules;
+               && m_userRules == request.userRules;
     }
 
     std::mutex m_mutex;
