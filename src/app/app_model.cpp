@@ -48,7 +48,7 @@ AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *p
     if (!m_documents.userRulesProblem.isEmpty()) {
         log(QStringLiteral("Your own rules couldn’t be used (%1); the shipped rules still work.")
                 .arg(m_documents.userRulesProblem),
-            LogLevel::warning);
+            LogLevel::warn);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/message_to_parse.h"
+#include "parsing/user_rules.h"
 #include "parsing/scanned_message.h"
 
 #include <QList>
