@@ -73,7 +73,7 @@ screenshots: build
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tools/screenshots/korvis-screenshots "$(SCREENSHOTS_DIR)"
 	@mkdir -p "$(SCREENSHOTS_DIR)" && SCREENSHOTS_DIR="$(abspath $(SCREENSHOTS_DIR))" \
 		QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin $(BUILD_DIR)/tests/korvis_interface_tests \
-		--gtest_filter='SheetsOnTheDemoDatabase.*:SendSheetTest.CodeStaysBlackOnWhiteInBothPalettes' \
+		--gtest_filter='SheetsOnTheDemoDatabase.*:SendSheetTest.CodeStaysBlackOnWhiteInBothPalettes:*Screenshots.*' \
 		--gtest_brief=1
 
 # make config CONFIG_DIR=path/to/the/phone/app/configuration

@@ -86,7 +86,9 @@ int tryCommand(const CliContext &context)
             const ScannedMessage &message = messages[(*group.members)[index]];
             const ParseOutcome outcome =
                 parser.scan(message.body, message.receivedAt, message.sender);
-            const nlohmann::json verdict = verdictOf(outcome);
+            nlohmann::json verdict = verdictOf(outcome);
+            // Its position among a parser of the draft alone would mislead.
+            verdict.erase("rule");
             const QString marked = markedText(standardTrim(QStringView(message.body)),
                                               parser.explain(message.body, message.sender));
             if (json) {

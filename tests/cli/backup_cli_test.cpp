@@ -36,6 +36,7 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_CONFIG_HOME"_s, m_configuration.path());
+        environment.insert(u"XDG_DATA_HOME"_s, m_configuration.path());
         environment.insert(u"TMPDIR"_s, m_temporary.path());
         return environment;
     }

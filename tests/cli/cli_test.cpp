@@ -35,6 +35,7 @@ CliRun run(const QStringList &arguments)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, configurationHome().path());
+    environment.insert(u"XDG_DATA_HOME"_s, configurationHome().path());
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KORVIS_CLI_PATH), arguments);
     process.waitForFinished(120'000);
@@ -90,6 +91,7 @@ TEST(CommandLine, SignalsLeaveNothingInTheTemporaryFolder)
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_CONFIG_HOME"_s, configurationHome().path());
+        environment.insert(u"XDG_DATA_HOME"_s, configurationHome().path());
         environment.insert(u"TMPDIR"_s, temporary.path());
         process.setProcessEnvironment(environment);
         // Writes the sample database, then waits for a password on standard input.

@@ -58,6 +58,7 @@ TEST(StoredText, ALeadingByteOrderMarkReachesTheFilesAndTheBundle)
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, folder.filePath(u"configuration"_s));
+    environment.insert(u"XDG_DATA_HOME"_s, folder.filePath(u"configuration"_s));
 
     const QString exportFolder = folder.filePath(u"export"_s);
     const CliRun exported =

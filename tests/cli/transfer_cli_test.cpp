@@ -20,6 +20,7 @@ QProcessEnvironment isolatedEnvironment(const QTemporaryDir &configuration)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, configuration.path());
+    environment.insert(u"XDG_DATA_HOME"_s, configuration.path());
     return environment;
 }
 

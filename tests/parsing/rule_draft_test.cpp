@@ -177,8 +177,9 @@ TEST(RuleDraft, PatternsParseTheirMessageAndItsSiblings)
     for (const DraftCase &test : cases) {
         SCOPED_TRACE(test.name);
         const QString pattern = draftPattern(test.message, spansOf(test.message, test.marked));
-        if (!test.pattern.isEmpty())
+        if (!test.pattern.isEmpty()) {
             EXPECT_EQ(pattern.toStdString(), test.pattern.toStdString());
+        }
         const Parser parser = parserFor(pattern, test.type);
         ASSERT_FALSE(parser.patterns().front().isBroken())
             << parser.patterns().front().brokenReason.toStdString();
@@ -199,8 +200,9 @@ TEST(RuleDraft, PatternsParseTheirMessageAndItsSiblings)
         for (const auto &[field, value] : ownFields) {
             if (field != DraftField::Amount && field != DraftField::ServiceCharge
                 && field != DraftField::Vat && field != DraftField::Type
-                && field != DraftField::Balance)
+                && field != DraftField::Balance) {
                 EXPECT_EQ(ownExpected[field], value) << labelOf(field).toStdString();
+            }
         }
     }
 }
