@@ -1,6 +1,8 @@
 #include "app/app_model.h"
 
 #include "app/filters.h"
+#include "app/user_rules_file.h"
+#include "export/durable_file.h"
 #include "export/import_writer.h"
 #include "messages/message_store.h"
 
@@ -50,6 +52,48 @@ AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *p
                 .arg(m_documents.userRulesProblem),
             LogLevel::warn);
     }
+}
+
+std::vector<RuleStatistics> AppModel::ruleStatistics() const
+{
+    if (m_verdictsOutdated)
+        return std::vector<RuleStatistics>(m_config.patterns().size());
+    return korvis::ruleStatistics(m_config.patterns(), m_messages, m_exhaustedRules);
+}
+
+bool AppModel::setUserRules(const QList<UserRule> &rules)
+{
+    if (isBusy(m_activity)) {
+        log(QStringLiteral("Your rules weren’t changed: wait for the running work to finish."),
+            LogLevel::warn);
+        return false;
+    }
+    ConfigDocuments documents = m_documents;
+    documents.userRules = rules;
+    documents.userRulesProblem.clear();
+    try {
+        ParsingConfig config = ParsingConfig::fromJsonStrings(
+            documents.banksJson, documents.patternsJson, documents.userRules);
+        if (!documents.userRulesPath.isEmpty()) {
+            if (!m_documents.userRulesProblem.isEmpty()) {
+                log(QStringLiteral("Your unreadable rules document was kept as %1.")
+                        .arg(setAsideUserRules(documents.userRulesPath)));
+            }
+            saveUserRules(rules, documents.userRulesPath);
+        }
+        m_config = std::move(config);
+    } catch (const std::exception &error) {
+        log(QStringLiteral("Your rules couldn’t be saved: %1").arg(QString::fromUtf8(error.what())),
+            LogLevel::error);
+        return false;
+    }
+    m_documents = std::move(documents);
+    // The verdicts on screen name rules by position, which the new list may have shifted.
+    m_verdictsOutdated = !m_messages.isEmpty();
+    emit configChanged();
+    if (!m_messages.isEmpty())
+        load();
+    return true;
 }
 
 QList<LogEntry> AppModel::logs() const
@@ -153,6 +197,8 @@ void AppModel::parseFinished(const ParseResult &result)
     }
     m_messages = result.messages;
     m_searchIndex = result.searchIndex;
+    m_exhaustedRules = result.exhaustedRules;
+    m_verdictsOutdated = false;
     emit messagesChanged();
     setActivity(ReadyActivity{});
     logExhaustedRules(result.exhaustedRules);

@@ -10,6 +10,7 @@
 #include "messages/message_source.h"
 #include "parsing/config.h"
 #include "parsing/config_documents.h"
+#include "parsing/rule_statistics.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,6 +37,15 @@ public:
     AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent = nullptr);
 
     const ParsingConfig &config() const { return m_config; }
+    // What the configuration was built from, the user's own rules among them.
+    const ConfigDocuments &documents() const { return m_documents; }
+    // How each rule of config() did in the current load, in its order.
+    std::vector<RuleStatistics> ruleStatistics() const;
+    // Replaces the user's own rules: keeps them in their document when the documents name one,
+    // rebuilds the configuration and loads again when messages were loaded, so that every
+    // verdict follows the new rules. Returns false, with the reason logged, when a load or an
+    // export is running or the document cannot be written; nothing changes then.
+    bool setUserRules(const QList<UserRule> &rules);
     // Where loads read: the user's chat.db unless told otherwise.
     const MessageSource &source() const { return m_source; }
     void setSource(MessageSource source);
@@ -81,6 +91,8 @@ signals:
     // The export folder or the last export date changed.
     void preferencesChanged();
     void sourceChanged();
+    // config() and documents() were rebuilt with other user rules.
+    void configChanged();
     void loadFinished(const korvis::OperationSummary &summary);
     void exportFinished(const korvis::OperationSummary &summary);
 
@@ -99,6 +111,9 @@ private:
     MessageSource m_source;
     QList<ScannedMessage> m_messages;
     SearchIndex m_searchIndex;
+    ExhaustedRuleCounts m_exhaustedRules; // of the load that made m_messages
+    // The rules changed since m_messages were parsed: their rule positions mean other rules.
+    bool m_verdictsOutdated = false;
     bool m_searchIndexed = true;
     Activity m_activity = IdleActivity{};
     std::deque<LogEntry> m_log; // newest first

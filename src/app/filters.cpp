@@ -128,9 +128,16 @@ Lens Lens::bank(qint64 bankId)
     return Lens(Kind::bank, MatchStatus::matched, QString(), bankId);
 }
 
+Lens Lens::rule(int ruleIndex, QString label)
+{
+    Lens lens(Kind::rule, MatchStatus::matched, std::move(label), 0);
+    lens.m_ruleIndex = ruleIndex;
+    return lens;
+}
+
 bool Lens::admits(const ScannedMessage &message) const
 {
-    return admits(message.status, message.bankId);
+    return admits(message.status, message.bankId, message.ruleIndex);
 }
 
 bool operator==(const Lens &left, const Lens &right) noexcept
@@ -142,6 +149,8 @@ bool operator==(const Lens &left, const Lens &right) noexcept
         return true;
     case Lens::Kind::status:
         return left.m_status == right.m_status;
+    case Lens::Kind::rule:
+        return left.m_ruleIndex == right.m_ruleIndex;
     case Lens::Kind::bank:
         break;
     }
@@ -155,6 +164,8 @@ size_t qHash(const Lens &lens, size_t seed) noexcept
         return qHash(QStringView(u"all"), seed);
     case Lens::Kind::status:
         return qHashMulti(seed, QStringView(u"status"), int(lens.status()));
+    case Lens::Kind::rule:
+        return qHashMulti(seed, QStringView(u"rule"), lens.ruleIndex());
     case Lens::Kind::bank:
         break;
     }

@@ -78,12 +78,12 @@ struct ExportFilter
     bool includes(const ScannedMessage &message) const;
 };
 
-// The sidebar's narrowing: all messages, one match status, or one bank. Only the ledger is
-// narrowed by it; the export scope is not.
+// The sidebar's narrowing: all messages, one match status, one bank, or the messages one rule
+// parsed (chosen in the rules sheet). Only the ledger is narrowed by it; the export scope is not.
 class Lens
 {
 public:
-    enum class Kind { all, status, bank };
+    enum class Kind { all, status, bank, rule };
 
     // The all-messages lens.
     Lens() = default;
@@ -98,33 +98,39 @@ public:
     // A status lens with a title of the caller's choosing; equal to the constant of its status.
     static Lens statusLens(MatchStatus status, QString label);
     static Lens bank(qint64 bankId);
+    // The messages parsed by the rule at `ruleIndex` of the configuration, titled `label`.
+    static Lens rule(int ruleIndex, QString label);
 
     Kind kind() const { return m_kind; }
     bool isBank() const { return m_kind == Kind::bank; }
     // Meaningful for status lenses only.
     MatchStatus status() const { return m_status; }
-    // The toolbar title of a status lens; empty for the other kinds.
+    // The toolbar title of a status or rule lens; empty for the other kinds.
     const QString &label() const { return m_label; }
     // Meaningful for bank lenses only.
     qint64 bankId() const { return m_bankId; }
+    // Meaningful for rule lenses only.
+    int ruleIndex() const { return m_ruleIndex; }
 
     bool admits(const ScannedMessage &message) const;
-    // The same for a message of that status and bank; inline, as the ledger asks it of every
-    // message at every keystroke.
-    bool admits(MatchStatus status, std::optional<qint64> bankId) const
+    // The same for a message of that status, bank and rule (-1: unknown, which a rule lens
+    // never admits); inline, as the ledger asks it of every message at every keystroke.
+    bool admits(MatchStatus status, std::optional<qint64> bankId, int ruleIndex = -1) const
     {
         switch (m_kind) {
         case Kind::all:
             return true;
         case Kind::status:
             return status == m_status;
+        case Kind::rule:
+            return status == MatchStatus::matched && ruleIndex == m_ruleIndex;
         case Kind::bank:
             break;
         }
         return bankId && *bankId == m_bankId;
     }
 
-    // Same kind, and the same status or the same bank id; a status lens's label is not compared.
+    // Same kind, and the same status, bank id or rule; a lens's label is not compared.
     friend bool operator==(const Lens &left, const Lens &right) noexcept;
 
 private:
@@ -134,6 +140,7 @@ private:
     MatchStatus m_status = MatchStatus::matched;
     QString m_label;
     qint64 m_bankId = 0;
+    int m_ruleIndex = -1;
 };
 
 // Consistent with operator==: the label takes no part, and a bank lens hashes "bank" with its id.

@@ -57,7 +57,10 @@ LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const Searc
         scope.unmatchedCount += facts.status == MatchStatus::unmatched ? 1 : 0;
         const std::optional<qint64> bankId =
             facts.hasBank ? std::optional<qint64>(facts.bankId) : std::nullopt;
-        if (!state.lens.admits(facts.status, bankId))
+        // Only a rule lens reads the message's rule, which the index does not keep.
+        const int ruleIndex =
+            state.lens.kind() == Lens::Kind::rule ? messages.at(row).ruleIndex : -1;
+        if (!state.lens.admits(facts.status, bankId, ruleIndex))
             continue;
         if (state.narrowBankId && bankId != state.narrowBankId)
             continue;

@@ -5,6 +5,7 @@
 #include "parsing/config_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -33,7 +34,17 @@ ConfigDocuments withUserRules(ConfigDocuments documents, const QString &path)
     LoadedUserRules loaded = loadUserRules(path);
     documents.userRules = std::move(loaded.rules);
     documents.userRulesProblem = std::move(loaded.error);
+    documents.userRulesPath = path;
     return documents;
+}
+
+QString setAsideUserRules(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".broken");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        throw FileWriteError("Couldn't move " + path.toStdString() + " aside");
+    return aside;
 }
 
 void saveUserRules(const QList<UserRule> &rules, const QString &path)

@@ -24,6 +24,11 @@ LoadedUserRules loadUserRules(const QString &path = userRulesPath());
 // be read.
 ConfigDocuments withUserRules(ConfigDocuments documents, const QString &path = userRulesPath());
 
+// Moves a document that could not be read out of the way, to `path` + ".broken" (replacing an
+// older one), so that saving new rules never destroys what the user wrote. Returns the new
+// name. Throws FileWriteError.
+QString setAsideUserRules(const QString &path);
+
 // Replaces the document durably, making its folder when needed. Throws FileWriteError.
 void saveUserRules(const QList<UserRule> &rules, const QString &path = userRulesPath());
 

@@ -14,6 +14,7 @@ struct ConfigDocuments
     QString patternsJson;
     QList<UserRule> userRules;
     QString userRulesProblem; // why the user's rules document could not be used; empty if it could
+    QString userRulesPath;    // where the user's rules are kept; empty: changes are not kept
 
     // The documents compiled into the program.
     static ConfigDocuments shipped();

@@ -598,16 +598,18 @@ TEST(MessageSearch, AgreesWithQStringLowerCasingForEveryCharacter)
 
 TEST(Lens, AdmitsByKind)
 {
-    const auto message = [](MatchStatus status, std::optional<qint64> bankId) {
+    const auto message = [](MatchStatus status, std::optional<qint64> bankId, int ruleIndex) {
         ScannedMessage scanned;
         scanned.status = status;
         scanned.bankId = bankId;
+        scanned.ruleIndex = ruleIndex;
         return scanned;
     };
-    const ScannedMessage parsedAt3 = message(MatchStatus::matched, 3);
-    const ScannedMessage unmatchedAt3 = message(MatchStatus::unmatched, 3);
-    const ScannedMessage parsedAt4 = message(MatchStatus::matched, 4);
-    const ScannedMessage nonBank = message(MatchStatus::unknownBank, std::nullopt);
+    // By rule 0, no rule, rule 1, no rule.
+    const ScannedMessage parsedAt3 = message(MatchStatus::matched, 3, 0);
+    const ScannedMessage unmatchedAt3 = message(MatchStatus::unmatched, 3, -1);
+    const ScannedMessage parsedAt4 = message(MatchStatus::matched, 4, 1);
+    const ScannedMessage nonBank = message(MatchStatus::unknownBank, std::nullopt, -1);
 
     struct Case
     {
@@ -622,6 +624,9 @@ TEST(Lens, AdmitsByKind)
         {"non-bank", Lens::nonBank(), {false, false, false, true}},
         {"bank 3", Lens::bank(3), {true, true, false, false}},
         {"bank 0", Lens::bank(0), {false, false, false, false}},
+        {"rule 0", Lens::rule(0, u"#1"_s), {true, false, false, false}},
+        {"rule 1", Lens::rule(1, u"#2"_s), {false, false, true, false}},
+        {"rule -1", Lens::rule(-1, u"none"_s), {false, false, false, false}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);

@@ -14,9 +14,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 ScannedMessage message(qint64 rowId, MatchStatus status, std::optional<qint64> bankId,
-                       const QString &body, const QString &sender = u"CBE"_s)
+                       const QString &body, const QString &sender = u"CBE"_s, int ruleIndex = -1)
 {
     ScannedMessage result;
+    result.ruleIndex = ruleIndex;
     result.rowId = rowId;
     result.status = status;
     result.bankId = bankId;
@@ -26,16 +27,17 @@ ScannedMessage message(qint64 rowId, MatchStatus status, std::optional<qint64> b
     return result;
 }
 
-// Newest first, as a load leaves them: two banks, every status, and two senders.
+// Newest first, as a load leaves them: two banks, every status, two senders, and the rules that
+// parsed the parsed ones.
 const QList<ScannedMessage> &messages()
 {
     static const QList<ScannedMessage> list{
-        message(6, MatchStatus::matched, 1, u"debited coffee"_s),
+        message(6, MatchStatus::matched, 1, u"debited coffee"_s, u"CBE"_s, 0),
         message(5, MatchStatus::unmatched, 1, u"promo coffee"_s),
-        message(4, MatchStatus::matched, 2, u"credited salary"_s, u"Awash"_s),
+        message(4, MatchStatus::matched, 2, u"credited salary"_s, u"Awash"_s, 2),
         message(3, MatchStatus::unknownBank, std::nullopt, u"hello coffee"_s, u"Shop"_s),
         message(2, MatchStatus::unmatched, 2, u"notice"_s, u"Awash"_s),
-        message(1, MatchStatus::matched, 1, u"debited rent"_s),
+        message(1, MatchStatus::matched, 1, u"debited rent"_s, u"CBE"_s, 0),
     };
     return list;
 }
@@ -67,6 +69,9 @@ TEST(LedgerScope, NarrowsByFilterLensBankAndSearchInListOrder)
         {"every term must match", {.query = u"coffee debited"_s}, {0}},
         {"excluded sender", {.filter = ExportFilter{.excluded = {u"CBE"_s}}}, {2, 3, 4}},
         {"search within the lens", {.lens = Lens::bank(1), .query = u"debited"_s}, {0, 5}},
+        {"rule lens", {.lens = Lens::rule(0, u"#1"_s)}, {0, 5}},
+        {"rule lens and search", {.lens = Lens::rule(0, u"#1"_s), .query = u"rent"_s}, {5}},
+        {"rule that parsed nothing", {.lens = Lens::rule(1, u"#2"_s)}, {}},
     };
     for (const Case &entry : cases)
         EXPECT_EQ(derive(entry.state).visibleRows, entry.visible) << entry.name;
