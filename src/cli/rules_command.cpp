@@ -43,7 +43,7 @@ QString labelOf(const std::vector<CompiledPattern> &patterns, std::size_t index)
 {
     const CompiledPattern &rule = patterns[index];
     return u'#' + QString::number(index + 1) + u' ' + describe(rule.pattern)
-           + (rule.userRule ? QStringLiteral(" (mine)") : QString());
+           + (rule.isUserRule() ? QStringLiteral(" (mine)") : QString());
 }
 
 } // namespace

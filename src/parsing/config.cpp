@@ -17,9 +17,10 @@ ParsingConfig ParsingConfig::fromJsonStrings(const QString &banksJson, const QSt
     auto patterns = std::make_shared<std::vector<CompiledPattern>>();
     patterns->reserve(rules.size() + std::size_t(userRules.size()));
     const auto addUserRules = [&](bool before) {
-        for (const UserRule &rule : userRules) {
+        for (qsizetype index = 0; index < userRules.size(); ++index) {
+            const UserRule &rule = userRules[index];
             if (rule.enabled && rule.beforeBankRules == before)
-                patterns->emplace_back(rule.rule).userRule = true;
+                patterns->emplace_back(rule.rule).userRuleIndex = index;
         }
     };
     // A bank's rules are tried in list order.

@@ -41,7 +41,9 @@ struct CompiledPattern
     std::optional<EcmaRegex> compiled; // absent when the source does not compile
     QString brokenReason;              // one line, set exactly when the rule is broken
     QStringList groups;
-    bool userRule = false; // from the user's own rules document
+    // Its position in the user's own rules document; -1 for a rule of sms_patterns.json.
+    qsizetype userRuleIndex = -1;
+    bool isUserRule() const { return userRuleIndex >= 0; }
 };
 
 } // namespace korvis

@@ -3,7 +3,6 @@
 
 #include "app_model_fixture.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace korvis;
@@ -67,7 +66,7 @@ TEST_F(UserRulesInTheModel, ChangedRulesAreKeptAndTheLoadFollowsThem)
     EXPECT_EQ(loadUserRules(document).rules, QList<UserRule>{gotRule()});
     ASSERT_EQ(appModel->ruleStatistics().size(), 2u);
     EXPECT_EQ(appModel->ruleStatistics()[1].parsed, 1);
-    EXPECT_TRUE(appModel->config().patterns()[1].userRule);
+    EXPECT_EQ(appModel->config().patterns()[1].userRuleIndex, 0);
 
     UserRule disabled = gotRule();
     disabled.enabled = false;

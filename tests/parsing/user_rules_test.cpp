@@ -76,12 +76,13 @@ TEST(UserRules, JoinTheRuleListInPlace)
         userRule(1, u"(?<amount>\\d+) off"_s, false, true),
     };
     const ParsingConfig config = ParsingConfig::fromJsonStrings(banks, shipped, mine);
-    std::vector<std::pair<QString, bool>> list;
+    // Each user rule knows its place in the user's document, for editing it from the list.
+    std::vector<std::pair<QString, qsizetype>> list;
     for (const CompiledPattern &pattern : config.patterns())
-        list.emplace_back(pattern.pattern.regex, pattern.userRule);
-    EXPECT_EQ(list, (std::vector<std::pair<QString, bool>>{{u"(?<amount>\\d+) before"_s, true},
-                                                           {u"paid (?<amount>\\d+)"_s, false},
-                                                           {u"(?<amount>\\d+) after"_s, true}}));
+        list.emplace_back(pattern.pattern.regex, pattern.userRuleIndex);
+    EXPECT_EQ(list, (std::vector<std::pair<QString, qsizetype>>{{u"(?<amount>\\d+) before"_s, 1},
+                                                                {u"paid (?<amount>\\d+)"_s, -1},
+                                                                {u"(?<amount>\\d+) after"_s, 0}}));
 
     // Both the user's rule before and the shipped one match; the user's wins.
     const ParseOutcome outcome = config.parser().scan(u"paid 12 before"_s, std::nullopt, u"CBE"_s);

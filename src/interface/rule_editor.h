@@ -1,0 +1,90 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+
+#include "app/draft_preview_runner.h"
+#include "interface/kit/sheet_dialog.h"
+#include "parsing/rule_draft.h"
+#include "parsing/user_rules.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace korvis {
+class AppModel;
+}
+
+namespace korvis::ui {
+
+class BarButton;
+class DraftPreviewPane;
+class MessageTextView;
+
+// The rule editor: a message to mark fields in, the pattern written from the marks and editable
+// as text, where the rule goes, and a live preview of what it would change in the current load.
+// It keeps the rule among the user's own rules, or copies it as a sms_patterns.json element.
+class RuleEditor : public SheetDialog
+{
+    Q_OBJECT
+
+public:
+    // A new rule for `bankId`, drafted from `messageText` (which may be empty).
+    RuleEditor(AppModel &model, const QString &messageText, qint64 bankId,
+               QWidget *parent = nullptr);
+    // The user's rule at `userRuleIndex` of the model's documents, to change.
+    RuleEditor(AppModel &model, qsizetype userRuleIndex, QWidget *parent = nullptr);
+
+    // Marks the selected text of the message as `field` and writes the pattern anew.
+    void markSelection(DraftField field);
+    void clearMarks();
+    // The rule as the editor holds it now.
+    DraftRule draft() const;
+    // The rule as a sms_patterns.json element, as "Copy as JSON" puts it on the clipboard.
+    QString ruleJson() const;
+    // Adds the rule to the user's rules (or replaces the one being edited); closes the editor
+    // when the model took it.
+    bool keep();
+
+    MessageTextView *messageText() const { return m_message; }
+    QPlainTextEdit *patternEdit() const { return m_pattern; }
+    QLabel *errorLabel() const { return m_error; }
+    DraftPreviewPane *preview() const { return m_preview; }
+    QComboBox *placementBox() const { return m_placement; }
+    QComboBox *bankBox() const { return m_bank; }
+    QComboBox *typeBox() const { return m_type; }
+    QLineEdit *descriptionEdit() const { return m_description; }
+    BarButton *keepButton() const { return m_keep; }
+
+private:
+    RuleEditor(AppModel &model, QWidget *content, const QString &title,
+               std::optional<qsizetype> editing, QWidget *parent);
+    QWidget *buildMessageGroup();
+    QWidget *buildRuleGroup();
+    void fill(const SmsPattern &rule, bool beforeBankRules);
+    void showMarks();
+    void requestPreview();
+    void previewReady(const DraftPreview &preview);
+    void restyle();
+
+    AppModel &m_model;
+    QWidget *m_content;
+    std::optional<qsizetype> m_editing; // the user rule being changed
+    QString m_text;                     // the message the marks are made in
+    QList<DraftSpan> m_spans;
+    MessageTextView *m_message = nullptr;
+    QComboBox *m_bank = nullptr;
+    QComboBox *m_type = nullptr;
+    QComboBox *m_placement = nullptr;
+    QLineEdit *m_description = nullptr;
+    QPlainTextEdit *m_pattern = nullptr;
+    QLabel *m_error = nullptr;
+    DraftPreviewPane *m_preview = nullptr;
+    BarButton *m_keep = nullptr;
+    DraftPreviewRunner m_runner;
+};
+
+} // namespace korvis::ui

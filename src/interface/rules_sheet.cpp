@@ -1,0 +1,294 @@
+#include "interface/rules_sheet.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+
+#include "app/app_model.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/bank_accent.h"
+#include "interface/kit/bank_tag.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/bare_layout.h"
+#include "interface/kit/format.h"
+#include "interface/kit/surface.h"
+#include "interface/kit/text_styles.h"
+#include "interface/rule_editor.h"
+#include "parsing/rule_statistics.h"
+
+namespace korvis::ui {
+
+namespace {
+
+constexpr int sheetWidth = 760;
+constexpr int sheetHeight = 560;
+
+QString describe(const SmsPattern &rule)
+{
+    return rule.description.isEmpty() ? QStringLiteral("(no description)") : rule.description;
+}
+
+QString stateOf(const CompiledPattern &rule)
+{
+    if (rule.isBroken())
+        return QStringLiteral("Broken — ") + rule.brokenReason;
+    const QString reason = rule.compiled->exactMatcherReason();
+    return reason.isEmpty() ? QStringLiteral("Compiled")
+                            : QStringLiteral("JavaScript-exact matcher — ") + reason;
+}
+
+QString figuresOf(const RuleStatistics &statistics)
+{
+    QString figures = QStringLiteral("%1 parsed of %2 tried")
+                          .arg(Format::count(statistics.parsed), Format::count(statistics.tried));
+    if (statistics.gaveUp > 0)
+        figures += QStringLiteral(" · gave up on %1").arg(Format::count(statistics.gaveUp));
+    return figures;
+}
+
+QLabel *caption(const QString &text)
+{
+    return styledLabel(text.toUpper(), labelStyle(ledger()));
+}
+
+} // namespace
+
+RuleRow::RuleRow(const Content &content, QWidget *parent)
+    : QWidget(parent)
+    , m_content(content)
+{
+    const LedgerPalette &palette = ledger();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(10);
+    row->addWidget(styledLabel(content.place, monoStyle(palette.inkFaint, 11)), 0, Qt::AlignTop);
+    row->addWidget(new BankTag(content.bank, content.accent), 0, Qt::AlignTop);
+    auto *text = bare(new QVBoxLayout);
+    text->setSpacing(2);
+    QLabel *title = styledLabel(content.title, {uiFont(12.5, 500), palette.ink});
+    title->setEnabled(content.enabled);
+    text->addWidget(title);
+    QLabel *state =
+        styledLabel(content.state, {uiFont(11), content.broken ? palette.negative : palette.inkMuted});
+    state->setWordWrap(true);
+    text->addWidget(state);
+    row->addLayout(text, 1);
+    row->addWidget(styledLabel(content.figures, monoStyle(palette.inkMuted, 11)), 0, Qt::AlignTop);
+    if (content.mine) {
+        const auto add = [this, row](const QString &label, void (RuleRow::*signal)()) {
+            auto *button = new BarButton(label);
+            connect(button, &BarButton::clicked, this, signal);
+            row->addWidget(button, 0, Qt::AlignTop);
+        };
+        add(QStringLiteral("Edit…"), &RuleRow::editRequested);
+        add(content.enabled ? QStringLiteral("Turn off") : QStringLiteral("Turn on"),
+            &RuleRow::enabledToggled);
+        add(QStringLiteral("Remove"), &RuleRow::removeRequested);
+    }
+    setCursor(content.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void RuleRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_content.enabled)
+        emit chosen();
+    QWidget::mousePressEvent(event);
+}
+
+RulesSheet::RulesSheet(AppModel &model, QWidget *parent)
+    : RulesSheet(model, new QWidget, parent)
+{}
+
+RulesSheet::RulesSheet(AppModel &model, QWidget *content, QWidget *parent)
+    : SheetDialog(QStringLiteral("Rules"), content, sheetWidth, sheetHeight, parent)
+    , m_model(model)
+    , m_content(content)
+    , m_summary(styledLabel(QString(), {}))
+    , m_column(nullptr)
+{
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    auto *top = bare(new QHBoxLayout);
+    top->addWidget(m_summary, 1);
+    auto *draft = new BarButton(QStringLiteral("Draft a rule…"));
+    connect(draft, &BarButton::clicked, this, [this] {
+        const auto &banks = m_model.config().catalog().banks();
+        auto *editor =
+            new RuleEditor(m_model, QString(), banks.empty() ? 0 : banks.front().id, this);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->open();
+    });
+    top->addWidget(draft);
+    column->addLayout(top);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_rows = new Surface(ledger().canvas);
+    m_column = bare(new QVBoxLayout(m_rows));
+    scroll->setWidget(m_rows);
+    column->addWidget(scroll, 1);
+
+    connect(&model, &AppModel::messagesChanged, this, &RulesSheet::rebuild);
+    connect(&model, &AppModel::configChanged, this, &RulesSheet::rebuild);
+    connect(&Appearance::instance(), &Appearance::changed, this, &RulesSheet::rebuild);
+    rebuild();
+}
+
+QStringList RulesSheet::unmatchedLines() const
+{
+    return m_unmatchedLines;
+}
+
+QString RulesSheet::summary() const
+{
+    return m_summary->text();
+}
+
+void RulesSheet::rebuild()
+{
+    const LedgerPalette &palette = ledger();
+    fillBackground(m_content, palette.canvas);
+    static_cast<Surface *>(m_rows)->setFill(palette.canvas);
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_ruleRows.clear();
+    m_unmatchedLines.clear();
+
+    const ParsingConfig &config = m_model.config();
+    const auto &patterns = config.patterns();
+    const auto mine = std::count_if(patterns.begin(), patterns.end(),
+                                    [](const CompiledPattern &rule) { return rule.isUserRule(); });
+    QString summary = QStringLiteral("%1 rules for %2 banks · %3 broken · %4 mine")
+                          .arg(patterns.size())
+                          .arg(config.catalog().banks().size())
+                          .arg(config.brokenPatterns().size())
+                          .arg(mine);
+    if (!m_model.documents().userRulesProblem.isEmpty()) {
+        summary += QStringLiteral("\nYour own rules couldn’t be used (%1); the shipped rules "
+                                  "still work.")
+                       .arg(m_model.documents().userRulesProblem);
+    }
+    m_summary->setText(summary);
+    m_summary->setWordWrap(true);
+    applyStyle(m_summary, {uiFont(12), palette.inkMuted});
+    addUnmatched();
+    addRules();
+    m_column->addStretch();
+}
+
+void RulesSheet::addUnmatched()
+{
+    const std::vector<UnmatchedCount> unmatched = unmatchedByBank(m_model.messages());
+    if (unmatched.empty())
+        return;
+    m_column->addWidget(caption(QStringLiteral("Unmatched, by bank")));
+    const BankCatalog &catalog = m_model.config().catalog();
+    for (const UnmatchedCount &entry : unmatched) {
+        const Bank *bank = catalog.bank(entry.bankId);
+        const QString name = bank ? bank->shortName : QString::number(entry.bankId);
+        auto *button = new BarButton(QStringLiteral("%1  %2 unmatched")
+                                         .arg(name, Format::count(qint64(entry.count))));
+        connect(button, &BarButton::clicked, this,
+                [this, id = entry.bankId] { emit unmatchedBankChosen(id); });
+        auto *line = bare(new QHBoxLayout);
+        line->setContentsMargins(12, 2, 12, 2);
+        line->addWidget(button);
+        line->addStretch();
+        auto *holder = new QWidget;
+        holder->setLayout(line);
+        m_column->addWidget(holder);
+        m_unmatchedLines.append(name + u' ' + QString::number(entry.count));
+    }
+    m_column->addSpacing(10);
+}
+
+void RulesSheet::addRules()
+{
+    m_column->addWidget(caption(QStringLiteral("Rules, in the order they are tried")));
+    const LedgerPalette &palette = ledger();
+    const ParsingConfig &config = m_model.config();
+    const auto &patterns = config.patterns();
+    const std::vector<RuleStatistics> statistics = m_model.ruleStatistics();
+    const auto contentFor = [&](const SmsPattern &rule, const QString &place) {
+        RuleRow::Content content;
+        content.place = place;
+        const Bank *bank = config.catalog().bank(rule.bankId);
+        content.bank = bank ? bank->shortName : QString::number(rule.bankId);
+        content.accent = accentForBank(palette, config.catalog(), rule.bankId);
+        content.title = describe(rule);
+        return content;
+    };
+    for (std::size_t index = 0; index < patterns.size(); ++index) {
+        const CompiledPattern &rule = patterns[index];
+        RuleRow::Content content =
+            contentFor(rule.pattern, u'#' + QString::number(index + 1));
+        content.mine = rule.isUserRule();
+        if (content.mine)
+            content.title += QStringLiteral(" · mine");
+        content.state = stateOf(rule);
+        content.broken = rule.isBroken();
+        content.figures = index < statistics.size() ? figuresOf(statistics[index]) : QString();
+        auto *row = new RuleRow(content);
+        connect(row, &RuleRow::chosen, this, [this, index, content] {
+            emit lensChosen(Lens::rule(int(index), content.place + u' ' + content.title));
+        });
+        if (content.mine) {
+            const qsizetype userIndex = rule.userRuleIndex;
+            connect(row, &RuleRow::editRequested, this, [this, userIndex] { openEditor(userIndex); });
+            connect(row, &RuleRow::enabledToggled, this, [this, userIndex] { toggle(userIndex); });
+            connect(row, &RuleRow::removeRequested, this, [this, userIndex] { remove(userIndex); });
+        }
+        m_column->addWidget(row);
+        m_ruleRows.append(row);
+    }
+    // The user's turned-off rules are tried nowhere, so they have no place in the order.
+    const QList<UserRule> &userRules = m_model.documents().userRules;
+    for (qsizetype userIndex = 0; userIndex < userRules.size(); ++userIndex) {
+        if (userRules[userIndex].enabled)
+            continue;
+        RuleRow::Content content = contentFor(userRules[userIndex].rule, QStringLiteral("off"));
+        content.title += QStringLiteral(" · mine");
+        content.state = QStringLiteral("Turned off");
+        content.mine = true;
+        content.enabled = false;
+        auto *row = new RuleRow(content);
+        connect(row, &RuleRow::editRequested, this, [this, userIndex] { openEditor(userIndex); });
+        connect(row, &RuleRow::enabledToggled, this, [this, userIndex] { toggle(userIndex); });
+        connect(row, &RuleRow::removeRequested, this, [this, userIndex] { remove(userIndex); });
+        m_column->addWidget(row);
+        m_ruleRows.append(row);
+    }
+}
+
+void RulesSheet::openEditor(qsizetype userRuleIndex)
+{
+    auto *editor = new RuleEditor(m_model, userRuleIndex, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
+}
+
+void RulesSheet::toggle(qsizetype userRuleIndex)
+{
+    QList<UserRule> rules = m_model.documents().userRules;
+    rules[userRuleIndex].enabled = !rules[userRuleIndex].enabled;
+    m_model.setUserRules(rules);
+}
+
+void RulesSheet::remove(qsizetype userRuleIndex)
+{
+    QList<UserRule> rules = m_model.documents().userRules;
+    rules.removeAt(userRuleIndex);
+    m_model.setUserRules(rules);
+}
+
+} // namespace korvis::ui

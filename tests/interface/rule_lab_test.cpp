@@ -1,0 +1,239 @@
+#include <QComboBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/demo_database.h"
+#include "interface/draft_preview_pane.h"
+#include "interface/kit/sheet_frame.h"
+#include "interface/message_text_view.h"
+#include "interface/rule_editor.h"
+#include "interface/rules_sheet.h"
+#include "view_fixture.h"
+
+using namespace korvis;
+using namespace korvis::ui;
+using namespace korvis::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A CBE wording that no rule of the test configuration knows.
+const QString newWording = u"Dear Abebe you received ETB 250.00 from Kebede Tola, ref AB12CD34."_s;
+const QString newWordingAgain = u"Dear Sara you received ETB 1,075.50 from Alem Bekele, ref ZX9Y8W7V."_s;
+
+class RuleLab : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        load({{u"CBE"_s, cbeDebitText},
+              {u"CBE"_s, newWording},
+              {u"CBE"_s, newWordingAgain},
+              {u"Wegagen"_s, u"ETB 40.00 was withdrawn from account 1234 at Bole ATM."_s},
+              {u"Wegagen"_s, u"Your card is ready."_s}});
+    }
+
+    // Runs the event loop until `done` holds, for the preview that runs on a worker.
+    template<typename Condition> static bool waitUntil(Condition done)
+    {
+        const QDeadlineTimer deadline(10'000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    static void select(MessageTextView &view, const QString &part)
+    {
+        const qsizetype start = view.text().indexOf(part);
+        ASSERT_GE(start, 0) << part.toStdString();
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(start + part.size()), QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+    }
+};
+
+} // namespace
+
+// The sheet puts the bank with the most unmatched messages first and tells how each rule did;
+// choosing a rule narrows the ledger to what it parsed.
+TEST_F(RuleLab, RulesSheetShowsTheGapsAndHowEachRuleDid)
+{
+    RulesSheet sheet(*model);
+    EXPECT_EQ(sheet.unmatchedLines(), (QStringList{u"CBE 2"_s, u"Wegagen 1"_s}));
+    ASSERT_EQ(sheet.ruleRows().size(), 4);
+    EXPECT_EQ(sheet.ruleRows()[0]->content().figures, u"1 parsed of 3 tried"_s);
+    EXPECT_EQ(sheet.ruleRows()[1]->content().figures, u"0 parsed of 2 tried"_s);
+    EXPECT_EQ(sheet.ruleRows()[2]->content().figures, u"1 parsed of 2 tried"_s);
+    EXPECT_EQ(sheet.ruleRows()[0]->content().state, u"Compiled"_s);
+    EXPECT_TRUE(sheet.summary().startsWith(u"4 rules for 2 banks · 0 broken · 0 mine"_s))
+        << sheet.summary().toStdString();
+
+    QSignalSpy chosen(&sheet, &RulesSheet::lensChosen);
+    emit sheet.ruleRows()[2]->chosen();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].value<Lens>(), Lens::rule(2, {}));
+}
+
+// From an unmatched message to a kept rule: mark its fields, see it parse both messages of the
+// new wording, keep it, and the load parses them.
+TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
+{
+    RuleEditor editor(*model, newWording, 1);
+    ASSERT_TRUE(editor.messageText());
+    select(*editor.messageText(), u"250.00"_s);
+    editor.markSelection(DraftField::Amount);
+    select(*editor.messageText(), u"Kebede Tola"_s);
+    editor.markSelection(DraftField::Creditor);
+    select(*editor.messageText(), u"AB12CD34"_s);
+    editor.markSelection(DraftField::Reference);
+    ASSERT_FALSE(editor.patternEdit()->toPlainText().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return editor.preview()->examples()->count() == 2; }))
+        << editor.preview()->countsText().toStdString();
+    EXPECT_TRUE(editor.preview()->countsText().contains(u"would newly parse 2"_s))
+        << editor.preview()->countsText().toStdString();
+    EXPECT_EQ(editor.messageText()->spans().size(), 3);
+    editor.preview()->chooseExample(1);
+    // The other message of the wording, with its own figures and names.
+    EXPECT_EQ(editor.preview()->transactionText(),
+              u"Debit 1,075.50 · reference ZX9Y8W7V · creditor Alem Bekele"_s);
+    EXPECT_EQ(editor.preview()->exampleText()->spans().size(), 3);
+
+    editor.typeBox()->setCurrentText(u"CREDIT"_s);
+    editor.descriptionEdit()->setText(u"CBE: received"_s);
+    const nlohmann::json element = nlohmann::json::parse(editor.ruleJson().toStdString());
+    EXPECT_EQ(element.at("bankId"), 1);
+    EXPECT_EQ(element.at("type"), "CREDIT");
+    EXPECT_EQ(element.at("description"), "CBE: received");
+    EXPECT_EQ(element.at("regex"), editor.patternEdit()->toPlainText().toStdString());
+
+    QSignalSpy loaded(model.get(), &AppModel::loadFinished);
+    ASSERT_TRUE(editor.keep());
+    ASSERT_TRUE(loaded.wait(10'000));
+    EXPECT_EQ(model->stats().unmatched, 1);
+    ASSERT_EQ(model->documents().userRules.size(), 1);
+    EXPECT_EQ(model->documents().userRules[0].rule.description, u"CBE: received"_s);
+
+    RulesSheet sheet(*model);
+    ASSERT_EQ(sheet.ruleRows().size(), 5);
+    EXPECT_TRUE(sheet.ruleRows()[4]->content().mine); // after the shipped rules
+    EXPECT_EQ(sheet.ruleRows()[4]->content().figures, u"2 parsed of 2 tried"_s);
+}
+
+// A pattern that is not ECMAScript says where it breaks, and nothing is tried.
+TEST_F(RuleLab, ABrokenPatternShowsWhereItBreaks)
+{
+    RuleEditor editor(*model, QString(), 1);
+    EXPECT_FALSE(editor.messageText()); // no message to mark
+    editor.patternEdit()->setPlainText(u"ETB (?<amount>\\d+"_s);
+    ASSERT_TRUE(waitUntil([&] { return !editor.errorLabel()->text().isEmpty(); }));
+    EXPECT_TRUE(editor.errorLabel()->text().startsWith(u"At "_s))
+        << editor.errorLabel()->text().toStdString();
+    EXPECT_EQ(editor.preview()->examples()->count(), 0);
+    EXPECT_EQ(editor.preview()->countsText(), u"The pattern doesn’t compile, so nothing was tried."_s);
+}
+
+// The user's rule is turned off, edited and removed from its row; each change reaches the load.
+TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
+{
+    UserRule mine;
+    mine.rule = {.bankId = 2, .type = u"DEBIT"_s, .regex = u"card is (?<reference>\\w+)"_s};
+    QSignalSpy loaded(model.get(), &AppModel::loadFinished);
+    ASSERT_TRUE(model->setUserRules({mine}));
+    ASSERT_TRUE(loaded.wait(10'000));
+
+    RulesSheet sheet(*model);
+    const auto mineRow = [&] {
+        for (RuleRow *row : sheet.ruleRows()) {
+            if (row->content().mine)
+                return row;
+        }
+        return static_cast<RuleRow *>(nullptr);
+    };
+    ASSERT_TRUE(mineRow());
+    EXPECT_EQ(mineRow()->content().state, u"Compiled"_s);
+
+    emit mineRow()->enabledToggled();
+    ASSERT_TRUE(loaded.wait(10'000));
+    EXPECT_FALSE(model->documents().userRules[0].enabled);
+    EXPECT_EQ(mineRow()->content().place, u"off"_s);
+    EXPECT_EQ(sheet.ruleRows().size(), 5); // the four shipped ones and the turned-off one
+
+    RuleEditor editor(*model, 0);
+    EXPECT_EQ(editor.patternEdit()->toPlainText(), mine.rule.regex);
+    editor.patternEdit()->setPlainText(u"card is (?<reference>\\w+)\\."_s);
+    ASSERT_TRUE(editor.keep());
+    ASSERT_TRUE(loaded.wait(10'000));
+    EXPECT_EQ(model->documents().userRules[0].rule.regex, u"card is (?<reference>\\w+)\\."_s);
+    EXPECT_FALSE(model->documents().userRules[0].enabled); // editing keeps it off
+
+    emit mineRow()->removeRequested();
+    ASSERT_TRUE(loaded.wait(10'000));
+    EXPECT_TRUE(model->documents().userRules.isEmpty());
+    EXPECT_EQ(sheet.ruleRows().size(), 4);
+}
+
+// On the sample database with the shipped rules: a draft from the first unmatched message with
+// its first amount marked finds that message, in both palettes. Also writes the rule editor and
+// the rules sheet as PNGs into $SCREENSHOTS_DIR when that is set, to look at.
+TEST(RuleLabScreenshots, EditorAndSheetOnTheSampleDatabase)
+{
+    ensureWidgetApplication();
+    QTemporaryDir folder;
+    QSettings preferences(folder.filePath(u"prefs.ini"_s), QSettings::IniFormat);
+    AppModel model(ConfigDocuments::shipped(), &preferences);
+    model.setDatabasePath(DemoDatabase::temporaryCopy());
+    QSignalSpy loaded(&model, &AppModel::loadFinished);
+    model.load();
+    ASSERT_TRUE(loaded.wait(30'000));
+    const auto unmatched =
+        std::find_if(model.messages().begin(), model.messages().end(),
+                     [](const ScannedMessage &message) {
+                         return message.status == MatchStatus::unmatched
+                                && QRegularExpression(u"\\d[\\d,]*\\.\\d\\d"_s)
+                                       .match(message.body)
+                                       .hasMatch();
+                     });
+    ASSERT_NE(unmatched, model.messages().end());
+
+    const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        Appearance::instance().force(brightness);
+        const QString suffix = brightness == Brightness::dark ? u"dark"_s : u"light"_s;
+        RuleEditor editor(model, unmatched->body, *unmatched->bankId);
+        const QString amount =
+            QRegularExpression(u"\\d[\\d,]*\\.\\d\\d"_s).match(editor.messageText()->text()).captured();
+        const qsizetype start = editor.messageText()->text().indexOf(amount);
+        QTextCursor cursor = editor.messageText()->textCursor();
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(start + amount.size()), QTextCursor::KeepAnchor);
+        editor.messageText()->setTextCursor(cursor);
+        editor.markSelection(DraftField::Amount);
+        editor.descriptionEdit()->setText(u"New wording"_s);
+        const QDeadlineTimer deadline(10'000);
+        while (editor.preview()->examples()->count() == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(editor.preview()->countsText().contains(u"would newly parse"_s))
+            << editor.preview()->countsText().toStdString();
+        EXPECT_GE(editor.preview()->examples()->count(), 1);
+
+        RulesSheet sheet(model);
+        EXPECT_FALSE(sheet.unmatchedLines().isEmpty());
+        if (!shots.isEmpty()) {
+            editor.frame()->grab().save(QDir(shots).filePath(u"rule-editor-%1.png"_s.arg(suffix)));
+            sheet.frame()->grab().save(QDir(shots).filePath(u"rules-sheet-%1.png"_s.arg(suffix)));
+        }
+    }
+    Appearance::instance().force(Brightness::light);
+}
