@@ -31,10 +31,9 @@ void DraftPreviewRunner::request(const BankCatalog &catalog, const DraftRule &dr
         m_running = false;
         emit finished(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(
-        [catalog, draft, messages, stop = m_stop.get_token()] {
-            return previewDraft(catalog, draft, messages, stop);
-        }));
+    watcher->setFuture(QtConcurrent::run([catalog, draft, messages, stop = m_stop.get_token()] {
+        return previewDraft(catalog, draft, messages, stop);
+    }));
 }
 
 void DraftPreviewRunner::cancel()
