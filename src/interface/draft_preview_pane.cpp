@@ -47,9 +47,9 @@ QString firstLine(const QString &body)
 
 QString transactionLine(const Transaction &transaction)
 {
-    QStringList parts{(transaction.isCredit() ? QStringLiteral("Credit ")
-                                              : QStringLiteral("Debit "))
-                      + Format::amount(transaction.amount)};
+    QStringList parts{
+        (transaction.isCredit() ? QStringLiteral("Credit ") : QStringLiteral("Debit "))
+        + Format::amount(transaction.amount)};
     const auto add = [&parts](const char *name, const OptionalText &value) {
         if (value)
             parts.append(QLatin1String(name) + u' ' + QString(*value));
@@ -60,7 +60,8 @@ QString transactionLine(const Transaction &transaction)
     add("creditor", transaction.creditor);
     add("balance", transaction.balance);
     if (transaction.serviceCharge)
-        parts.append(QStringLiteral("service charge ") + Format::amount(*transaction.serviceCharge));
+        parts.append(QStringLiteral("service charge ")
+                     + Format::amount(*transaction.serviceCharge));
     if (transaction.vat)
         parts.append(QStringLiteral("VAT ") + Format::amount(*transaction.vat));
     return parts.join(QStringLiteral(" · "));

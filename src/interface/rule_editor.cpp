@@ -48,8 +48,7 @@ QString markableText(const QString &body)
 
 } // namespace
 
-RuleEditor::RuleEditor(AppModel &model, const QString &messageText, qint64 bankId,
-                       QWidget *parent)
+RuleEditor::RuleEditor(AppModel &model, const QString &messageText, qint64 bankId, QWidget *parent)
     : RuleEditor(model, new QWidget, QStringLiteral("Draft a rule"), std::nullopt, parent)
 {
     m_text = markableText(messageText);
@@ -90,9 +89,9 @@ RuleEditor::RuleEditor(AppModel &model, QWidget *content, const QString &title,
             [this] { QApplication::clipboard()->setText(ruleJson()); });
     actions->addWidget(copy);
     actions->addStretch();
-    m_keep = new BarButton(editing ? QStringLiteral("Save my rule")
-                                   : QStringLiteral("Add to my rules"),
-                           {.primary = true});
+    m_keep =
+        new BarButton(editing ? QStringLiteral("Save my rule") : QStringLiteral("Add to my rules"),
+                      {.primary = true});
     connect(m_keep, &BarButton::clicked, this, &RuleEditor::keep);
     actions->addWidget(m_keep);
     column->addLayout(actions);
@@ -278,11 +277,10 @@ void RuleEditor::requestPreview()
 
 void RuleEditor::previewReady(const DraftPreview &preview)
 {
-    m_error->setText(preview.error.isEmpty()
-                         ? QString()
-                         : preview.errorOffset >= 0
-                               ? QStringLiteral("At %1: %2").arg(preview.errorOffset).arg(preview.error)
-                               : preview.error);
+    m_error->setText(preview.error.isEmpty() ? QString()
+                     : preview.errorOffset >= 0
+                         ? QStringLiteral("At %1: %2").arg(preview.errorOffset).arg(preview.error)
+                         : preview.error);
     m_preview->show(m_model.config().catalog(), draft(), preview, m_model.messages());
 }
 

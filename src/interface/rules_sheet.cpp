@@ -69,8 +69,8 @@ RuleRow::RuleRow(const Content &content, QWidget *parent)
     QLabel *title = styledLabel(content.title, {uiFont(12.5, 500), palette.ink});
     title->setEnabled(content.enabled);
     text->addWidget(title);
-    QLabel *state =
-        styledLabel(content.state, {uiFont(11), content.broken ? palette.negative : palette.inkMuted});
+    QLabel *state = styledLabel(content.state,
+                                {uiFont(11), content.broken ? palette.negative : palette.inkMuted});
     state->setWordWrap(true);
     text->addWidget(state);
     row->addLayout(text, 1);
@@ -196,8 +196,8 @@ void RulesSheet::addUnmatched()
     for (const UnmatchedCount &entry : unmatched) {
         const Bank *bank = catalog.bank(entry.bankId);
         const QString name = bank ? bank->shortName : QString::number(entry.bankId);
-        auto *button = new BarButton(QStringLiteral("%1  %2 unmatched")
-                                         .arg(name, Format::count(qint64(entry.count))));
+        auto *button = new BarButton(
+            QStringLiteral("%1  %2 unmatched").arg(name, Format::count(qint64(entry.count))));
         connect(button, &BarButton::clicked, this,
                 [this, id = entry.bankId] { emit unmatchedBankChosen(id); });
         auto *line = bare(new QHBoxLayout);
@@ -230,8 +230,7 @@ void RulesSheet::addRules()
     };
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         const CompiledPattern &rule = patterns[index];
-        RuleRow::Content content =
-            contentFor(rule.pattern, u'#' + QString::number(index + 1));
+        RuleRow::Content content = contentFor(rule.pattern, u'#' + QString::number(index + 1));
         content.mine = rule.isUserRule();
         if (content.mine)
             content.title += QStringLiteral(" · mine");
@@ -244,7 +243,8 @@ void RulesSheet::addRules()
         });
         if (content.mine) {
             const qsizetype userIndex = rule.userRuleIndex;
-            connect(row, &RuleRow::editRequested, this, [this, userIndex] { openEditor(userIndex); });
+            connect(row, &RuleRow::editRequested, this,
+                    [this, userIndex] { openEditor(userIndex); });
             connect(row, &RuleRow::enabledToggled, this, [this, userIndex] { toggle(userIndex); });
             connect(row, &RuleRow::removeRequested, this, [this, userIndex] { remove(userIndex); });
         }

@@ -27,11 +27,11 @@ class RuleRow : public QWidget
 public:
     struct Content
     {
-        QString place;   // "#12", or "off" for a turned-off rule of the user
-        QString bank;    // short name
-        QColor accent;   // the bank's
-        QString title;   // description, marked "· mine" for the user's
-        QString state;   // "Compiled", "Broken — …", "JavaScript-exact matcher — …"
+        QString place; // "#12", or "off" for a turned-off rule of the user
+        QString bank;  // short name
+        QColor accent; // the bank's
+        QString title; // description, marked "· mine" for the user's
+        QString state; // "Compiled", "Broken — …", "JavaScript-exact matcher — …"
         bool broken = false;
         QString figures; // "12 parsed of 40 tried"
         bool mine = false;

@@ -29,7 +29,8 @@ namespace {
 
 // A CBE wording that no rule of the test configuration knows.
 const QString newWording = u"Dear Abebe you received ETB 250.00 from Kebede Tola, ref AB12CD34."_s;
-const QString newWordingAgain = u"Dear Sara you received ETB 1,075.50 from Alem Bekele, ref ZX9Y8W7V."_s;
+const QString newWordingAgain =
+    u"Dear Sara you received ETB 1,075.50 from Alem Bekele, ref ZX9Y8W7V."_s;
 
 class RuleLab : public ViewFixture
 {
@@ -141,7 +142,8 @@ TEST_F(RuleLab, ABrokenPatternShowsWhereItBreaks)
     EXPECT_TRUE(editor.errorLabel()->text().startsWith(u"At "_s))
         << editor.errorLabel()->text().toStdString();
     EXPECT_EQ(editor.preview()->examples()->count(), 0);
-    EXPECT_EQ(editor.preview()->countsText(), u"The pattern doesn’t compile, so nothing was tried."_s);
+    EXPECT_EQ(editor.preview()->countsText(),
+              u"The pattern doesn’t compile, so nothing was tried."_s);
 }
 
 // The user's rule is turned off, edited and removed from its row; each change reaches the load.
@@ -197,14 +199,11 @@ TEST(RuleLabScreenshots, EditorAndSheetOnTheSampleDatabase)
     QSignalSpy loaded(&model, &AppModel::loadFinished);
     model.load();
     ASSERT_TRUE(loaded.wait(30'000));
-    const auto unmatched =
-        std::find_if(model.messages().begin(), model.messages().end(),
-                     [](const ScannedMessage &message) {
-                         return message.status == MatchStatus::unmatched
-                                && QRegularExpression(u"\\d[\\d,]*\\.\\d\\d"_s)
-                                       .match(message.body)
-                                       .hasMatch();
-                     });
+    const auto unmatched = std::find_if(
+        model.messages().begin(), model.messages().end(), [](const ScannedMessage &message) {
+            return message.status == MatchStatus::unmatched
+                   && QRegularExpression(u"\\d[\\d,]*\\.\\d\\d"_s).match(message.body).hasMatch();
+        });
     ASSERT_NE(unmatched, model.messages().end());
 
     const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
@@ -212,8 +211,9 @@ TEST(RuleLabScreenshots, EditorAndSheetOnTheSampleDatabase)
         Appearance::instance().force(brightness);
         const QString suffix = brightness == Brightness::dark ? u"dark"_s : u"light"_s;
         RuleEditor editor(model, unmatched->body, *unmatched->bankId);
-        const QString amount =
-            QRegularExpression(u"\\d[\\d,]*\\.\\d\\d"_s).match(editor.messageText()->text()).captured();
+        const QString amount = QRegularExpression(u"\\d[\\d,]*\\.\\d\\d"_s)
+                                   .match(editor.messageText()->text())
+                                   .captured();
         const qsizetype start = editor.messageText()->text().indexOf(amount);
         QTextCursor cursor = editor.messageText()->textCursor();
         cursor.setPosition(int(start));
