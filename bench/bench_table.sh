@@ -152,6 +152,20 @@ read -r one_term one_term_cpu <<<"$(micro Search/ledgerScope/oneTerm)"
 read -r three_terms three_terms_cpu <<<"$(micro Search/ledgerScope/threeTerms)"
 read -r export_ms export_cpu <<<"$(micro writeTransactionLines/100000)"
 read -r bundle_ms bundle_cpu <<<"$(micro encodeBundle/100000)"
+# --- the rule editor's preview over the 200,000-row database's messages, judged at its median:
+# a keystroke is any run, not the best one
+echo "Rule draft preview…" >&2
+preview_json=$(KORVIS_BENCH_DATABASE="$folder/200k.db" "$micro" --benchmark_filter=previewOneDraft \
+    --benchmark_repetitions=$((rounds * 3)) --benchmark_format=json 2>/dev/null)
+read -r preview_ms preview_cpu <<<"$(node -e '
+    const runs = JSON.parse(process.argv[1]).benchmarks.filter(
+        (run) => run.run_name === "previewOneDraft" && run.run_type === "iteration");
+    const median = (key) => {
+        const sorted = runs.map((run) => run[key]).sort((a, b) => a - b);
+        return sorted[Math.floor(sorted.length / 2)];
+    };
+    console.log(median("real_time").toFixed(2), median("cpu_time").toFixed(2));
+' "$preview_json")"
 
 # --- the window: a keystroke in the search and a click on a row with 200,000 messages loaded,
 # offscreen
@@ -199,6 +213,8 @@ row "  messages matched" "${rule_matched[exact]}" "twin ${rule_matched[twin]}" "
 row "search 200,000 messages, 1 term" "$(milliseconds "$one_term" "$one_term_cpu")" "" "(≤ 8 ms)"
 row "search 200,000 messages, 3 terms" "$(milliseconds "$three_terms" "$three_terms_cpu")" "" \
     "(≤ 8 ms)"
+row "rule draft preview, one bank" "$(milliseconds "$preview_ms" "$preview_cpu")" "" \
+    "median (≤ 50 ms)"
 row "window: keystroke in the search" "$(milliseconds "$keystroke_ms" "$keystroke_cpu")" "" \
     "(≤ 16 ms)"
 row "window: selecting a row" "$(milliseconds "$select_ms" "$select_cpu")" "" "(≤ 16 ms)"
