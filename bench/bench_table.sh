@@ -157,8 +157,9 @@ read -r bundle_ms bundle_cpu <<<"$(micro encodeBundle/100000)"
 echo "Rule draft preview…" >&2
 preview_json=$(KORVIS_BENCH_DATABASE="$folder/200k.db" "$micro" --benchmark_filter=previewOneDraft \
     --benchmark_repetitions=$((rounds * 3)) --benchmark_format=json 2>/dev/null)
+# (A counter that is 0 in every run has a coefficient of variation of NaN, which is not JSON.)
 read -r preview_ms preview_cpu <<<"$(node -e '
-    const runs = JSON.parse(process.argv[1]).benchmarks.filter(
+    const runs = JSON.parse(process.argv[1].replace(/\bNaN\b/g, "null")).benchmarks.filter(
         (run) => run.run_name === "previewOneDraft" && run.run_type === "iteration");
     const median = (key) => {
         const sorted = runs.map((run) => run[key]).sort((a, b) => a - b);
