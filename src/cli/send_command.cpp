@@ -100,7 +100,7 @@ int sendCommand(const CliContext &context)
     TransferSessionPointer transfer;
     try {
         QFuture<TransferSessionPointer> started =
-            TransferSession::start(QString::fromUtf8(bundle.text), options);
+            TransferSession::start(PreparedBundle::of(bundle.text), options);
         if (!waitFor(started))
             return success;
         transfer = started.takeResult();

@@ -189,7 +189,7 @@ void FilterPanel::pickDate(Bound bound)
 {
     const QDate initial = std::clamp(date(bound).date(), firstPickableDay, lastPickableDay);
     const std::optional<QDate> picked =
-        m_dialogs.pickDate(this, initial, firstPickableDay, lastPickableDay);
+        m_dialogs.pickDate(dateButton(bound), initial, firstPickableDay, lastPickableDay);
     if (!picked)
         return;
     date(bound) = picked->startOfDay();

@@ -409,8 +409,10 @@ void Inspector::copyImportJson()
 {
     if (!m_message)
         return;
-    if (const std::optional<QByteArray> json = clipboardImportLine(*m_message))
+    if (const std::optional<QByteArray> json = clipboardImportLine(*m_message)) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(*json));
+        emit importLineCopied();
+    }
 }
 
 } // namespace korvis::ui

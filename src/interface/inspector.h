@@ -52,6 +52,8 @@ public:
 
 signals:
     void closeRequested();
+    // Copy JSON put the message's import line on the clipboard.
+    void importLineCopied();
 
 private:
     // A cell of the extracted fields, and the capture group that it may be linked to.

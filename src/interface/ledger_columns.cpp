@@ -10,12 +10,14 @@ constexpr double markerWidth = 2;
 constexpr double gapAfterMarker = 8;
 constexpr double stampSize = 15;
 constexpr double gapAfterStamp = 12;
-constexpr double gapAfterPrimary = 8;
 constexpr double bankWidth = 62;
 constexpr double accountWidth = 104;
 constexpr double receivedWidth = 112;
 constexpr double amountWidth = 96;
 constexpr double rightInset = 12;
+// Between neighbouring columns, the main text's included: a tag or an account that fills its
+// column still stands apart from the next one.
+constexpr double columnGap = 8;
 
 constexpr int accountFromWidth = 520;
 constexpr int receivedFromWidth = 360;
@@ -36,8 +38,9 @@ LedgerCells LedgerColumns::cells(double rowWidth) const
     // The fixed cells are laid from the right end inwards.
     double right = rowWidth - rightInset;
     const auto takeFromRight = [&right](double width) {
-        right -= width;
-        return CellSpan{right, width};
+        const CellSpan cell{right - width, width};
+        right = cell.left - columnGap;
+        return cell;
     };
     cells.amount = takeFromRight(amountWidth);
     if (showReceived)
@@ -48,7 +51,7 @@ LedgerCells LedgerColumns::cells(double rowWidth) const
         cells.bank = takeFromRight(bankWidth);
 
     const double primaryLeft = cells.stamp.right() + gapAfterStamp;
-    cells.primary = {primaryLeft, std::max(0.0, right - gapAfterPrimary - primaryLeft)};
+    cells.primary = {primaryLeft, std::max(0.0, right - primaryLeft)};
     return cells;
 }
 

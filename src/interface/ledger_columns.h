@@ -19,7 +19,8 @@ struct CellSpan
     friend bool operator==(const CellSpan &, const CellSpan &) = default;
 };
 
-// Where each part of a row sits, left to right. A hidden column has no span.
+// Where each part of a row sits, left to right, with a gap between neighbouring columns that
+// their content never fills. A hidden column has no span.
 struct LedgerCells
 {
     CellSpan marker;

@@ -55,6 +55,8 @@ LedgerDelegate::LedgerDelegate(const BankCatalog &catalog, QObject *parent)
     , m_mono(monoStyle({}, 11).font)
     , m_money(monoStyle({}, 12.5, 600).font)
     , m_word(uiFont(10.5))
+    , m_tag(BankTag::font())
+    , m_tagChromeWidth(BankTag::sizeFor(QString()).width())
 {}
 
 void LedgerDelegate::refresh()
@@ -64,6 +66,8 @@ void LedgerDelegate::refresh()
     m_mono = Face(monoStyle({}, 11).font);
     m_money = Face(monoStyle({}, 12.5, 600).font);
     m_word = Face(uiFont(10.5));
+    m_tag = Face(BankTag::font());
+    m_tagChromeWidth = BankTag::sizeFor(QString()).width();
 }
 
 std::optional<QColor> LedgerDelegate::fill(bool selected, bool hovered,
@@ -135,14 +139,13 @@ void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 
     if (cells.bank) {
         if (look.bankTag) {
-            painter->save();
-            painter->setClipRect(QRectF(cells.bank->left, 0, cells.bank->width, height),
-                                 Qt::IntersectClip);
-            const QSizeF tag = BankTag::sizeFor(*look.bankTag);
+            // The whole tag, outline included, fits the column: a long name is cut short.
+            const QString label =
+                elidedToWidth(*look.bankTag, m_tag.metrics, cells.bank->width - m_tagChromeWidth);
+            const QSizeF tag = BankTag::sizeFor(label);
             BankTag::paint(*painter,
                            QPointF(cells.bank->left, std::round((height - tag.height()) / 2)),
-                           *look.bankTag, look.accent);
-            painter->restore();
+                           label, look.accent);
         } else {
             drawLine(*painter, *cells.bank, height, dash, m_mono.font, m_mono.metrics,
                      palette.inkFaint);

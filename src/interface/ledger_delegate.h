@@ -78,6 +78,9 @@ private:
     Face m_mono;
     Face m_money;
     Face m_word;
+    Face m_tag;
+    // What a bank tag adds around its label: the inner margins and the outline.
+    double m_tagChromeWidth;
 };
 
 } // namespace korvis::ui

@@ -49,7 +49,11 @@ LogRow::LogRow(const LogEntry &entry, QWidget *parent)
     m_message = new ParagraphLabel(entry.message, {uiFont(12), palette.ink}, 1.4);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Its height follows from the width it is given: a policy set here must keep that link, or
+    // the row is measured at the width the label would pick for itself.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    m_message->setSizePolicy(policy);
 
     auto *markColumn = new QVBoxLayout;
     markColumn->setContentsMargins(0, 2, 0, 0);
@@ -167,6 +171,10 @@ void LogsDialog::insertRow(qsizetype index, const LogEntry &entry)
 {
     auto *row = new LogRow(entry);
     m_column->insertWidget(int(index), row);
+    // Shown now rather than on the layout's later call: the list measures its rows for the
+    // scroll area before that call, which would leave the new rows out and squeeze them into
+    // the height of the old ones.
+    row->show();
     m_rows.insert(index, row);
 }
 

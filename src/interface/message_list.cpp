@@ -99,6 +99,15 @@ void MessageList::reveal(int row)
         m_view->scrollTo(m_rows->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
+void MessageList::showFromStart(std::optional<qsizetype> selectedPosition)
+{
+    if (const std::optional<int> row =
+            selectedPosition ? m_rows->rowOf(*selectedPosition) : std::nullopt)
+        m_view->scrollTo(m_rows->index(*row, 0), QAbstractItemView::PositionAtCenter);
+    else
+        m_view->scrollToTop();
+}
+
 void MessageList::restyle()
 {
     const LedgerPalette &palette = ledger();

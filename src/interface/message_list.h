@@ -42,6 +42,9 @@ public:
                        std::optional<qsizetype> position);
     // Scrolls just enough to show row `row` of the visible rows whole.
     void reveal(int row);
+    // Scrolls to the first row, or centres the row of the message at `selectedPosition` of the
+    // model's list when it is shown.
+    void showFromStart(std::optional<qsizetype> selectedPosition);
 
     QListView *listView() const { return m_view; }
     LedgerModel *ledgerModel() const { return m_rows; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
@@ -86,8 +87,62 @@ void SelectableText::applyTextStyle(const TextStyle &style)
 void SelectableText::setStyledText(const TextStyle &style, const QString &text)
 {
     applyTextStyle(style);
+    m_oneToken = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    setLineWrapMode(m_oneToken ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
     if (text != this->text())
         setPlainText(text);
+    horizontalScrollBar()->setValue(0);
+    offerWholeText();
+}
+
+bool SelectableText::isElided() const
+{
+    return m_oneToken && document()->idealWidth() > viewport()->width();
+}
+
+bool SelectableText::showsElided() const
+{
+    // While selecting, the whole token is there to scroll along.
+    return isElided() && !hasFocus() && !textCursor().hasSelection();
+}
+
+void SelectableText::offerWholeText()
+{
+    setToolTip(isElided() ? text() : QString());
+}
+
+void SelectableText::paintEvent(QPaintEvent *event)
+{
+    if (!showsElided()) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    // The first line of the document stands at the top with no margin, so the cut text sits
+    // exactly where the whole one would.
+    QPainter painter(viewport());
+    painter.setFont(font());
+    painter.setPen(textColor());
+    const QRect area = viewport()->rect();
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+void SelectableText::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    // The selection menu takes the focus while it is open, and copies the selection after.
+    if (!m_oneToken || event->reason() == Qt::PopupFocusReason)
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    setTextCursor(cursor);
+    horizontalScrollBar()->setValue(0);
+}
+
+void SelectableText::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    offerWholeText();
 }
 
 MessageTextView::MessageTextView(const QString &text, QList<Capture> spans, const QColor &accent,
@@ -162,7 +217,7 @@ void MessageTextView::styleSpans()
 
 void MessageTextView::paintEvent(QPaintEvent *event)
 {
-    QTextEdit::paintEvent(event);
+    SelectableText::paintEvent(event);
     // The text engine draws underlines one pixel thick in the text's colour; the spans need
     // their own colour and a thicker line when focused, so they are drawn here.
     QPainter painter(viewport());

@@ -12,9 +12,11 @@
 
 namespace korvis::ui {
 
-// Read-only text that can be selected, with the usual selection menu. It wraps at word
-// boundaries, or anywhere when one word is wider than the space, and is as tall as its text,
-// so it never scrolls or clips: the pane around it scrolls instead.
+// Read-only text that can be selected, with the usual selection menu. Words wrap at their
+// boundaries, or anywhere when one word is wider than the space, and the text is as tall as its
+// lines, so it never scrolls down or clips: the pane around it scrolls instead. Text without
+// white space, one token such as a reference or a time stamp, stays on one line instead: cut
+// short with an ellipsis while it does not fit, and scrolled along while it is being selected.
 class SelectableText : public QTextEdit
 {
     Q_OBJECT
@@ -29,8 +31,23 @@ public:
     // Replaces the text, drawn in `style`.
     void setStyledText(const TextStyle &style, const QString &text);
 
+    // Set by setStyledText: the text is one token, kept on one line.
+    bool isOneToken() const { return m_oneToken; }
+    // The one token is wider than the room and shows cut short, unless it is being selected.
+    bool isElided() const;
+
 protected:
     void applyTextStyle(const TextStyle &style);
+    void paintEvent(QPaintEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool showsElided() const;
+    // The whole token as the tooltip while it shows cut short.
+    void offerWholeText();
+
+    bool m_oneToken = false;
 };
 
 // A message's text in monospace, with the span of every capture marked in the bank's accent:

@@ -1,60 +1,49 @@
 #include "interface/native_dialogs.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
-#include <QVBoxLayout>
+#include <QFileInfo>
+
+#include "interface/kit/date_picker.h"
 
 namespace korvis::ui {
-
-namespace {
-
-class SystemDialogs : public NativeDialogs
-{
-public:
-    std::optional<QString> chooseFolder(QWidget *parent) override
-    {
-        const QString folder = QFileDialog::getExistingDirectory(parent);
-        return folder.isEmpty() ? std::nullopt : std::optional(folder);
-    }
-
-    std::optional<QString> chooseSaveLocation(QWidget *parent,
-                                              const QString &suggestedName) override
-    {
-        const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                              + u'/' + suggestedName;
-        const QString path = QFileDialog::getSaveFileName(parent, QString(), start);
-        return path.isEmpty() ? std::nullopt : std::optional(path);
-    }
-
-    std::optional<QDate> pickDate(QWidget *parent, QDate initial, QDate first, QDate last) override
-    {
-        QDialog dialog(parent);
-        auto *calendar = new QCalendarWidget(&dialog);
-        calendar->setDateRange(first, last);
-        calendar->setSelectedDate(initial);
-        calendar->setGridVisible(false);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-        auto *layout = new QVBoxLayout(&dialog);
-        layout->addWidget(calendar);
-        layout->addWidget(buttons);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return calendar->selectedDate();
-    }
-};
-
-} // namespace
 
 NativeDialogs &NativeDialogs::system()
 {
     static SystemDialogs dialogs;
     return dialogs;
+}
+
+QString SystemDialogs::startFolder() const
+{
+    return !m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir() ? m_lastFolder
+                                                                      : QDir::homePath();
+}
+
+std::optional<QString> SystemDialogs::chooseFolder(QWidget *parent)
+{
+    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), startFolder());
+    if (folder.isEmpty())
+        return std::nullopt;
+    m_lastFolder = folder;
+    return folder;
+}
+
+std::optional<QString> SystemDialogs::chooseSaveLocation(QWidget *parent,
+                                                         const QString &suggestedName)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, QString(),
+                                                      QDir(startFolder()).filePath(suggestedName));
+    if (path.isEmpty())
+        return std::nullopt;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+std::optional<QDate> SystemDialogs::pickDate(QWidget *anchor, QDate initial, QDate first,
+                                             QDate last)
+{
+    return pickDateBelow(anchor, initial, first, last);
 }
 
 } // namespace korvis::ui

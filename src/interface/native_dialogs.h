@@ -16,17 +16,36 @@ class NativeDialogs
 public:
     virtual ~NativeDialogs() = default;
 
-    // A folder, or none when the user cancels. No title and no starting folder.
+    // A folder, or none when the user cancels. No title.
     virtual std::optional<QString> chooseFolder(QWidget *parent) = 0;
     // Where to save a file offered under `suggestedName`, or none when the user cancels.
     virtual std::optional<QString> chooseSaveLocation(QWidget *parent,
                                                       const QString &suggestedName) = 0;
     // A day between `first` and `last` (inclusive), starting at `initial`; none on cancel.
-    virtual std::optional<QDate> pickDate(QWidget *parent, QDate initial, QDate first,
+    // `anchor` is the control that asks: the picker opens below it.
+    virtual std::optional<QDate> pickDate(QWidget *anchor, QDate initial, QDate first,
                                           QDate last) = 0;
 
-    // The real dialogs: QFileDialog's native ones and a calendar dialog.
+    // The real dialogs, shared by the whole program.
     static NativeDialogs &system();
+};
+
+// QFileDialog's dialogs, which open in the folder used last (the home folder at first, never
+// the process's working folder), and the kit's date picker, which opens over the popup that
+// asks without closing it.
+class SystemDialogs : public NativeDialogs
+{
+public:
+    std::optional<QString> chooseFolder(QWidget *parent) override;
+    std::optional<QString> chooseSaveLocation(QWidget *parent,
+                                              const QString &suggestedName) override;
+    std::optional<QDate> pickDate(QWidget *anchor, QDate initial, QDate first, QDate last) override;
+
+private:
+    QString startFolder() const;
+
+    // The folder chosen last, or the one a file was saved into last, in this run.
+    QString m_lastFolder;
 };
 
 } // namespace korvis::ui

@@ -15,6 +15,7 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
 #include "interface/kit/bare_layout.h"
+#include "interface/kit/elided_label.h"
 #include "interface/kit/format.h"
 #include "interface/kit/icons.h"
 #include "interface/kit/stamp.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr double markSize = 14;
 constexpr int sectionGap = 12;
 constexpr int endSpace = 16;
+constexpr int totalGap = 8;
 
 // One of the four status counts that both forms show.
 struct Bucket
@@ -105,7 +107,8 @@ QLabel *sectionLabel(const QString &title, const LedgerPalette &palette)
     return label;
 }
 
-// A sum of money: not a lens, so neither selectable nor tappable.
+// A sum of money: not a lens, so neither selectable nor tappable. The sum always shows whole;
+// where the row is too narrow for both, the label gives way.
 QWidget *totalRow(const QString &label, double amount, const QColor &color,
                   const LedgerPalette &palette)
 {
@@ -114,10 +117,35 @@ QWidget *totalRow(const QString &label, double amount, const QColor &color,
     layout->setContentsMargins(12, 3, 12, 3);
     layout->setSpacing(0);
     layout->addSpacing(24);
-    layout->addWidget(styledLabel(label, {uiFont(12), palette.inkMuted}), 1);
+    auto *name = new ElidedLabel(label);
+    name->setTextFormat(Qt::PlainText);
+    applyStyle(name, {uiFont(12), palette.inkMuted});
+    layout->addWidget(name, 1);
+    layout->addSpacing(totalGap);
     layout->addWidget(styledLabel(Format::amount(amount), monoStyle(color, 11.5)));
     return row;
 }
+
+// The full form's content. The space at its end keeps the last row off the bottom edge once the
+// list scrolls; it is no reason to scroll when everything else fits.
+class FullBody : public QWidget
+{
+public:
+    explicit FullBody(const QWidget &viewport)
+        : m_viewport(viewport)
+    {}
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QWidget::minimumSizeHint();
+        if (size.height() > m_viewport.height())
+            size.rheight() += endSpace;
+        return size;
+    }
+
+private:
+    const QWidget &m_viewport;
+};
 
 // A scroll area and its content do not take their parent's palette, so each is given the bar;
 // the scroll bar gets the palette's roles in place of the style's light greys.
@@ -196,7 +224,7 @@ void OverviewSidebar::rebuild()
 
 QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &palette)
 {
-    auto *content = new QWidget;
+    auto *content = new FullBody(*m_scroll->viewport());
     QVBoxLayout *column = bare(new QVBoxLayout(content));
 
     column->addWidget(sectionLabel(QStringLiteral("Review"), palette));
@@ -231,7 +259,8 @@ QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &pale
             totalRow(QStringLiteral("Received"), stats.creditTotal, palette.positive, palette));
     }
 
-    column->addSpacing(endSpace);
+    // Taken only from room to spare: see FullBody.
+    column->addItem(new QSpacerItem(0, endSpace, QSizePolicy::Minimum, QSizePolicy::Preferred));
     column->addStretch();
     return content;
 }

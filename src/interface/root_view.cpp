@@ -124,6 +124,8 @@ void RootView::connectPanes()
     connect(m_list, &MessageList::rowSelected, this, [this](const QString &id) { select(id); });
     connect(m_sidebar, &OverviewSidebar::lensChosen, this, &RootView::setLens);
     connect(m_inspector, &Inspector::closeRequested, this, [this] { select(std::nullopt); });
+    connect(m_inspector, &Inspector::importLineCopied, this,
+            [this] { m_status->confirm(QStringLiteral("Copied")); });
     m_list->emptyState()->setReader([this] { readDatabase(); });
     connect(m_list->emptyState(), &EmptyState::openBackupRequested, this, [this] { openBackup(); });
 }
@@ -195,7 +197,10 @@ void RootView::bindShortcuts()
         if (!isBusy(m_model.activity()) && m_scope.readyCount > 0)
             m_toolbar->exportNow();
     });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { setSearchOpen(true); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        setSearchOpen(true);
+        m_toolbar->focusSearch(Qt::ShortcutFocusReason);
+    });
     bind(QKeySequence(Qt::Key_Down), [this] { step(+1); });
     bind(QKeySequence(Qt::Key_Up), [this] { step(-1); });
     bind(QKeySequence(Qt::Key_Escape), [this] { onEscape(); });
@@ -275,9 +280,14 @@ void RootView::updateFor(Change change)
             findSelectedRow(m_model.messages(), m_model.searchIndex(), m_state.selectedId);
         m_list->moveSelection(m_state.selectedId, previous, m_scope.selectedRow);
     } else {
+        const QList<qsizetype> previousRows = m_scope.visibleRows;
         m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
         const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();
         m_list->setRows(m_scope.visibleRows, m_state.selectedId, showBank);
+        // Rows narrowed anew are read from their start, where an offset kept from the rows
+        // before could hide every match; a reload keeps the reader's place.
+        if (change != Change::messages && m_scope.visibleRows != previousRows)
+            m_list->showFromStart(m_scope.selectedRow);
     }
 
     std::optional<ScannedMessage> selected;

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSysInfo>
+#include <QUnhandledException>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/app_model.h"
 #include "export/durable_file.h"
@@ -21,7 +23,6 @@
 #include "interface/kit/text_styles.h"
 #include "interface/native_dialogs.h"
 #include "interface/qr_code_view.h"
-#include "interface/send_sheet_text.h"
 #include "transfer/import_bundle.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
@@ -80,14 +81,30 @@ void disposeUnwanted(QFuture<TransferSessionPointer> finished)
     }
 }
 
+// What a worker failed with; QtConcurrent wraps whatever is not a QException.
+QString reasonOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const QUnhandledException &wrapped) {
+        if (wrapped.exception())
+            return reasonOf(wrapped.exception());
+    } catch (const std::exception &known) {
+        return QString::fromStdString(known.what());
+    } catch (...) {
+    }
+    return u"an unknown failure"_s;
+}
+
 } // namespace
 
-SendToPhoneDialog::SendToPhoneDialog(AppModel &model, QList<ScannedMessage> messages,
+SendToPhoneDialog::SendToPhoneDialog(AppModel &model, MessageSelection messages,
                                      NativeDialogs &dialogs, TransferSessionStarter starter,
                                      QWidget *parent)
     : SheetDialog(u"Send to phone"_s, new QScrollArea, sheetWidth, sheetHeight, parent)
     , m_model(model)
     , m_messages(std::move(messages))
+    , m_sendable(sendableMessages(m_messages))
     , m_dialogs(dialogs)
     , m_startSession(std::move(starter))
     , m_scroll(findChild<QScrollArea *>()) // the content handed to the frame above
@@ -107,9 +124,18 @@ SendToPhoneDialog::~SendToPhoneDialog()
     dropSession();
 }
 
-QFuture<SendToPhoneDialog::Session> SendToPhoneDialog::startSession(const QString &bundleText)
+QFuture<SendToPhoneDialog::Session> SendToPhoneDialog::startSession(const PreparedBundle &bundle)
 {
-    return TransferSession::start(bundleText);
+    return TransferSession::start(bundle);
+}
+
+QFuture<PreparedBundle> SendToPhoneDialog::prepareBundle(MessageSelection messages)
+{
+    return QtConcurrent::run([messages = std::move(messages)] {
+        const QString device =
+            ImportBundle::deviceName(QSysInfo::machineHostName(), ImportBundle::computerName());
+        return PreparedBundle::of(ImportBundle::encode(messages, device));
+    });
 }
 
 void SendToPhoneDialog::done(int result)
@@ -128,22 +154,43 @@ void SendToPhoneDialog::showEvent(QShowEvent *event)
     }
 }
 
-const QList<ScannedMessage> &SendToPhoneDialog::eligible()
+// Half a million messages take seconds to encode and compress, which the sheet spends showing
+// that it is preparing rather than frozen.
+void SendToPhoneDialog::prepare()
 {
-    if (!m_eligible)
-        m_eligible = ImportBundle::eligible(m_messages);
-    return *m_eligible;
+    if (m_preparing)
+        return;
+    m_preparing = true;
+    auto *watcher = new QFutureWatcher<PreparedBundle>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        prepared(watcher->future());
+    });
+    watcher->setFuture(prepareBundle(m_messages));
 }
 
-// Made once, so that every new code and every saved file carry the same bytes.
-const QByteArray &SendToPhoneDialog::bundle()
+void SendToPhoneDialog::prepared(QFuture<PreparedBundle> finished)
 {
-    if (!m_bundle) {
-        const QString device =
-            ImportBundle::deviceName(QSysInfo::machineHostName(), ImportBundle::computerName());
-        m_bundle = ImportBundle::encode(eligible(), device);
+    m_preparing = false;
+    const bool starts = std::exchange(m_startWhenPrepared, false);
+    const QStringList saves = std::exchange(m_savesWhenPrepared, {});
+    if (m_closed)
+        return;
+    try {
+        m_bundle = finished.takeResult();
+    } catch (...) {
+        const QString reason = reasonOf(std::current_exception());
+        if (starts)
+            m_errorText = u"Couldn’t prepare the messages: "_s + reason;
+        for (const QString &path : saves)
+            saveFailed(reason, u"Couldn’t prepare %1: %2"_s.arg(path, reason));
+        rebuild();
+        return;
     }
-    return *m_bundle;
+    for (const QString &path : saves)
+        save(path);
+    if (starts)
+        startWithBundle();
 }
 
 void SendToPhoneDialog::start()
@@ -151,6 +198,16 @@ void SendToPhoneDialog::start()
     dropSession();
     m_errorText.reset();
     rebuild();
+    if (m_bundle) {
+        startWithBundle();
+        return;
+    }
+    m_startWhenPrepared = true;
+    prepare();
+}
+
+void SendToPhoneDialog::startWithBundle()
+{
     // Watched from the application rather than from the sheet, so that a start that ends after
     // the sheet is gone still has its session let go. (A continuation with a context cannot
     // take a result that can only be moved.)
@@ -163,7 +220,7 @@ void SendToPhoneDialog::start()
             disposeUnwanted(watcher->future());
         watcher->deleteLater();
     });
-    watcher->setFuture(m_startSession(QString::fromUtf8(bundle())));
+    watcher->setFuture(m_startSession(*m_bundle));
 }
 
 void SendToPhoneDialog::started(QFuture<Session> finished)
@@ -188,7 +245,7 @@ void SendToPhoneDialog::started(QFuture<Session> finished)
     m_session = finished.takeResult();
     connect(m_session.get(), &TransferSession::changed, this, &SendToPhoneDialog::changed);
     m_model.log(u"Send to phone: serving %1 message(s) on %2:%3."_s.arg(
-        QString::number(eligible().size()), m_session->addresses().join(u", "_s),
+        QString::number(m_sendable.count), m_session->addresses().join(u", "_s),
         QString::number(m_session->port())));
     rebuild();
 }
@@ -208,23 +265,37 @@ void SendToPhoneDialog::saveFile()
         m_dialogs.chooseSaveLocation(this, bundleFileName(QDate::currentDate()));
     if (!path)
         return;
+    if (m_bundle) {
+        save(*path);
+        return;
+    }
+    m_savesWhenPrepared.append(*path);
+    prepare();
+}
+
+void SendToPhoneDialog::save(const QString &path)
+{
     try {
-        replaceFileDurably(*path, *path + u".tmp"_s, bundle());
+        replaceFileDurably(path, path + u".tmp"_s, m_bundle->bytes);
     } catch (const FileWriteError &failure) {
         if (m_closed)
             return;
         const QString whole = QString::fromStdString(failure.what());
-        m_saveNote = u"Couldn’t save: "_s
-                     + (failure.systemReason().isEmpty() ? whole : failure.systemReason());
-        m_model.log(u"Save to file failed: "_s + whole, LogLevel::error);
+        saveFailed(failure.systemReason().isEmpty() ? whole : failure.systemReason(), whole);
         rebuild();
         return;
     }
     if (m_closed)
         return;
-    m_saveNote = *path;
-    m_model.log(u"Saved %1 message(s) to %2."_s.arg(QString::number(eligible().size()), *path));
+    m_saveNote = path;
+    m_model.log(u"Saved %1 message(s) to %2."_s.arg(QString::number(m_sendable.count), path));
     rebuild();
+}
+
+void SendToPhoneDialog::saveFailed(const QString &reason, const QString &whole)
+{
+    m_saveNote = u"Couldn’t save: "_s + reason;
+    m_model.log(u"Save to file failed: "_s + whole, LogLevel::error);
 }
 
 void SendToPhoneDialog::dropSession()
@@ -241,7 +312,7 @@ void SendToPhoneDialog::rebuild()
     QVBoxLayout *layout = newColumn();
     QWidget *content = layout->parentWidget();
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(paragraph(sendSummary(eligible()), bodyStyle(palette), 1.45));
+    layout->addWidget(paragraph(sendSummary(m_sendable), bodyStyle(palette), 1.45));
     layout->addSpacing(16);
     layout->addWidget(body());
     layout->addSpacing(16);
@@ -347,7 +418,7 @@ QWidget *SendToPhoneDialog::saveGroup()
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     auto *save = new BarButton(u"Save to file…"_s, {.icon = Icon::save});
-    save->setEnabled(!eligible().isEmpty());
+    save->setEnabled(m_sendable.count > 0);
     connect(save, &BarButton::clicked, this, &SendToPhoneDialog::saveFile);
     row->addWidget(save);
     if (m_saveNote) {

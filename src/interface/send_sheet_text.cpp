@@ -1,27 +1,36 @@
 #include "interface/send_sheet_text.h"
 
-#include <algorithm>
-
 #include "interface/kit/format.h"
+#include "transfer/import_bundle.h"
 
 namespace korvis::ui {
 
-QString sendSummary(const QList<ScannedMessage> &eligible)
+SendableMessages sendableMessages(const MessageSelection &messages)
 {
-    if (eligible.isEmpty())
-        return QStringLiteral("Nothing to send — the current filters leave no bank messages.");
-    const auto byTime = [](const ScannedMessage &left, const ScannedMessage &right) {
-        return left.receivedAt < right.receivedAt;
-    };
-    const auto [first, last] = std::minmax_element(eligible.begin(), eligible.end(), byTime);
-    const auto parsed = std::count_if(eligible.begin(), eligible.end(), [](const auto &message) {
-        return message.status == MatchStatus::matched;
+    SendableMessages sendable;
+    messages.forEach([&sendable](const ScannedMessage &message) {
+        if (!ImportBundle::isEligible(message))
+            return;
+        if (sendable.count == 0 || message.receivedAt < sendable.first)
+            sendable.first = message.receivedAt;
+        if (sendable.count == 0 || sendable.last < message.receivedAt)
+            sendable.last = message.receivedAt;
+        ++sendable.count;
+        if (message.status == MatchStatus::matched)
+            ++sendable.parsed;
     });
+    return sendable;
+}
+
+QString sendSummary(const SendableMessages &sendable)
+{
+    if (sendable.count == 0)
+        return QStringLiteral("Nothing to send — the current filters leave no bank messages.");
     return QStringLiteral("%1 bank messages from %2 to %3 (%4 parsed here). Korvis parses them "
                           "again on the phone and skips anything it already has, so overlapping "
                           "dates are safe.")
-        .arg(Format::count(eligible.size()), Format::dateOnly(first->receivedAt),
-             Format::dateOnly(last->receivedAt), Format::count(parsed));
+        .arg(Format::count(sendable.count), Format::dateOnly(sendable.first),
+             Format::dateOnly(sendable.last), Format::count(sendable.parsed));
 }
 
 QString bundleFileName(QDate day)

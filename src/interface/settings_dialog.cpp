@@ -127,7 +127,7 @@ SettingsDialog::SettingsDialog(AppModel &model, NativeDialogs &dialogs, QScrollA
     m_content->setWidgetResizable(true);
     m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->viewport()->setAutoFillBackground(false);
-    connect(&model, &AppModel::preferencesChanged, this, &SettingsDialog::showFolder);
+    connect(&model, &AppModel::preferencesChanged, this, &SettingsDialog::followPreferences);
     connect(&Appearance::instance(), &Appearance::changed, this, &SettingsDialog::build);
     build();
 }
@@ -142,9 +142,20 @@ BarButton *SettingsDialog::forgetButton() const
     return m_model.exportFolder() ? m_forget : nullptr;
 }
 
+void SettingsDialog::followPreferences()
+{
+    const bool folderChanged = m_model.exportFolder() != m_shownFolder;
+    showFolder();
+    // The destination group comes first: back at the top, its heading shows above the folder
+    // that was just chosen or forgotten.
+    if (folderChanged)
+        m_content->verticalScrollBar()->setValue(0);
+}
+
 void SettingsDialog::showFolder()
 {
     const std::optional<QString> &folder = m_model.exportFolder();
+    m_shownFolder = folder;
     m_folder->setText(folder.value_or(QString()));
     m_folder->setVisible(folder.has_value());
     m_notSet->setVisible(!folder);

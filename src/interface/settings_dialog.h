@@ -55,6 +55,7 @@ private:
     SettingsDialog(AppModel &model, NativeDialogs &dialogs, QScrollArea *content, QWidget *parent);
 
     void build();
+    void followPreferences();
     // The folder's path or the caption that says none is set, and Forget with a folder.
     void showFolder();
     QWidget *destination();
@@ -66,6 +67,7 @@ private:
     AppModel &m_model;
     NativeDialogs &m_dialogs;
     QScrollArea *m_content;
+    std::optional<QString> m_shownFolder;
     // One of the two shows: the caption while no folder is set, else the path.
     ParagraphLabel *m_notSet = nullptr;
     QLabel *m_folder = nullptr;

@@ -9,11 +9,13 @@ class QLabel;
 namespace korvis::ui {
 
 class ActivityLabel;
-class ThinProgressBar;
+class ProgressLine;
+class StatusNotice;
 
-// The bar under the panes: the model's activity, the export progress, and the counts of the
-// export scope with the time of the last export. It follows the model's activity and
-// preferences by itself; the root view hands it the counts.
+// The bar under the panes: the model's activity, the export progress, a confirmation that fades,
+// and the counts of the export scope with the time of the last export. It follows the model's
+// activity, exports and preferences by itself; the root view hands it the counts and the
+// confirmations of what the panes did.
 class StatusBar : public QWidget
 {
     Q_OBJECT
@@ -23,42 +25,34 @@ public:
 
     // `ready` and `unmatched` count the export scope.
     void setCounts(qsizetype ready, qsizetype unmatched);
+    // Shows `text` after the activity for a few seconds.
+    void confirm(const QString &text);
 
     ActivityLabel *activityLabel() const { return m_activity; }
+    // Shown while an export with something to write runs.
+    ProgressLine *progressLine() const { return m_progress; }
+    StatusNotice *notice() const { return m_notice; }
     // The counts and last-export text as shown, for tests and accessibility.
     QString countsText() const;
 
 private:
     void showActivity();
     void showCounts();
-    void showLastExport();
+    void confirmExport(const OperationSummary &summary);
     void restyle();
 
     const AppModel &m_model;
     qsizetype m_readyCount = 0;
     qsizetype m_unmatchedCount = 0;
+    // What the export under way writes, for its confirmation.
+    qsizetype m_exportTotal = 0;
     ActivityLabel *m_activity;
-    ThinProgressBar *m_progress;
+    QWidget *m_progressSlot;
+    ProgressLine *m_progress;
+    StatusNotice *m_notice;
     QLabel *m_ready;
     QLabel *m_unmatched;
     QLabel *m_lastExport;
-};
-
-// A determinate progress bar 80 wide and 2 high: a hairline track and an ink bar.
-class ThinProgressBar : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ThinProgressBar(QWidget *parent = nullptr);
-    void setFraction(double fraction);
-    double fraction() const { return m_fraction; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    double m_fraction = 0;
 };
 
 } // namespace korvis::ui

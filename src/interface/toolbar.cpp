@@ -23,6 +23,7 @@
 #include "interface/kit/text_styles.h"
 #include "interface/logs_dialog.h"
 #include "interface/native_dialogs.h"
+#include "interface/search_box.h"
 #include "interface/send_sheet.h"
 #include "interface/settings_dialog.h"
 
@@ -30,7 +31,7 @@ namespace korvis::ui {
 
 namespace {
 
-QIcon searchIcon(Icon icon)
+QIcon faintIcon(Icon icon)
 {
     QIcon result;
     result.addPixmap(iconPixmap(icon, ledger().inkFaint, 12, 1));
@@ -55,7 +56,7 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     , m_titleBlock(new QWidget)
     , m_title(new QLabel)
     , m_subtitle(new QLabel)
-    , m_searchBox(new QLineEdit)
+    , m_searchBox(new SearchBox(QStringLiteral("account, amount, name")))
     , m_searchButton(
           new BarButton(QStringLiteral("Search"), {.icon = Icon::search, .iconOnly = true}))
     , m_bankButton(new BarButton(QString()))
@@ -66,7 +67,7 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     , m_bankMenu(makeMenu(this))
     , m_moreMenu(makeMenu(this))
     , m_filterPopup(new PopupPanel(this))
-    , m_startSession([](const QString &bundle) { return TransferSession::start(bundle); })
+    , m_startSession([](const PreparedBundle &bundle) { return TransferSession::start(bundle); })
 {
     setFixedHeight(46);
     m_row->setContentsMargins(12, 0, 12, 0);
@@ -80,9 +81,18 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     for (QLabel *label : {m_title, m_subtitle})
         label->setTextFormat(Qt::PlainText);
     buildSearchBox();
+    // Each control joins the window's Tab order as it gets its parent; given them all now,
+    // Tab walks the row from left to right, whichever controls show later.
+    const QList<QWidget *> controls{m_read,         m_searchBox,    m_searchButton, m_bankButton,
+                                    m_filterButton, m_exportButton, m_sendButton,   m_moreButton};
+    for (QWidget *control : controls)
+        control->setParent(this);
 
     connect(m_read, &BarButton::clicked, this, &Toolbar::readRequested);
-    connect(m_searchButton, &BarButton::clicked, this, &Toolbar::searchRequested);
+    connect(m_searchButton, &BarButton::clicked, this, [this] {
+        emit searchRequested();
+        focusSearch(Qt::MouseFocusReason);
+    });
     connect(m_bankButton, &BarButton::clicked, this, &Toolbar::toggleBankMenu);
     connect(m_filterButton, &BarButton::clicked, this, &Toolbar::toggleFilterMenu);
     connect(m_exportButton, &BarButton::clicked, this, &Toolbar::exportNow);
@@ -96,11 +106,10 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
 
 void Toolbar::buildSearchBox()
 {
-    m_searchBox->setPlaceholderText(QStringLiteral("account, amount, name"));
     m_searchBox->setFixedHeight(24);
-    // It takes focus only when clicked, so the window's shortcuts work from the start.
-    m_searchBox->setFocusPolicy(Qt::ClickFocus);
-    m_searchMark = m_searchBox->addAction(QIcon(), QLineEdit::LeadingPosition);
+    // It takes focus when clicked, tabbed to or asked for, never by itself, so the window's
+    // shortcuts work from the start.
+    m_searchBox->setFocusPolicy(Qt::StrongFocus);
     m_clearSearch = m_searchBox->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_clearSearch->setToolTip(QStringLiteral("Clear the search"));
     connect(m_clearSearch, &QAction::triggered, this, [this] {
@@ -113,6 +122,12 @@ void Toolbar::buildSearchBox()
 QWidget *Toolbar::filterPopup() const
 {
     return m_filterPopup;
+}
+
+void Toolbar::focusSearch(Qt::FocusReason reason)
+{
+    if (m_searchBox->isVisible())
+        m_searchBox->setFocus(reason);
 }
 
 // The banks of the lens scope, each with its count; `firstOnly` stops at the first one found.
@@ -169,8 +184,7 @@ void Toolbar::restyle()
     fillBackground(this, palette.bar);
     applyStyle(m_title, {uiFont(12.5, 600), palette.ink});
     applyStyle(m_subtitle, {uiFont(9.5), palette.inkFaint});
-    m_searchMark->setIcon(searchIcon(Icon::search));
-    m_clearSearch->setIcon(searchIcon(Icon::close));
+    m_clearSearch->setIcon(faintIcon(Icon::close));
     m_searchBox->setFont(monoStyle(palette.ink, 11.5).font);
     m_searchBox->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
@@ -258,6 +272,10 @@ void Toolbar::arrange(Arrangement arrangement)
     if (arrangement == m_arrangement)
         return;
     m_arrangement = arrangement;
+    // A box closed while it has the keyboard hands it back to the window, as before the box
+    // opened, rather than on to the control after it.
+    if (!arrangement.searchBoxShown && m_searchBox->hasFocus())
+        m_searchBox->clearFocus();
     // Items that are hidden take their gaps with them, so the row is laid out anew.
     while (QLayoutItem *item = m_row->takeAt(0))
         delete item; // the layout item only: the widgets stay
@@ -344,7 +362,7 @@ void Toolbar::exportNow()
 
 void Toolbar::sendToPhone()
 {
-    showSheet(new SendToPhoneDialog(m_model, m_context.scope.exportScope(m_model.messages()),
+    showSheet(new SendToPhoneDialog(m_model, {m_model.messages(), m_context.scope.filterScope},
                                     m_dialogs, m_startSession, window()));
 }
 

@@ -14,7 +14,6 @@
 
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QMenu;
 
 namespace korvis::ui {
@@ -22,6 +21,7 @@ namespace korvis::ui {
 class BarButton;
 class NativeDialogs;
 class PopupPanel;
+class SearchBox;
 
 // What the toolbar shows of the browsing state; the root view hands it over at every change.
 struct ToolbarContext
@@ -54,6 +54,8 @@ public:
     void exportNow();
     // Opens the send sheet with the export scope.
     void sendToPhone();
+    // Gives the search box the keyboard, when it shows.
+    void focusSearch(Qt::FocusReason reason);
     void openSettings();
     void openActivityLog();
     // Opens the backup sheet on the standard folders and `folder`, with `device` selected.
@@ -72,7 +74,7 @@ public:
 
     BarButton *readButton() const { return m_read; }
     BarButton *searchButton() const { return m_searchButton; }
-    QLineEdit *searchBox() const { return m_searchBox; }
+    SearchBox *searchBox() const { return m_searchBox; }
     BarButton *bankButton() const { return m_bankButton; }
     BarButton *filterButton() const { return m_filterButton; }
     BarButton *exportButton() const { return m_exportButton; }
@@ -132,8 +134,7 @@ private:
     QWidget *m_titleBlock;
     QLabel *m_title;
     QLabel *m_subtitle;
-    QLineEdit *m_searchBox;
-    QAction *m_searchMark;
+    SearchBox *m_searchBox;
     QAction *m_clearSearch;
     BarButton *m_searchButton;
     BarButton *m_bankButton;

@@ -2,17 +2,21 @@
 
 #include "messages/content_vfs.h"
 #include "messages/database_uri.h"
+#include "messages/message_store.h"
 #include "messages/message_store_exception.h"
 #include "messages/wal_overlay.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace korvis {
 
@@ -34,6 +38,36 @@ SqliteConnection openImmutableFile(const QString &path)
                                                        QString::fromUtf8(sqlite3_errmsg(opened)));
     }
     return connection;
+}
+
+// What stands at `path` when it is not a file to read.
+void requireFile(const QString &path)
+{
+    const QFileInfo found(path);
+    if (found.isFile())
+        return;
+    if (!found.exists())
+        throw MessageStoreException(MessageStoreErrorKind::missing, std::nullopt, path);
+    throw MessageStoreException(MessageStoreErrorKind::notAFile,
+                                QString::fromLatin1(found.isDir() ? "a folder" : "a special file"),
+                                path);
+}
+
+// Tells a refused read from every SQLite failure, before SQLite is involved. Where macOS keeps
+// chat.db, a refusal means that the program lacks Full Disk Access. Any other file may simply
+// be closed to this user by its permissions, which is what the user must then hear.
+void probeRead(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        return;
+    }
+    const int error = errno;
+    if (error == EACCES && !MessageStore::isDefaultPath(path))
+        throw MessageStoreException(MessageStoreErrorKind::unreadable, qt_error_string(error),
+                                    path);
+    throw MessageStoreException(MessageStoreErrorKind::denied, std::nullopt, path);
 }
 
 // What tells one state of a database and its log from another between two operations.
@@ -78,16 +112,9 @@ public:
 
     SqliteConnection open() const override
     {
+        requireFile(m_path);
+        probeRead(m_path);
         const QFileInfo database(m_path);
-        if (!database.isFile())
-            throw MessageStoreException(MessageStoreErrorKind::missing);
-        {
-            // Tells a refused read (no Full Disk Access) from every SQLite failure, before
-            // SQLite is involved.
-            QFile probe(m_path);
-            if (!probe.open(QIODevice::ReadOnly))
-                throw MessageStoreException(MessageStoreErrorKind::denied);
-        }
         const QFileInfo wal(m_path + QStringLiteral("-wal"));
         if (!wal.isFile() || wal.size() <= writeAheadLogHeaderSize)
             return openImmutableFile(m_path);

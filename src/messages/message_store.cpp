@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDir>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -51,9 +53,14 @@ QString connectionMessage(sqlite3 *connection)
     return QString::fromUtf8(sqlite3_errmsg(connection));
 }
 
+// A file that is no database at all passes the open, which reads nothing yet, and fails at
+// the first statement.
 MessageStoreException queryFailure(sqlite3 *connection)
 {
-    return MessageStoreException(MessageStoreErrorKind::query, connectionMessage(connection));
+    const bool notADatabase = (sqlite3_extended_errcode(connection) & 0xFF) == SQLITE_NOTADB;
+    return MessageStoreException(notADatabase ? MessageStoreErrorKind::notADatabase
+                                              : MessageStoreErrorKind::query,
+                                 connectionMessage(connection));
 }
 
 // One result row of a running statement, its columns found by name.
@@ -209,11 +216,18 @@ void select(sqlite3 *connection, const char *statementText,
     }
 }
 
-// Opens the database for one operation and closes it on every way out.
+// Opens the database for one operation and closes it on every way out. A failure names the
+// database file, when the source is one.
 template<typename Operation> auto withDatabase(const MessageSource &source, Operation operation)
 {
-    const SqliteConnection connection = source.open();
-    return operation(connection.get());
+    try {
+        const SqliteConnection connection = source.open();
+        return operation(connection.get());
+    } catch (const MessageStoreException &failure) {
+        if (failure.path() || source.isImage())
+            throw;
+        throw failure.at(source.path());
+    }
 }
 
 } // namespace
@@ -229,6 +243,14 @@ MessageStore::MessageStore(const QString &path)
 QString MessageStore::defaultPath()
 {
     return qEnvironmentVariable("HOME") + QStringLiteral("/Library/Messages/chat.db");
+}
+
+bool MessageStore::isDefaultPath(const QString &path)
+{
+    const auto absolute = [](const QString &file) {
+        return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    };
+    return absolute(path) == absolute(defaultPath());
 }
 
 MessageSnapshot MessageStore::snapshot() const

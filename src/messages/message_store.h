@@ -55,6 +55,8 @@ public:
 
     // $HOME/Library/Messages/chat.db, with an empty HOME when it is not set.
     static QString defaultPath();
+    // Whether `path` names that file, however it is written.
+    static bool isDefaultPath(const QString &path);
 
     const MessageSource &source() const { return m_source; }
 

@@ -5,13 +5,16 @@
 #include <QMessageBox>
 
 #include "app/app_model.h"
+#include "app/demo_database.h"
+#include "app/exit_at_once.h"
 #include "app/preferences.h"
 #include "app/user_rules_file.h"
 #include "interface/kit/appearance.h"
+#include "interface/root_view.h"
 #include "parsing/config_documents.h"
 #include "parsing/config_error.h"
+#include "shell/display.h"
 #include "shell/main_window.h"
-#include "interface/root_view.h"
 #include "shell/window_options.h"
 #include "system/termination_cleanup.h"
 
@@ -31,11 +34,14 @@ int fail(const QString &message)
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    TerminationCleanup::installHandlers();
     QApplication::setApplicationName(QStringLiteral("Korvis Export"));
     QApplication::setOrganizationName(QStringLiteral("Korvis"));
     QApplication::setApplicationVersion(QStringLiteral(KORVIS_VERSION));
+    if (!shell::hasDisplay(argc, argv))
+        return shell::answerWithoutDisplay(argc, argv);
+
+    const std::unique_ptr<QApplication> application = shell::startApplication(argc, argv);
+    TerminationCleanup::installHandlers();
     QApplication::setDesktopFileName(QStringLiteral("io.korvis.Export"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
 
@@ -49,12 +55,12 @@ int main(int argc, char *argv[])
                               ? ConfigDocuments::fromDirectory(*options.configDirectory)
                               : ConfigDocuments::shipped()),
             preferences.get());
+        model->setDatabasePath(options.demo ? DemoDatabase::temporaryCopy() : options.databasePath);
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     }
 
     ui::Appearance::instance().force(options.appearance);
-    model->setDatabasePath(options.databasePath);
 
     shell::MainWindow window(*model, preferences.get());
     if (options.sourceNamed)
@@ -62,5 +68,5 @@ int main(int argc, char *argv[])
     window.show();
     if (options.opensBackupSheet)
         window.rootView()->openBackup(options.backupPath, options.device);
-    return application.exec();
+    exitAtOnce(QApplication::exec(), *model, *preferences);
 }

@@ -4,7 +4,6 @@
 
 #include <QCommandLineParser>
 
-#include "app/demo_database.h"
 #include "messages/message_store.h"
 
 namespace korvis::shell {
@@ -78,9 +77,10 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
             throw std::invalid_argument("--device needs a device’s id or name");
     }
     options.sourceNamed = demo || database;
-    options.databasePath = demo                                 ? DemoDatabase::temporaryCopy()
-                           : parser.isSet(QStringLiteral("db")) ? parser.value(QStringLiteral("db"))
-                                                                : MessageStore::defaultPath();
+    options.demo = demo;
+    if (!demo)
+        options.databasePath =
+            database ? parser.value(QStringLiteral("db")) : MessageStore::defaultPath();
     if (parser.isSet(QStringLiteral("config"))) {
         options.configDirectory = parser.value(QStringLiteral("config"));
         if (options.configDirectory->isEmpty())

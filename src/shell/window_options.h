@@ -12,6 +12,9 @@ namespace korvis::shell {
 // What the window program was asked on its command line.
 struct WindowOptions
 {
+    // --demo: the sample database, which is written only once a window can open.
+    bool demo = false;
+    // The --db path, or chat.db where macOS keeps it; empty with --demo.
     QString databasePath;
     // --db or --demo was given: that database is the source, not a remembered phone backup.
     bool sourceNamed = false;
@@ -27,7 +30,7 @@ struct WindowOptions
 
 // The options of `arguments` (the program name first). Prints --help or --version and exits
 // on its own, like every Qt program; throws std::invalid_argument with a readable message for
-// a bad command line.
+// a bad command line. Needs a QCoreApplication, not a display, and changes nothing.
 WindowOptions parseWindowOptions(const QStringList &arguments);
 
 } // namespace korvis::shell

@@ -32,6 +32,15 @@ constexpr std::array<int, 3> terminatingSignals = {SIGINT, SIGTERM, SIGHUP};
 // Only async-signal-safe calls: unlink, rmdir, signal, raise.
 void removeAndEnd(int signalNumber)
 {
+    removeRegisteredPaths();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+} // namespace
+
+void removeRegisteredPaths()
+{
     for (;;) {
         Slot *latest = nullptr;
         quint64 latestOrder = 0;
@@ -48,11 +57,7 @@ void removeAndEnd(int signalNumber)
         if (::unlink(latest->path.data()) != 0)
             ::rmdir(latest->path.data());
     }
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
 }
-
-} // namespace
 
 void installHandlers()
 {

@@ -18,6 +18,10 @@ namespace TerminationCleanup {
 // signals (an orderly stop of its own) replaces it.
 void installHandlers();
 
+// Removes every registered path now, the latest first; what a signal does before the end, for
+// a program that ends without running its destructors. Async-signal-safe.
+void removeRegisteredPaths();
+
 // Registers a temporary path to remove on such a signal for as long as the object lives.
 // Paths registered later are removed first, so a folder registered before its files is empty
 // by the time its turn comes. Registration is lost (and the path left) beyond 64 at a time.

@@ -27,6 +27,8 @@ QByteArray gzipCompress(QByteArrayView bytes)
     if (status != Z_STREAM_END)
         throw std::runtime_error("zlib: deflate did not finish");
     output.truncate(written);
+    // The bound is about the size of the input; what compression saved is given back.
+    output.squeeze();
     return output;
 }
 

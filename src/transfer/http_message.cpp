@@ -70,24 +70,33 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-QByteArray serializeResponse(const HttpResponse &response, bool gzip)
+WireResponse wireResponse(const HttpResponse &response, bool gzip)
 {
     const bool compress = gzip && !response.body.isEmpty() && response.status != 204;
-    const QByteArray body = compress ? gzipCompress(response.body)
-                                     : (response.status == 204 ? QByteArray() : response.body);
-
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                       + reasonPhrase(response.status) + "\r\n";
-    if (!response.contentType.isEmpty())
-        bytes += "Content-Type: " + response.contentType + "\r\n";
+    WireResponse wire;
     if (compress)
-        bytes += "Content-Encoding: gzip\r\n";
+        wire.body =
+            response.gzippedBody.isEmpty() ? gzipCompress(response.body) : response.gzippedBody;
+    else if (response.status != 204)
+        wire.body = response.body;
+
+    wire.head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                + reasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.isEmpty())
+        wire.head += "Content-Type: " + response.contentType + "\r\n";
+    if (compress)
+        wire.head += "Content-Encoding: gzip\r\n";
     // A 204 has no body and, so says HTTP, no Content-Length either.
     if (response.status != 204)
-        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    bytes += "Connection: close\r\n\r\n";
-    bytes += body;
-    return bytes;
+        wire.head += "Content-Length: " + QByteArray::number(wire.body.size()) + "\r\n";
+    wire.head += "Connection: close\r\n\r\n";
+    return wire;
+}
+
+QByteArray serializeResponse(const HttpResponse &response, bool gzip)
+{
+    const WireResponse wire = wireResponse(response, gzip);
+    return wire.head + wire.body;
 }
 
 } // namespace korvis

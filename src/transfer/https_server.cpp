@@ -21,6 +21,10 @@ namespace {
 // How much a connection takes off its socket at a time: the parser decides what to keep.
 constexpr qint64 readChunkBytes = 64 * 1024;
 
+// How much of a response body waits in a connection's buffers, plain and encrypted, at most:
+// the rest follows as they drain, so a bundle of hundreds of megabytes is never copied whole.
+constexpr qsizetype writeChunkBytes = 256 * 1024;
+
 // Connections the system may queue for us between two turns of the event loop.
 constexpr int listenBacklog = 128;
 
@@ -92,9 +96,13 @@ public:
         m_timer.setInterval(options.idleTimeout);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { drop(); });
         QObject::connect(socket, &QSslSocket::readyRead, this, [this] { read(); });
-        QObject::connect(socket, &QSslSocket::bytesWritten, this, [this] {
-            if (m_answered)
-                m_timer.start();
+        // Plain bytes count as written once they are encrypted; only the encrypted ones leaving
+        // show that the client is reading.
+        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+            if (!m_answered)
+                return;
+            m_timer.start();
+            writeBody();
         });
         QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QSslSocket::errorOccurred, this, [this] {
@@ -157,11 +165,31 @@ private:
     {
         m_answered = true;
         m_socket->setProperty(answeringProperty, true);
-        m_socket->write(serializeResponse(response, acceptsGzip(m_parser.request())));
-        // Closes once everything queued is written; from now on the timer measures pauses in
-        // the writing.
-        m_socket->disconnectFromHost();
+        WireResponse wire = wireResponse(response, acceptsGzip(m_parser.request()));
+        m_socket->write(wire.head);
+        m_body = std::move(wire.body);
+        // From now on the timer measures pauses in the writing.
         m_timer.start();
+        writeBody();
+    }
+
+    // Hands the socket the next pieces of the body while little of it waits to be sent; once
+    // the last piece is queued, closes when everything is written.
+    void writeBody()
+    {
+        if (m_bodyQueued)
+            return;
+        while (m_bodyWritten < m_body.size()
+               && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < writeChunkBytes) {
+            const qsizetype piece = std::min(writeChunkBytes, m_body.size() - m_bodyWritten);
+            m_socket->write(m_body.constData() + m_bodyWritten, piece);
+            m_bodyWritten += piece;
+        }
+        if (m_bodyWritten < m_body.size())
+            return;
+        m_bodyQueued = true;
+        m_body = QByteArray();
+        m_socket->disconnectFromHost();
     }
 
     void drop()
@@ -175,6 +203,10 @@ private:
     HttpRequestParser m_parser;
     QTimer m_timer;
     bool m_answered = false;
+    // The response body, shared with whoever made it, and how much of it the socket has.
+    QByteArray m_body;
+    qsizetype m_bodyWritten = 0;
+    bool m_bodyQueued = false;
 };
 
 HttpsServer::HttpsServer(const QSslConfiguration &configuration, HttpsHandler handler,

@@ -19,12 +19,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool isEligible(const ScannedMessage &message)
-{
-    return message.status != MatchStatus::unknownBank
-           && !standardTrim(QStringView(message.body)).isEmpty();
-}
-
 // The phone reads microseconds after the milliseconds when they are not zero. QDateTime keeps
 // milliseconds only, so those three extra digits never arise and the text always ends in
 // exactly three fractional digits.
@@ -128,6 +122,12 @@ bool isAddressCharacter(QChar character)
 
 } // namespace
 
+bool isEligible(const ScannedMessage &message)
+{
+    return message.status != MatchStatus::unknownBank
+           && !standardTrim(QStringView(message.body)).isEmpty();
+}
+
 QList<ScannedMessage> eligible(const QList<ScannedMessage> &messages)
 {
     QList<ScannedMessage> kept;
@@ -151,7 +151,7 @@ JsonObject build(const QList<ScannedMessage> &messages, const QString &deviceNam
     return bundleObject(std::move(objects), deviceName, createdAt);
 }
 
-QByteArray encode(const QList<ScannedMessage> &messages, const QString &deviceName,
+QByteArray encode(const MessageSelection &messages, const QString &deviceName,
                   const QDateTime &createdAt)
 {
     QByteArray text =
@@ -163,19 +163,20 @@ QByteArray encode(const QList<ScannedMessage> &messages, const QString &deviceNa
     // is rarely if ever copied while it grows; what is reserved and never written costs no
     // memory pages.
     qsizetype expectedSize = text.size() + 2;
-    for (const ScannedMessage &message : messages)
+    messages.forEach([&expectedSize](const ScannedMessage &message) {
         expectedSize += 200 + 20 + 3 * (message.sender.size() + message.body.size());
+    });
     text.reserve(expectedSize);
 
     bool first = true;
-    for (const ScannedMessage &message : messages) {
+    messages.forEach([&](const ScannedMessage &message) {
         if (!isEligible(message))
-            continue;
+            return;
         if (!first)
             text.append(',');
         first = false;
         appendMessageObject(text, message);
-    }
+    });
     text.append("]}", 2);
     return text;
 }

@@ -9,6 +9,7 @@
 
 #include "parsing/scanned_message.h"
 #include "text/json_value.h"
+#include "transfer/message_selection.h"
 
 namespace korvis {
 
@@ -17,7 +18,11 @@ namespace korvis {
 // it again with its own rules, and with this program's own verdict for comparison.
 namespace ImportBundle {
 
-// Bank messages (matched or unmatched) whose text is not blank, in input order.
+// Whether the bundle carries `message`: a bank message (matched or unmatched) whose text is
+// not blank.
+bool isEligible(const ScannedMessage &message);
+
+// The eligible messages, in input order.
 QList<ScannedMessage> eligible(const QList<ScannedMessage> &messages);
 
 // The bundle object, members in the order the phone expects. Applies `eligible` itself, so
@@ -25,8 +30,9 @@ QList<ScannedMessage> eligible(const QList<ScannedMessage> &messages);
 JsonObject build(const QList<ScannedMessage> &messages, const QString &deviceName,
                  const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
 
-// The compact UTF-8 JSON text of `build`, written straight into one buffer.
-QByteArray encode(const QList<ScannedMessage> &messages, const QString &deviceName,
+// The compact UTF-8 JSON text of `build`, written straight into one buffer. Reads the messages
+// in place: a selection out of the loaded messages is encoded without copying any of them.
+QByteArray encode(const MessageSelection &messages, const QString &deviceName,
                   const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
 
 // The name the phone shows for this machine: the computer name when there is one, else the

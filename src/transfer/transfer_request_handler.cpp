@@ -18,9 +18,11 @@ TransferReply plainReply(int status, TransferEvent event = TransferEvent::none)
 
 } // namespace
 
-TransferRequestHandler::TransferRequestHandler(QByteArray bundleBytes, QString accessToken)
+TransferRequestHandler::TransferRequestHandler(QByteArray bundleBytes, QString accessToken,
+                                               QByteArray gzippedBundle)
     : m_bundleBytes(std::move(bundleBytes))
     , m_accessToken(std::move(accessToken))
+    , m_gzippedBundle(std::move(gzippedBundle))
 {}
 
 std::optional<TransferReply> TransferRequestHandler::screen(const HttpRequest &head) const
@@ -36,9 +38,10 @@ std::optional<TransferReply> TransferRequestHandler::screen(const HttpRequest &h
     // a trailing slash are other routes.
     const QByteArray route = head.method + ' ' + head.path;
     if (route == "GET /v1/bundle") {
-        return TransferReply{HttpResponse{200, "application/json; charset=utf-8", m_bundleBytes},
-                             TransferEvent::bundleFetched,
-                             {}};
+        return TransferReply{
+            HttpResponse{200, "application/json; charset=utf-8", m_bundleBytes, m_gzippedBundle},
+            TransferEvent::bundleFetched,
+            {}};
     }
     if (route == "POST /v1/result")
         return std::nullopt;

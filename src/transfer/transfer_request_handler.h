@@ -31,7 +31,9 @@ struct TransferReply
 class TransferRequestHandler
 {
 public:
-    TransferRequestHandler(QByteArray bundleBytes, QString accessToken);
+    // `gzippedBundle` is the bundle's gzip form when it was made ahead, or empty.
+    TransferRequestHandler(QByteArray bundleBytes, QString accessToken,
+                           QByteArray gzippedBundle = {});
 
     // Answers from the request line and headers alone, or returns nothing when the body is
     // needed: only an authorized result post reads one, so no stranger's body is ever kept.
@@ -49,6 +51,7 @@ private:
 
     QByteArray m_bundleBytes;
     QString m_accessToken;
+    QByteArray m_gzippedBundle;
 };
 
 } // namespace korvis

@@ -62,7 +62,7 @@ void TransferSessionDeleter::operator()(TransferSession *session) const
     session->deleteLater();
 }
 
-QFuture<TransferSessionPointer> TransferSession::start(const QString &bundleText, Options options)
+QFuture<TransferSessionPointer> TransferSession::start(PreparedBundle bundle, Options options)
 {
     using Result = TransferSessionPointer;
     QStringList addresses;
@@ -76,12 +76,11 @@ QFuture<TransferSessionPointer> TransferSession::start(const QString &bundleText
             std::make_exception_ptr(TransferException(noNetworkMessage())));
     }
 
-    QByteArray bundleBytes = bundleText.toUtf8();
     return SessionCertificate::generate(options.opensslPath)
         .then(QCoreApplication::instance(),
-              [bundleBytes = std::move(bundleBytes), addresses = std::move(addresses),
+              [bundle = std::move(bundle), addresses = std::move(addresses),
                options = std::move(options)](const SessionCertificate &certificate) {
-                  Result session(new TransferSession(bundleBytes, addresses, certificate, options));
+                  Result session(new TransferSession(bundle, addresses, certificate, options));
                   session->listen(options);
                   return session;
               });
@@ -97,13 +96,13 @@ QString TransferSession::newToken()
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-TransferSession::TransferSession(QByteArray bundleBytes, QStringList addresses,
+TransferSession::TransferSession(PreparedBundle bundle, QStringList addresses,
                                  SessionCertificate certificate, const Options &options)
-    : m_bundleBytes(std::move(bundleBytes))
+    : m_bundle(std::move(bundle))
     , m_addresses(std::move(addresses))
     , m_certificate(std::move(certificate))
     , m_accessToken(newToken())
-    , m_handler(m_bundleBytes, m_accessToken)
+    , m_handler(m_bundle.bytes, m_accessToken, m_bundle.gzipped)
 {
     HttpsHandler handler{
         [this](const HttpRequest &head) -> std::optional<HttpResponse> {
@@ -159,7 +158,7 @@ const SessionCertificate &TransferSession::certificate() const
 
 const QByteArray &TransferSession::bundleBytes() const
 {
-    return m_bundleBytes;
+    return m_bundle.bytes;
 }
 
 TransferStage TransferSession::stage() const

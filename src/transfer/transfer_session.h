@@ -17,6 +17,7 @@
 
 #include "transfer/http_request_parser.h"
 #include "transfer/lan_addresses.h"
+#include "transfer/prepared_bundle.h"
 #include "transfer/session_certificate.h"
 #include "transfer/transfer_request_handler.h"
 
@@ -71,7 +72,7 @@ public:
     // Fails with TransferException when there is no address to offer (then no certificate is
     // made) or the certificate tool fails, and with SocketException when the server cannot be
     // bound. The caller takes the session out of the future (takeResult) and owns it.
-    static QFuture<TransferSessionPointer> start(const QString &bundleText, Options options = {});
+    static QFuture<TransferSessionPointer> start(PreparedBundle bundle, Options options = {});
 
     // 24 bytes from the system's secure random source in URL-safe Base64: 32 characters.
     static QString newToken();
@@ -102,7 +103,7 @@ signals:
     void changed();
 
 private:
-    TransferSession(QByteArray bundleBytes, QStringList addresses, SessionCertificate certificate,
+    TransferSession(PreparedBundle bundle, QStringList addresses, SessionCertificate certificate,
                     const Options &options);
 
     void listen(const Options &options);
@@ -110,7 +111,7 @@ private:
     void set(TransferStage next);
     void stop(const QString &message);
 
-    QByteArray m_bundleBytes;
+    PreparedBundle m_bundle;
     QStringList m_addresses;
     SessionCertificate m_certificate;
     QString m_accessToken;
@@ -126,6 +127,6 @@ private:
 
 // What a caller uses to start a session, so that it can be replaced in tests.
 using TransferSessionStarter =
-    std::function<QFuture<TransferSessionPointer>(const QString &bundleText)>;
+    std::function<QFuture<TransferSessionPointer>(const PreparedBundle &bundle)>;
 
 } // namespace korvis

@@ -3,6 +3,8 @@
 // chat database is never written, and each import file is either the old or the new one.
 #include "app_model_fixture.h"
 
+#include "../support/unreadable_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -194,7 +196,7 @@ TEST_F(AppModelFaultTest, DatabaseReplacedByACorruptFileKeepsTheList)
         QString message;
     } cases[] = {
         {"bytes that are not a database", QByteArray(8192, 'x'),
-         u"Database error: file is not a database"_s},
+         u"%1 is not a database."_s.arg(path)},
         {"an empty file", QByteArray(), u"Database error: no such table: message"_s},
         {"a database cut in half", healthy.left(healthy.size() / 2),
          u"Database error: database disk image is malformed"_s},
@@ -227,6 +229,34 @@ TEST_F(AppModelFaultTest, DatabaseReplacedByACorruptFileKeepsTheList)
     loadToEnd(*appModel);
     EXPECT_TRUE(std::holds_alternative<ReadyActivity>(appModel->activity()));
     EXPECT_EQ(messageIds(*appModel), loaded);
+}
+
+// A path given in place of chat.db that is a folder, or a file closed to this user by its
+// permissions, fails with what is wrong with it; Full Disk Access would not help.
+TEST_F(AppModelFaultTest, GivenPathThatCannotBeReadSaysWhy)
+{
+    const QString locked = folder.filePath(u"locked.db"_s);
+    if (!makeUnreadable(locked))
+        GTEST_SKIP() << "no way to make an unreadable file here";
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        {locked, u"Couldn't read %1: Permission denied."_s.arg(locked)},
+        {folder.path(), u"%1 is a folder, not a Messages database."_s.arg(folder.path())},
+    };
+    auto settings = preferences();
+    auto appModel = model(settings.get());
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.path.toStdString());
+        appModel->setDatabasePath(test.path);
+        loadToEnd(*appModel);
+        const auto *failed = std::get_if<FailedActivity>(&appModel->activity());
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, test.message);
+        EXPECT_EQ(appModel->logs().first().message, u"Scan failed: "_s + test.message);
+    }
 }
 
 TEST_F(AppModelFaultTest, ExportToAFullFileSystemKeepsThePreviousFiles)

@@ -97,8 +97,7 @@ TEST_F(AppModelTest, FailedReloadKeepsTheListAndEmptyReloadClearsIt)
     loadToEnd(*appModel);
     const auto *failed = std::get_if<FailedActivity>(&appModel->activity());
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->message,
-              u"chat.db isn't here yet — set up iMessage / SMS forwarding on this Mac first."_s);
+    EXPECT_EQ(failed->message, u"There is no file at %1."_s.arg(folder.filePath(u"gone.db"_s)));
     EXPECT_EQ(appModel->logs().first().message, u"Scan failed: "_s + failed->message);
     EXPECT_EQ(appModel->logs().first().level, LogLevel::error);
     EXPECT_EQ(appModel->messages().size(), 1);

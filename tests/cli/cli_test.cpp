@@ -1,3 +1,5 @@
+#include "../support/cli_process.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -5,7 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QDirIterator>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST(CommandLine, ExitStatusesTellUsageFromFailure)
         {{u"--demo"_s, u"export"_s, u"--out"_s, folder.path(), u"--from"_s, u"1/2/2024"_s},
          2,
          u"YYYY-MM-DD"_s},
-        {{u"--db"_s, folder.filePath(u"none.db"_s), u"scan"_s}, 1, u"chat.db isn't here yet"_s},
+        {{u"--db"_s, folder.filePath(u"none.db"_s), u"scan"_s}, 1, u"There is no file at"_s},
         {{u"--config"_s, folder.path(), u"rules"_s}, 1, u"cannot read"_s},
         // An empty path would name the working or the root folder.
         {{u"--demo"_s, u"export"_s, u"--out"_s, u""_s}, 2, u"--out"_s},
@@ -99,14 +100,8 @@ TEST(CommandLine, SignalsLeaveNothingInTheTemporaryFolder)
                       {u"--demo"_s, u"demo-backup"_s, u"--out"_s, temporary.filePath(u"b"_s),
                        u"--password-file"_s, u"-"_s});
         ASSERT_TRUE(process.waitForStarted());
-        const auto written = [&] {
-            QDirIterator found(temporary.path(), {u"chat.db"_s}, QDir::Files,
-                               QDirIterator::Subdirectories);
-            return found.hasNext();
-        };
-        for (int attempt = 0; attempt < 3000 && !written(); ++attempt)
-            QThread::msleep(10);
-        ASSERT_TRUE(written()) << "signal " << signalNumber;
+        ASSERT_TRUE(korvis::testing::waitForFileBelow(temporary.path(), u"chat.db"_s))
+            << "signal " << signalNumber;
         QThread::msleep(100); // well into the wait for the password
         ::kill(pid_t(process.processId()), signalNumber);
         ASSERT_TRUE(process.waitForFinished(20'000));

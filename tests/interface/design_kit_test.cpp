@@ -1,6 +1,13 @@
+#include <functional>
 #include <optional>
 
+#include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,11 +17,17 @@
 #include "../text/qt_printing.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
+#include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/contrast.h"
 #include "interface/kit/elide.h"
+#include "interface/kit/focus_ring.h"
 #include "interface/kit/format.h"
-#include "interface/kit/text_styles.h"
+#include "interface/kit/popup_menu.h"
 #include "interface/kit/sheet_group.h"
+#include "interface/kit/text_styles.h"
+#include "parsing/config.h"
+#include "parsing/config_documents.h"
 
 using namespace korvis;
 using namespace korvis::ui;
@@ -28,6 +41,40 @@ protected:
     static void SetUpTestSuite() { korvis::testing::ensureWidgetApplication(); }
     void TearDown() override { Appearance::instance().force(std::nullopt); }
 };
+
+const Brightness bothBrightnesses[] = {Brightness::dark, Brightness::light};
+
+const char *nameOf(Brightness brightness)
+{
+    return brightness == Brightness::dark ? "dark" : "light";
+}
+
+// A window in the palette's theme, with the bar's fill, that lays out `widgets` in a row.
+std::unique_ptr<QWidget> themedRow(const QList<QWidget *> &widgets)
+{
+    auto window = std::make_unique<QWidget>();
+    Appearance::applyTheme(window.get(), ledger());
+    auto *row = new QHBoxLayout(window.get());
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    for (QWidget *widget : widgets)
+        row->addWidget(widget);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// How many pixels of `image` are exactly `color`, in the band `outset` wide around `area`.
+int pixelsAround(const QImage &image, const QRect &area, int outset, const QColor &color)
+{
+    int count = 0;
+    const QRect band = area.adjusted(-outset, -outset, outset, outset) & image.rect();
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            count += !area.contains(x, y) && image.pixelColor(x, y).rgb() == color.rgb();
+    return count;
+}
 
 Bank bankWithColors(std::optional<QStringList> colors)
 {
@@ -189,4 +236,145 @@ TEST_F(DesignKit, SheetGroupTitleIsUpperCased)
     const QList<QLabel *> labels = group.findChildren<QLabel *>();
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.front()->text(), u"STATUS"_s);
+}
+
+TEST_F(DesignKit, PopupsOpenBelowTheirAnchorInsideTheWindow)
+{
+    const QRect window(0, 0, 1000, 600);
+    const struct
+    {
+        const char *what;
+        QRect anchor;
+        QSize popup;
+        QPoint position;
+    } cases[] = {
+        {"left-aligned when it fits", {100, 10, 60, 24}, {200, 150}, {100, 38}},
+        {"right-aligned at the right edge", {940, 10, 50, 24}, {200, 150}, {790, 38}},
+        {"at the left edge when wider than the window", {940, 10, 50, 24}, {1200, 150}, {0, 38}},
+        {"lifted to end at the window's bottom", {100, 560, 60, 24}, {200, 150}, {100, 450}},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(popupPosition(entry.popup, entry.anchor, window), entry.position) << entry.what;
+}
+
+TEST_F(DesignKit, ContrastRatiosFollowTheWcagFormula)
+{
+    EXPECT_DOUBLE_EQ(contrastRatio(Qt::white, Qt::black), 21.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(QColor(0x336699), QColor(0x336699)), 1.0);
+    EXPECT_NEAR(contrastRatio(QColor(0x777777), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(contrastRatio(Qt::white, QColor(0x767676)), 4.54, 0.01);
+    // A colour that reads already is left as it is.
+    EXPECT_EQ(legibleTint(LedgerPalette::light().positive, LedgerPalette::light()),
+              LedgerPalette::light().positive);
+}
+
+// Each tag is drawn at twice the pixel density, so that whole pixels of its letters show the
+// colour they are drawn in.
+TEST_F(DesignKit, EveryShippedBankTagReadsOnEverySurfaceOfBothPalettes)
+{
+    const korvis::ConfigDocuments shipped = korvis::ConfigDocuments::shipped();
+    const korvis::ParsingConfig config =
+        korvis::ParsingConfig::fromJsonStrings(shipped.banksJson, shipped.patternsJson);
+    const std::vector<Bank> &banks = config.catalog().banks();
+    ASSERT_GE(banks.size(), 10u);
+    for (const Brightness brightness : bothBrightnesses) {
+        Appearance::instance().force(brightness);
+        const LedgerPalette &palette = LedgerPalette::of(brightness);
+        for (const QColor &surface : {palette.canvas, palette.bar, palette.well, palette.hover}) {
+            for (const Bank &bank : banks) {
+                QImage image(QSize(160, 40), QImage::Format_ARGB32);
+                image.setDevicePixelRatio(2);
+                image.fill(surface);
+                QPainter painter(&image);
+                BankTag::paint(painter, QPointF(2, 2), bank.shortName, bankAccent(bank, palette));
+                painter.end();
+                double best = 1;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        best = std::max(best, contrastRatio(image.pixelColor(x, y), surface));
+                EXPECT_GE(best, minimumTextContrast)
+                    << bank.shortName.toStdString() << " on " << surface.name().toStdString()
+                    << " (" << nameOf(brightness) << ")";
+            }
+        }
+    }
+}
+
+TEST_F(DesignKit, KeyboardFocusRingsEveryKindOfControlInBothPalettes)
+{
+    const struct
+    {
+        const char *kind;
+        std::function<QWidget *()> make;
+    } controls[] = {
+        {"bar button", [] { return new BarButton(u"Export"_s, {.icon = Icon::exportBox}); }},
+        {"primary bar button", [] { return new BarButton(u"Send"_s, {.primary = true}); }},
+        {"text field", [] { return new QLineEdit; }},
+        {"list",
+         [] {
+             auto *list = new QListWidget;
+             list->addItems({u"CBE"_s, u"Awash"_s});
+             list->setFixedSize(120, 60);
+             return list;
+         }},
+    };
+    for (const Brightness brightness : bothBrightnesses) {
+        Appearance::instance().force(brightness);
+        const QColor ring = LedgerPalette::of(brightness).inkMuted;
+        for (const auto &control : controls) {
+            SCOPED_TRACE(std::string(control.kind) + ", " + nameOf(brightness));
+            auto *before = new QLineEdit;
+            QWidget *widget = control.make();
+            const auto window = themedRow({before, widget});
+            before->setFocus(Qt::MouseFocusReason);
+            const QImage plain = window->grab().toImage();
+
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_TRUE(widget->hasFocus()) << "Tab reaches it";
+            EXPECT_EQ(FocusRing::target(), widget);
+            const QImage focused = window->grab().toImage();
+            EXPECT_NE(focused, plain);
+            EXPECT_GT(pixelsAround(focused, widget->geometry(), FocusRing::outset, ring),
+                      widget->width());
+
+            // A click gives the focus without a ring.
+            before->setFocus(Qt::MouseFocusReason);
+            widget->setFocus(Qt::MouseFocusReason);
+            EXPECT_EQ(FocusRing::target(), nullptr);
+            EXPECT_EQ(
+                pixelsAround(window->grab().toImage(), widget->geometry(), FocusRing::outset, ring),
+                0);
+        }
+    }
+}
+
+TEST_F(DesignKit, ScrollBarsAreThinWithoutArrowsAndTheThumbStandsOutOfTheTrack)
+{
+    for (const Brightness brightness : bothBrightnesses) {
+        SCOPED_TRACE(nameOf(brightness));
+        Appearance::instance().force(brightness);
+        auto *area = new QScrollArea;
+        auto *content = new QWidget;
+        content->setFixedSize(100, 4000);
+        area->setWidget(content);
+        area->setFixedSize(160, 300);
+        const auto window = themedRow({area});
+        QScrollBar *bar = area->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_LE(bar->width(), 10);
+
+        // As it shows over what is behind it.
+        const QImage image =
+            window->grab(QRect(bar->mapTo(window.get(), QPoint(0, 0)), bar->size())).toImage();
+        const int middle = image.width() / 2;
+        const QColor thumb = image.pixelColor(middle, 12);
+        const QColor track = image.pixelColor(middle, image.height() / 2);
+        // Nothing but track at the far end, where an arrow button would be.
+        EXPECT_EQ(image.pixelColor(middle, image.height() - 3), track);
+        EXPECT_GT(contrastRatio(thumb, track), 1.3);
+        if (brightness == Brightness::dark)
+            EXPECT_GT(thumb.lightnessF(), track.lightnessF());
+        else
+            EXPECT_LT(thumb.lightnessF(), track.lightnessF());
+    }
 }

@@ -1,13 +1,11 @@
 #include <optional>
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include "interface/empty_state.h"
 #include "interface/kit/bar_button.h"
@@ -101,21 +99,18 @@ protected:
         QString folder;
     };
 
-    // A database that exists but cannot be opened, whoever runs the test.
+    // A database that SQLite refuses to open, whoever runs the test: its path is longer than
+    // SQLite takes. (File permissions would not do: a file they close away, given in place of
+    // chat.db, is reported as unreadable rather than as missing Full Disk Access.)
     std::optional<Unreadable> unreadableDatabase()
     {
-        if (geteuid() != 0) {
-            QFile file(folder.filePath(u"chat.db"_s));
-            if (file.open(QIODevice::WriteOnly) && file.setPermissions({}))
-                return Unreadable{file.fileName(), folder.path()};
+        QString deep = folder.path();
+        for (int level = 0; level < 3; ++level)
+            deep += u'/' + QString(200, u'd');
+        QFile file(deep + u"/chat.db"_s);
+        if (!QDir().mkpath(deep) || !file.open(QIODevice::WriteOnly))
             return std::nullopt;
-        }
-        // Root reads any file; a write-only kernel setting refuses reads even to root.
-        const Unreadable setting{u"/proc/sys/vm/drop_caches"_s, u"/proc/sys/vm"_s};
-        QFile probe(setting.path);
-        if (QFileInfo(setting.path).isFile() && !probe.open(QIODevice::ReadOnly))
-            return setting;
-        return std::nullopt;
+        return Unreadable{file.fileName(), deep};
     }
 
     std::unique_ptr<EmptyState> state;

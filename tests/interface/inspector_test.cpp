@@ -54,11 +54,16 @@ const QString testPatterns = uR"json([
      "regex": "Paid ETB (?<amount>\\d+\\.\\d\\d) from account (?<account>\\d+)\\. Balance ETB (?<balance>\\d+\\.\\d\\d)"
 },
     {"bankId": 90, "type": "CREDIT", "description": "TB: incoming transfer",
-     "regex": "Received ETB (?<amount>[\\d,]+\\.\\d\\d) from (?<creditor>[A-Za-z ]+?) on"}
+     "regex": "Received ETB (?<amount>[\\d,]+\\.\\d\\d) from (?<creditor>[A-Za-z ]+?) on"},
+    {"bankId": 90, "type": "DEBIT", "refRequired": false, "description": "TB: named transfer",
+     "regex": "Sent ETB (?<amount>\\d+\\.\\d\\d) to (?<receiver>[A-Za-z ]+?) from account (?<account>\\d+)\\."}
 ])json"_s;
 const QString repeatedBalance =
     u"Your limit is ETB 500.00. Paid ETB 25.00 from account 123456. Balance ETB 500.00."_s;
 const QString bareCredit = u"Received ETB 1,250.50 from Jane Roe on 01/02/2025."_s;
+// Without a captured reference the rule makes one from the bank and the time: one long token.
+const QString namedTransfer = u"Sent ETB 25.00 to Bole Printing and Stationery Supplies from "
+                              u"account 1000123456789012."_s;
 
 class InspectorTest : public korvis::testing::ViewFixture
 {
@@ -423,6 +428,49 @@ TEST_F(InspectorTest, PointerOverALinkedCellEmphasisesItsSpan)
     // A cell without a span has no pointer behaviour.
     hover(cell(u"Balance"_s), true);
     EXPECT_FALSE(inspector->focusedGroup());
+}
+
+// Where a value's lines break in its cell: offsets into the text.
+QList<int> lineStarts(const SelectableText &value)
+{
+    QList<int> starts;
+    for (QTextBlock block = value.document()->begin(); block.isValid(); block = block.next())
+        for (int line = 0; line < block.layout()->lineCount(); ++line)
+            starts.append(block.position() + block.layout()->lineAt(line).textStart());
+    return starts;
+}
+
+// At the widths of the wide and mid panes and of a floating one on a narrow window, a value
+// that is one token (a time stamp, a reference, an account) keeps to one line, cut short where
+// it does not fit; a value of several words breaks only between them.
+TEST_F(InspectorTest, OneTokenValuesNeverWrapInsideTheToken)
+{
+    useTestBank();
+    show({{u"TESTBANK"_s, namedTransfer, QDateTime(QDate(2024, 12, 24), QTime(5, 22, 41, 873))}});
+    ASSERT_EQ(cell(u"Reference"_s)->shownValue(), u"90_2024-12-24T05:22:41.873"_s);
+    ASSERT_EQ(cell(u"Timestamp"_s)->shownValue(), u"2024-12-24T05:22:41.873"_s);
+    for (const int width : {372, 336, 252}) {
+        SCOPED_TRACE(width);
+        inspector->resize(width, 700);
+        QCoreApplication::processEvents();
+        for (const QString &caption :
+             {u"Reference"_s, u"Timestamp"_s, u"Account"_s, u"Sender"_s, u"Balance"_s}) {
+            const SelectableText &value = *cell(caption)->valueText();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_TRUE(value.isOneToken());
+            EXPECT_EQ(lineStarts(value), QList<int>{0});
+            const bool fits = QFontMetricsF(value.font()).horizontalAdvance(value.text())
+                              <= value.viewport()->width();
+            EXPECT_EQ(value.isElided(), !fits);
+            EXPECT_EQ(value.toolTip(), fits ? QString() : value.text());
+        }
+        const SelectableText &receiver = *cell(u"Receiver"_s)->valueText();
+        EXPECT_FALSE(receiver.isOneToken());
+        EXPECT_GT(lineStarts(receiver).size(), 1) << "narrower than its words";
+        for (const int start : lineStarts(receiver).mid(1))
+            EXPECT_EQ(receiver.text().at(start - 1), u' ') << start;
+    }
+    EXPECT_TRUE(cell(u"Reference"_s)->valueText()->isElided()) << "even on the narrowest pane";
 }
 
 TEST_F(InspectorTest, CopiesTheImportLineWithSortedKeys)

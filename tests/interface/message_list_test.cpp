@@ -3,8 +3,10 @@
 
 #include <QAbstractButton>
 #include <QListView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "interface/kit/format.h"
 #include "interface/ledger_delegate.h"
 #include "interface/ledger_header.h"
+#include "interface/ledger_model.h"
 #include "interface/message_list.h"
 #include "view_fixture.h"
 
@@ -113,14 +116,15 @@ TEST(LedgerColumns, OptionalColumnsFollowTheListWidthAndTheBankChoice)
 
 TEST(LedgerColumns, FixedCellsSitFromTheRightAndTheMainTextTakesTheRest)
 {
+    // A gap of 8 between neighbouring columns.
     const LedgerCells all = LedgerColumns::of(true, 900).cells(900);
     EXPECT_EQ(all.marker, (CellSpan{0, 2}));
     EXPECT_EQ(all.stamp, (CellSpan{10, 15}));
     EXPECT_EQ(all.amount, (CellSpan{792, 96})); // 12 from the right end
-    EXPECT_EQ(all.received, (CellSpan{680, 112}));
-    EXPECT_EQ(all.account, (CellSpan{576, 104}));
-    EXPECT_EQ(all.bank, (CellSpan{514, 62}));
-    EXPECT_EQ(all.primary, (CellSpan{37, 469})); // a gap of 8 before the bank
+    EXPECT_EQ(all.received, (CellSpan{672, 112}));
+    EXPECT_EQ(all.account, (CellSpan{560, 104}));
+    EXPECT_EQ(all.bank, (CellSpan{490, 62}));
+    EXPECT_EQ(all.primary, (CellSpan{37, 445}));
 
     const LedgerCells narrow = LedgerColumns::of(false, 300).cells(300);
     EXPECT_FALSE(narrow.bank || narrow.account || narrow.received);
@@ -359,6 +363,63 @@ TEST_F(MessageListTest, ScrollsInPixelsAndKeepsItsOffsetWhenTheRowsAreSetAgain)
     QCoreApplication::processEvents();
     EXPECT_EQ(selected.size(), 1);
     EXPECT_EQ(scroll->value(), 301);
+}
+
+// A tag or an account as wide as its column, or wider, is cut short inside it: the gap before
+// the next column stays clear.
+TEST_F(MessageListTest, CellsEndBeforeTheGapToTheNextColumn)
+{
+    const struct
+    {
+        QString bank;
+        QString account;
+    } cases[] = {
+        {u"Coopbank"_s, u"9911*****7247"_s},
+        {u"Commercial Bank of Ethiopia"_s, u"1000123456789012345678"_s},
+    };
+    const LedgerPalette &palette = LedgerPalette::light();
+    const int width = 900;
+    LedgerDelegate delegate(model->config().catalog());
+    const LedgerColumns columns = LedgerColumns::of(true, width);
+    delegate.setColumns(columns);
+    const LedgerCells cells = columns.cells(width);
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.bank.toStdString());
+        ScannedMessage message = cbeMessage(transactionOf(u"DEBIT"_s, entry.account));
+        message.bankShortName = entry.bank;
+        QStandardItemModel rows;
+        auto *row = new QStandardItem;
+        row->setData(QVariant::fromValue(message), LedgerModel::MessageRole);
+        rows.appendRow(row);
+
+        QImage image(width, ledgerRowHeight, QImage::Format_RGB32);
+        image.fill(palette.canvas);
+        {
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = image.rect();
+            delegate.paint(&painter, option, rows.index(0, 0));
+        }
+        const auto inkBetween = [&](double from, double to) {
+            int ink = 0;
+            for (int x = int(std::ceil(from)); x < int(to); ++x)
+                for (int y = 0; y < ledgerRowHeight - 1; ++y)
+                    ink += pixel(image, x, y) != palette.canvas;
+            return ink;
+        };
+        EXPECT_GT(inkBetween(cells.bank->left, cells.bank->right()), 0) << "the tag is drawn";
+        EXPECT_GT(inkBetween(cells.account->left, cells.account->right()), 0);
+        const std::pair<CellSpan, CellSpan> neighbours[] = {
+            {cells.primary, *cells.bank},
+            {*cells.bank, *cells.account},
+            {*cells.account, *cells.received},
+            {*cells.received, cells.amount},
+        };
+        for (const auto &[left, right] : neighbours) {
+            EXPECT_GE(right.left - left.right(), 8) << "after the cell at " << left.left;
+            EXPECT_EQ(inkBetween(left.right(), right.left), 0) << "after the cell at " << left.left;
+        }
+    }
 }
 
 TEST_F(MessageListTest, PaintsTheSelectedRowsFillMarkerAndLines)

@@ -4,11 +4,14 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include "app/demo_database.h"
 #include "interface/kit/appearance.h"
 #include "interface/overview_sidebar.h"
 #include "interface/sidebar_row.h"
@@ -301,6 +304,64 @@ TEST_F(OverviewSidebarTest, AbbreviateKeepsOneDecimalOfThousands)
     };
     for (const auto &entry : cases)
         EXPECT_EQ(abbreviate(entry.count), entry.shown) << entry.count;
+}
+
+// Sums in the billions keep a gap from their labels and show whole, also where the list scrolls
+// and its scroll bar takes some of the width.
+TEST_F(OverviewSidebarTest, LargeSumsStandApartFromTheirLabels)
+{
+    load({{u"CBE"_s, u"Dear Abebe your Account 1*****1234 has been credited with ETB "
+                     u"1,828,630,301.11 from Kebede Alemu."_s},
+          {u"Wegagen"_s, u"ETB 987,654,321.09 was withdrawn from account 0131 at Bole ATM."_s}});
+    OverviewSidebar sidebar(*model);
+    const QScrollArea *scroll = sidebar.findChild<QScrollArea *>();
+    for (const int height : {600, 200}) {
+        SCOPED_TRACE(height);
+        sidebar.resize(OverviewSidebar::fullWidth, height);
+        sidebar.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(scroll->verticalScrollBar()->isVisible(), height == 200);
+        const int viewportRight =
+            scroll->viewport()->mapTo(&sidebar, QPoint(0, 0)).x() + scroll->viewport()->width();
+        for (const auto &[name, sum] : {std::pair(u"Paid"_s, u"987,654,321.09"_s),
+                                        std::pair(u"Received"_s, u"1,828,630,301.11"_s)}) {
+            const QLabel *label = labelShowing(sidebar, name);
+            const QLabel *amount = labelShowing(sidebar, sum);
+            ASSERT_TRUE(label && amount);
+            const QRect labelBox(label->mapTo(&sidebar, QPoint(0, 0)), label->size());
+            const QRect amountBox(amount->mapTo(&sidebar, QPoint(0, 0)), amount->size());
+            EXPECT_GE(amountBox.left() - labelBox.right() - 1, 8) << name.toStdString();
+            EXPECT_GE(amount->width(), amount->sizeHint().width()) << name.toStdString();
+            EXPECT_LE(amountBox.right() + 1, viewportRight - 12) << name.toStdString();
+        }
+    }
+}
+
+// On the sample database, every bank of the catalog present, the full form fits the panes of the
+// window at its first size (1240 by 760, less the toolbar, the status bar and two hairlines)
+// without a scroll bar. Where it has to scroll, its end keeps a space of 16 below the last row.
+TEST_F(OverviewSidebarTest, FitsTheFirstWindowAndScrollsToASpaceAtItsEnd)
+{
+    model = std::make_unique<AppModel>(ConfigDocuments::shipped(), preferences.get());
+    model->setDatabasePath(DemoDatabase::temporaryCopy());
+    loadToEnd();
+    ASSERT_EQ(model->stats().byBank.size(), model->config().catalog().banks().size());
+    OverviewSidebar sidebar(*model);
+    const QScrollArea *scroll = sidebar.findChild<QScrollArea *>();
+    sidebar.resize(OverviewSidebar::fullWidth, 760 - 46 - 26 - 2);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+
+    sidebar.resize(OverviewSidebar::fullWidth, 400);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QLabel *lastRow = labelShowing(sidebar, u"Received"_s);
+    ASSERT_NE(lastRow, nullptr);
+    const QWidget *row = lastRow->parentWidget();
+    const int rowBottom = row->mapTo(scroll->viewport(), QPoint(0, row->height())).y();
+    EXPECT_EQ(scroll->viewport()->height() - rowBottom, 16);
 }
 
 TEST_F(OverviewSidebarTest, FollowsTheLoadedMessagesAndThePalette)

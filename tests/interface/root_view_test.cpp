@@ -1,4 +1,8 @@
+#include <functional>
+
+#include <QDir>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QListView>
 #include <QScreen>
 #include <QPointer>
@@ -10,6 +14,8 @@
 
 #include "interface/activity_label.h"
 #include "interface/inspector.h"
+#include "interface/kit/bar_button.h"
+#include "interface/kit/progress_line.h"
 #include "interface/ledger_columns.h"
 #include "interface/ledger_model.h"
 #include "interface/message_text_view.h"
@@ -17,6 +23,7 @@
 #include "interface/message_list.h"
 #include "interface/root_view.h"
 #include "interface/status_bar.h"
+#include "interface/status_notice.h"
 #include "root_view_fixture.h"
 
 using namespace korvis;
@@ -167,6 +174,74 @@ TEST_F(RootViewTest, SteppingRevealsTheRowJustEnough)
     EXPECT_EQ(scroll->value(), 2 * row);
 }
 
+// Rows narrowed anew start at the top, or around the selected row while it is among them, so the
+// first matches never wait above the viewport. A narrowing that leaves the rows as they were
+// keeps the reader's place.
+TEST_F(RootViewTest, NewlyNarrowedRowsShowFromTheirStart)
+{
+    // Sixty messages in turn: a CBE debit, a Wegagen withdrawal, a CBE notice no rule matches.
+    QList<SmsRow> rows;
+    const QDateTime start(QDate(2025, 3, 1), QTime(9, 0));
+    for (int index = 0; index < 60; ++index) {
+        const QString texts[] = {cbeDebitText,
+                                 u"ETB 100.00 was withdrawn from account 0131 at Bole ATM."_s,
+                                 u"CBE notice number %1: branch hours change"_s.arg(index)};
+        rows.append({index % 3 == 1 ? u"Wegagen"_s : u"CBE"_s, texts[index % 3],
+                     start.addSecs(60 * index)});
+    }
+    load(rows);
+    const auto root = makeRoot({1240, 460});
+    QListView *list = root->messageList()->listView();
+    QScrollBar *scroll = list->verticalScrollBar();
+
+    const struct
+    {
+        const char *name;
+        std::function<void(RootView &)> narrow;
+    } cases[] = {
+        {"search", [](RootView &view) { view.setQuery(u"withdrawn"_s); }},
+        {"lens", [](RootView &view) { view.setLens(Lens::unmatched()); }},
+        {"bank", [](RootView &view) { view.setNarrowBankId(2); }},
+        {"filter", [](RootView &view) { view.setFilter(ExportFilter{.excluded = {u"CBE"_s}}); }},
+    };
+    for (const bool withSelection : {false, true}) {
+        for (const auto &entry : cases) {
+            SCOPED_TRACE(std::string(entry.name) + (withSelection ? " with a selection" : ""));
+            root->setQuery({});
+            root->setLens(Lens::all());
+            root->setNarrowBankId(std::nullopt);
+            root->setFilter(ExportFilter{});
+            // The nineteenth Wegagen message: low in every narrowed set but the lens's, which
+            // leaves it out.
+            const QString wegagenId = idAt(*root, 55);
+            root->select(withSelection ? std::optional(wegagenId) : std::nullopt);
+            scroll->setValue(scroll->maximum());
+            ASSERT_GT(scroll->value(), 0);
+
+            entry.narrow(*root);
+            const qsizetype selectedRow =
+                root->scope().visibleRows.indexOf(root->scope().selectedRow.value_or(-1));
+            if (selectedRow < 0) {
+                EXPECT_EQ(scroll->value(), 0);
+                continue;
+            }
+            const int top = int(selectedRow) * ledgerRowHeight;
+            EXPECT_GE(top, scroll->value());
+            EXPECT_LE(top + ledgerRowHeight, scroll->value() + list->viewport()->height());
+        }
+    }
+
+    // Every message has an "e" in its sender: the rows stay, and so does the offset.
+    root->setQuery({});
+    root->setLens(Lens::all());
+    root->setFilter(ExportFilter{});
+    scroll->setValue(200);
+    root->setQuery(u"e"_s);
+    EXPECT_EQ(scroll->value(), 200);
+    root->setSearchOpen(true);
+    EXPECT_EQ(scroll->value(), 200);
+}
+
 // A new selection repaints only the rows it leaves and reaches. What the window shows is read
 // from the screen, which keeps what was painted, rather than from a fresh rendering.
 TEST_F(RootViewTest, MovingTheSelectionRepaintsTheRowItLeavesAndTheOneItReaches)
@@ -242,7 +317,65 @@ TEST_F(RootViewTest, LastExportTimeShowsBeforeAnyLoad)
     preferences->sync();
     SetUp(); // a new model over the same preferences: a restart
     const auto root = makeRoot();
-    EXPECT_EQ(root->statusBar()->countsText(), u"  ·  last export 14:05"_s);
+    EXPECT_EQ(root->statusBar()->countsText(), u"last export 14:05"_s) << "no separator before it";
+
+    load({{u"CBE"_s, cbeDebitText}});
+    EXPECT_EQ(root->statusBar()->countsText(), u"1 ready  ·  last export 14:05"_s);
+}
+
+// While an export writes, a busy bar follows its text; once written, and after Copy JSON, a short
+// confirmation shows beside the activity and fades. An export that wrote nothing says nothing.
+TEST_F(RootViewTest, ExportAndCopyJsonConfirmBesideTheActivity)
+{
+    loadLedger();
+    const auto root = makeRoot({1600, 700});
+    StatusBar &status = *root->statusBar();
+    const QString exportFolder = folder.filePath(u"export"_s);
+    ASSERT_TRUE(QDir().mkpath(exportFolder));
+    model->setExportFolder(exportFolder);
+    QSignalSpy finished(model.get(), &AppModel::exportFinished);
+
+    model->exportMessages({}, exportFolder, std::nullopt, std::nullopt);
+    status.layout()->activate();
+    ASSERT_EQ(status.activityLabel()->text(), u"Writing 0 of 5"_s);
+    const ProgressLine *bar = status.progressLine();
+    ASSERT_TRUE(bar->isVisibleTo(&status));
+    EXPECT_EQ(bar->share(), std::nullopt) << "busy while nothing is counted";
+    // Where the activity's text ends, whatever room its label is given.
+    const ActivityLabel &activity = *status.activityLabel();
+    const int textEnd = activity.x() + activity.sizeHint().width();
+    EXPECT_EQ(bar->mapTo(&status, QPoint(0, 0)).x(), textEnd + 8);
+    EXPECT_EQ(bar->width(), 80);
+    EXPECT_EQ(bar->height(), 2);
+
+    ASSERT_TRUE(finished.wait(10000));
+    StatusNotice &notice = *status.notice();
+    EXPECT_FALSE(bar->isVisibleTo(&status));
+    EXPECT_EQ(notice.text(),
+              u"Exported 5 transaction(s) to %1"_s.arg(QDir::toNativeSeparators(exportFolder)));
+    status.layout()->activate();
+    EXPECT_EQ(notice.x(), activity.x() + activity.sizeHint().width()) << "its gap is its margin";
+
+    root->select(idAt(*root, 1)); // a debit
+    BarButton *copy = nullptr;
+    for (BarButton *button : root->inspector()->findChildren<BarButton *>())
+        if (button->label() == u"Copy JSON"_s)
+            copy = button;
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(notice.text(), u"Copied"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice.text().isEmpty(); },
+                                StatusNotice::holdMs + StatusNotice::fadeMs + 2000))
+        << "it fades";
+
+    // Nothing to write, and a folder that is a file: no confirmation.
+    model->exportMessages({u"CBE"_s}, exportFolder, std::nullopt, std::nullopt);
+    const QString notAFolder = folder.filePath(u"prefs.ini"_s);
+    model->setExportFolder(notAFolder);
+    model->exportMessages({}, notAFolder, std::nullopt, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 3; }, 10000));
+    EXPECT_TRUE(std::holds_alternative<FailedActivity>(model->activity()));
+    EXPECT_EQ(notice.text(), QString());
 }
 
 TEST_F(RootViewTest, BankLensDropsTheBankChoiceAndStatusLensKeepsIt)

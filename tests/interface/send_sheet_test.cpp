@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -49,13 +51,14 @@ const QString noNetworkText = u"This Mac isn’t on a network. Connect it to the
                               "your iPhone, or save the messages to a file instead."_s;
 
 // Stands in for the session start: either real sessions that serve 127.0.0.1 only, or starts
-// that a test settles by hand. Keeps every bundle text and every start it handed out.
+// that a test settles by hand. Keeps every bundle and every start it handed out.
 struct Starter
 {
     TransferSessionStarter function()
     {
-        return [this](const QString &bundleText) {
-            bundles.append(bundleText);
+        return [this](const PreparedBundle &bundle) {
+            bundles.append(bundle.bytes);
+            gzipped.append(bundle.gzipped);
             if (!real) {
                 promises.push_back(std::make_shared<QPromise<TransferSessionPointer>>());
                 promises.back()->start();
@@ -91,7 +94,7 @@ struct Starter
                                  promise->finish();
                                  settled[index] = true;
                              });
-            watcher->setFuture(TransferSession::start(bundleText, options));
+            watcher->setFuture(TransferSession::start(bundle, options));
             starts.append(promise->future());
             return starts.back();
         };
@@ -108,7 +111,8 @@ struct Starter
 
     bool real = true;
     std::optional<std::chrono::milliseconds> firstExpiry;
-    QStringList bundles;
+    QList<QByteArray> bundles;
+    QList<QByteArray> gzipped;
     QList<QFuture<TransferSessionPointer>> starts;
     QList<Session> running; // the session of each start, once it runs
     QList<quint16> ports;   // where each of them listened
@@ -116,6 +120,32 @@ struct Starter
     std::unique_ptr<QObject> watchers = std::make_unique<QObject>();
     std::vector<std::shared_ptr<QPromise<TransferSessionPointer>>> promises;
 };
+
+// Keeps every thread of the global pool busy until released, so that work handed to the pool
+// waits for the test to let it run.
+class BusyPool
+{
+public:
+    BusyPool()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int thread = 0; thread < m_threads; ++thread)
+            QThreadPool::globalInstance()->start([gate = m_gate] { gate->acquire(); });
+    }
+    ~BusyPool() { release(); }
+
+    void release() { m_gate->release(std::exchange(m_threads, 0)); }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    int m_threads;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
 
 ScannedMessage message(qint64 rowId, MatchStatus status, QDate day, QString body = u"Birr 1"_s)
 {
@@ -201,6 +231,12 @@ protected:
         return sheet;
     }
 
+    // Whether the sheet has made its bundle and handed it to a start.
+    bool startedWithBundle(qsizetype starts = 1) const
+    {
+        return waitUntil([&] { return starter.bundles.size() == starts; });
+    }
+
     // The code the sheet shows once the session serves, or nothing.
     static QrCodeView *waitForCode(const QWidget &sheet)
     {
@@ -239,11 +275,37 @@ TEST_F(SendSheetTest, SummarisesWhatItSendsAndStartsAtOnce)
     EXPECT_TRUE(shows(*sheet, preparingText));
     EXPECT_EQ(statusTint(*sheet), palette.inkMuted);
     EXPECT_TRUE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
-    ASSERT_EQ(starter.bundles.size(), 1);
+    ASSERT_TRUE(startedWithBundle());
     const nlohmann::json bundle = nlohmann::json::parse(starter.bundles[0].toStdString());
     EXPECT_EQ(bundle["messages"].size(), 2u);
     EXPECT_EQ(bundle["messages"][0]["id"], "4");
     EXPECT_EQ(bundle["messages"][1]["id"], "2");
+    EXPECT_EQ(gunzip(starter.gzipped[0]), starter.bundles[0]);
+}
+
+// Half a million messages take seconds to encode and compress. The window's thread goes on
+// meanwhile: the sheet says that it prepares, and a file chosen now is written once the bundle
+// is there.
+TEST_F(SendSheetTest, PreparesTheBundleOffTheWindowThread)
+{
+    starter.real = false;
+    BusyPool pool;
+    const auto sheet = open(scope);
+    const QString path = folder.filePath(u"early.json"_s);
+    dialogs.saveAnswers = {path};
+    QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(*sheet, preparingText));
+    EXPECT_TRUE(starter.bundles.isEmpty()) << "the bundle was made on the window's thread";
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"saveNote"_s), nullptr);
+
+    pool.release();
+    ASSERT_TRUE(startedWithBundle());
+    EXPECT_EQ(contentOf(path), starter.bundles[0]);
+    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), path);
 }
 
 TEST_F(SendSheetTest, NothingToSendStillServesAnEmptyBundleButSavesNothing)
@@ -252,7 +314,7 @@ TEST_F(SendSheetTest, NothingToSendStillServesAnEmptyBundleButSavesNothing)
     const auto sheet = open({message(3, MatchStatus::unknownBank, QDate(2020, 1, 1))});
     EXPECT_TRUE(shows(*sheet, u"Nothing to send — the current filters leave no bank messages."_s));
     EXPECT_FALSE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
-    ASSERT_EQ(starter.bundles.size(), 1);
+    ASSERT_TRUE(startedWithBundle());
     EXPECT_EQ(nlohmann::json::parse(starter.bundles[0].toStdString())["messages"],
               nlohmann::json::array());
 }
@@ -284,6 +346,7 @@ TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
         SCOPED_TRACE(failure.name);
         starter = Starter{.real = false};
         const auto sheet = open(scope);
+        ASSERT_TRUE(startedWithBundle());
         starter.promises[0]->setException(failure.failure);
         starter.promises[0]->finish();
         ASSERT_TRUE(waitUntil([&] { return shows(*sheet, failure.shown); }));
@@ -301,11 +364,11 @@ TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
 
 TEST_F(SendSheetTest, RealStartWithoutANetworkShowsWhy)
 {
-    auto sheet =
-        std::make_unique<SendToPhoneDialog>(*model, scope, dialogs, [](const QString &bundleText) {
+    auto sheet = std::make_unique<SendToPhoneDialog>(
+        *model, scope, dialogs, [](const PreparedBundle &bundle) {
             TransferSession::Options options;
             options.addressProvider = [] { return QStringList(); };
-            return TransferSession::start(bundleText, options);
+            return TransferSession::start(bundle, options);
         });
     sheet->show();
     EXPECT_TRUE(waitUntil([&] { return shows(*sheet, noNetworkText); }));
@@ -333,7 +396,7 @@ TEST_F(SendSheetTest, FollowsThePhoneFromCodeToResult)
 
     const HttpTestResponse fetched = request(code->text(), "GET /v1/bundle");
     ASSERT_EQ(fetched.status, 200);
-    EXPECT_EQ(gunzip(fetched.body), starter.bundles[0].toUtf8());
+    EXPECT_EQ(gunzip(fetched.body), starter.bundles[0]);
     EXPECT_TRUE(shows(*sheet, u"The phone has the messages. Review and import them there — the "
                               "result shows up here."_s));
     EXPECT_EQ(statusTint(*sheet), palette.inkMuted);
@@ -420,7 +483,7 @@ TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
         SCOPED_TRACE(closing.name);
         starter = Starter{};
         auto sheet = open(scope);
-        ASSERT_EQ(starter.starts.size(), 1);
+        ASSERT_TRUE(startedWithBundle());
         ASSERT_FALSE(starter.starts[0].isFinished());
         closing.close(sheet);
         if (sheet) {
@@ -439,10 +502,25 @@ TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
     }
 }
 
+// Closed before its bundle is made, the sheet starts nothing once it is.
+TEST_F(SendSheetTest, ClosingWhilePreparingStartsNothing)
+{
+    starter.real = false;
+    BusyPool pool;
+    auto sheet = open(scope);
+    QTest::mouseClick(sheet->frame()->doneButton(), Qt::LeftButton);
+    pool.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(starter.bundles.isEmpty());
+    EXPECT_FALSE(lastLog().startsWith(u"Send to phone: serving"_s));
+}
+
 TEST_F(SendSheetTest, SavesTheServedBundleUnderTodaysName)
 {
     starter.real = false;
     const auto sheet = open(scope);
+    ASSERT_TRUE(startedWithBundle());
     const QString path = folder.filePath(u"history.json"_s);
     dialogs.saveAnswers = {path, path};
     QFile existing(path);
@@ -457,7 +535,7 @@ TEST_F(SendSheetTest, SavesTheServedBundleUnderTodaysName)
     }
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), starter.bundles[0].toUtf8());
+    EXPECT_EQ(saved.readAll(), starter.bundles[0]);
     EXPECT_FALSE(QFile::exists(path + u".tmp"_s));
     const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
     ASSERT_NE(note, nullptr);
@@ -476,6 +554,7 @@ TEST_F(SendSheetTest, FailedSaveSaysWhyAndLogsAnError)
 {
     starter.real = false;
     const auto sheet = open(scope);
+    ASSERT_TRUE(startedWithBundle());
     const QString path = folder.filePath(u"missing/history.json"_s);
     dialogs.saveAnswers = {path};
     QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
@@ -531,8 +610,12 @@ TEST(QrPainterTest, PaintsEvenModulesOnWhite)
     }
 }
 
-// Also writes the sheets as PNGs into $SCREENSHOTS_DIR when that is set, to look at.
-TEST_F(SendSheetTest, CodeStaysBlackOnWhiteInBothPalettes)
+class SendSheetScreenshots : public SendSheetTest
+{};
+
+// Also writes the sheets as PNGs into $SCREENSHOTS_DIR when that is set, to look at: preparing,
+// waiting for the phone, and finished.
+TEST_F(SendSheetScreenshots, CodeStaysBlackOnWhiteInBothPalettes)
 {
     const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
     const auto shoot = [&](QWidget &sheet, const QString &name) {
@@ -544,7 +627,11 @@ TEST_F(SendSheetTest, CodeStaysBlackOnWhiteInBothPalettes)
         SCOPED_TRACE(variant.toStdString());
         Appearance::instance().force(brightness);
         starter = Starter{};
+        std::optional<BusyPool> pool(std::in_place);
         const auto sheet = open(scope);
+        QCoreApplication::processEvents();
+        shoot(*sheet, u"preparing-"_s + variant);
+        pool.reset();
         QrCodeView *code = waitForCode(*sheet);
         ASSERT_NE(code, nullptr);
 

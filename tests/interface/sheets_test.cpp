@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include "interface/kit/format.h"
 #include "interface/kit/paragraph_label.h"
 #include "interface/kit/progress_line.h"
+#include "interface/kit/text_styles.h"
 #include "interface/logs_dialog.h"
 #include "interface/settings_dialog.h"
 #include "view_fixture.h"
@@ -98,6 +100,38 @@ TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
     EXPECT_EQ(dialog.folderText(), chosen);
     ASSERT_NE(dialog.forgetButton(), nullptr);
     EXPECT_TRUE(dialog.forgetButton()->isVisible());
+}
+
+// Choosing or forgetting the folder from further down the sheet brings its group's heading back
+// into view above the folder.
+TEST_F(SettingsSheet, AFolderChangeShowsTheGroupHeading)
+{
+    SettingsDialog dialog(*model, dialogs);
+    dialog.show();
+    settle();
+    const QLabel *heading = nullptr;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text() == u"EXPORT DESTINATION"_s)
+            heading = label;
+    ASSERT_NE(heading, nullptr);
+    QScrollBar *scroll = dialog.findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), heading->height()) << "the sheet's content must scroll";
+    const auto headingShowsWhole = [&] {
+        return heading->visibleRegion().boundingRect() == heading->rect();
+    };
+
+    dialogs.folderAnswers = {u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s};
+    scroll->setValue(scroll->maximum());
+    ASSERT_FALSE(headingShowsWhole());
+    dialog.chooseButton()->click();
+    settle();
+    EXPECT_TRUE(headingShowsWhole());
+
+    scroll->setValue(scroll->maximum());
+    ASSERT_NE(dialog.forgetButton(), nullptr);
+    dialog.forgetButton()->click();
+    settle();
+    EXPECT_TRUE(headingShowsWhole());
 }
 
 TEST_F(SettingsSheet, ForgetReturnsToNotSetAndAfterARestartNoFolderIsKnown)
@@ -266,6 +300,69 @@ TEST_F(ActivitySheet, EachRowShowsItsClockTimeAndAMarkInTheColourOfItsLevel)
         EXPECT_EQ(row->markColor(), expected.mark) << expected.message.toStdString();
         EXPECT_EQ(row->time(), Format::clockTime(entries[index].time));
         EXPECT_TRUE(QRegularExpression(u"^\\d\\d:\\d\\d:\\d\\d$"_s).match(row->time()).hasMatch());
+    }
+}
+
+// Entries that fit on one line make rows of one height, however long the text and however the
+// rows came: made as the sheet opened, logged while it is open, or made anew for a new palette;
+// in a list shorter than the sheet, and in one that scrolls.
+TEST_F(ActivitySheet, OneLineEntriesMakeRowsOfOneHeight)
+{
+    const QStringList lines{
+        u"Scanning chat.db…"_s,
+        u"Parsing 2271 message(s)…"_s,
+        u"Loaded 2271: 1930 parsed, 212 unmatched, 129 non-bank."_s,
+        u"No messages match the current filters."_s,
+        u"Send to phone: serving 1930 message(s) on 192.168.1.20:4433."_s,
+    };
+    const auto logLines = [&](int count) {
+        for (int index = 0; index < count; ++index)
+            model->log(lines[index % lines.size()],
+                       index % 4 == 3 ? LogLevel::warn : LogLevel::info);
+    };
+    const auto expectOneHeight = [&](const LogsDialog &dialog, qsizetype count) {
+        ASSERT_EQ(dialog.rows().size(), count);
+        const int height = dialog.rows().first()->height();
+        EXPECT_LT(height, 2 * QFontMetrics(uiFont(12)).lineSpacing()) << "one line, not two";
+        for (const LogRow *row : dialog.rows())
+            EXPECT_EQ(row->height(), height) << row->message().toStdString();
+    };
+    // Opened over a window in the kit's theme, as the toolbar opens it.
+    QWidget window;
+    Appearance::applyTheme(&window, ledger());
+    window.resize(1240, 760);
+    window.show();
+    settle();
+    const struct
+    {
+        int atOpening;
+        int whileOpen;
+    } cases[] = {{3, 2}, {15, 5}};
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.atOpening);
+        SetUp(); // an empty log
+        logLines(entry.atOpening);
+        LogsDialog dialog(*model, &window);
+        dialog.show();
+        settle();
+        {
+            SCOPED_TRACE("made as the sheet opened");
+            expectOneHeight(dialog, entry.atOpening);
+        }
+        logLines(entry.whileOpen);
+        settle();
+        {
+            SCOPED_TRACE("logged while open");
+            expectOneHeight(dialog, entry.atOpening + entry.whileOpen);
+        }
+        Appearance::instance().force(Brightness::dark);
+        settle();
+        Appearance::instance().force(Brightness::light);
+        settle();
+        {
+            SCOPED_TRACE("made anew for a new palette");
+            expectOneHeight(dialog, entry.atOpening + entry.whileOpen);
+        }
     }
 }
 

@@ -1,15 +1,29 @@
+#include <functional>
+
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "app/demo_database.h"
+#include "interface/check_mark.h"
 #include "interface/filter_panel.h"
+#include "interface/kit/bank_accent.h"
+#include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/focus_ring.h"
+#include "interface/kit/format.h"
+#include "interface/kit/month_calendar.h"
+#include "interface/native_dialogs.h"
 #include "interface/root_view.h"
+#include "interface/search_box.h"
 #include "interface/toolbar.h"
 #include "root_view_fixture.h"
 
@@ -43,7 +57,41 @@ protected:
             texts.append(action->text());
         return texts;
     }
+
+    // The offscreen platform does not keep a window active across synthetic key events, so
+    // each key goes to the focused widget with its window made active, as on a desktop.
+    static void press(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QApplication::setActiveWindow(&window);
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    static void tap(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    static QRect globalGeometry(const QWidget *widget)
+    {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    }
 };
+
+// Answers the date picker that the next click opens, once it shows: `answer` gets the
+// calendar; a picker that never shows (or a dialog in its place) is closed so the click returns.
+void whenThePickerOpens(const std::function<void(MonthCalendar *)> &answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget *popup = QApplication::activePopupWidget();
+        auto *calendar = popup ? popup->findChild<MonthCalendar *>() : nullptr;
+        if (calendar) {
+            answer(calendar);
+            return;
+        }
+        ADD_FAILURE() << "no date picker showed";
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+}
 
 } // namespace
 
@@ -225,4 +273,256 @@ TEST_F(ToolbarTest, SendOffersEverythingTheFilterAdmits)
     root->setQuery(u"notice"_s);
     root->setLens(Lens::unmatched());
     EXPECT_EQ(root->scope().exportScope(model->messages()).size(), 3);
+}
+
+TEST_F(ToolbarTest, CtrlFFocusesTheSearchBoxAndEscClosesAnEmptyOneOnTheTightShelf)
+{
+    loadCounts(3, 2);
+    for (const QSize size : {QSize(1240, 700), QSize(760, 560)}) {
+        const auto root = makeRoot(size);
+        const bool tight = root->shelf() == Shelf::tight;
+        SCOPED_TRACE(shelfText(root->shelf()).toStdString());
+        Toolbar *bar = root->toolbar();
+        SearchBox *box = bar->searchBox();
+
+        press(*root, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(FocusRing::target(), box) << "the keyboard put it there";
+        const auto *ring = bar->findChild<FocusRing *>();
+        ASSERT_NE(ring, nullptr);
+        EXPECT_TRUE(ring->geometry().contains(box->geometry())) << "around the box where it shows";
+        QTest::keyClicks(QApplication::focusWidget(), u"notice"_s);
+        EXPECT_EQ(root->state().query, u"notice"_s) << "typed text reaches the box";
+        box->selectAll();
+        press(*root, Qt::Key_Backspace);
+        EXPECT_EQ(root->state().query, QString());
+
+        press(*root, Qt::Key_Escape);
+        EXPECT_FALSE(root->searchOpen());
+        EXPECT_EQ(box->isVisible(), !tight);
+        EXPECT_EQ(bar->searchButton()->isVisible(), tight);
+        if (tight) {
+            // The keyboard goes back to the window, not on to the next button.
+            const QWidget *focus = QApplication::focusWidget();
+            EXPECT_TRUE(!focus || !bar->isAncestorOf(focus)) << focus->metaObject()->className();
+            EXPECT_EQ(FocusRing::target(), nullptr);
+        }
+    }
+}
+
+TEST_F(ToolbarTest, TabWalksTheBarFromLeftToRight)
+{
+    const auto root = makeRoot({760, 560});
+    // The search button and the bank menu show only now, with messages and on this shelf.
+    loadCounts(2, 1);
+    Toolbar *bar = root->toolbar();
+    const QList<QWidget *> row{bar->readButton(),   bar->searchButton(), bar->bankButton(),
+                               bar->filterButton(), bar->exportButton(), bar->sendButton(),
+                               bar->moreButton()};
+    root->setFocus(Qt::OtherFocusReason);
+    QList<QWidget *> walked;
+    for (qsizetype step = 0; step < row.size(); ++step) {
+        press(*root, Qt::Key_Tab);
+        walked.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walked, row);
+}
+
+TEST_F(ToolbarTest, TheSearchHintReadsWholeInEveryBoxWidth)
+{
+    const auto root = makeRoot();
+    SearchBox *box = root->toolbar()->searchBox();
+    for (const auto &[windowWidth, boxWidth] : {std::pair(1240, 260), std::pair(1000, 180)}) {
+        root->resize(windowWidth, 700);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(box->width(), boxWidth);
+        EXPECT_EQ(box->shownHint(), u"account, amount, name"_s) << boxWidth;
+    }
+}
+
+TEST_F(ToolbarTest, TheMoreMenuOpensInsideTheWindowUnderItsButton)
+{
+    loadCounts(2, 1);
+    // Within the test screen, whose edge would otherwise be the only limit of a menu.
+    const auto root = makeRoot({760, 560});
+    Toolbar *bar = root->toolbar();
+    QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
+    QMenu *menu = bar->moreMenu();
+    ASSERT_TRUE(menu->isVisible());
+    const QRect button = globalGeometry(bar->moreButton());
+    EXPECT_TRUE(root->geometry().contains(menu->geometry()))
+        << menu->geometry().right() << " past " << root->geometry().right();
+    EXPECT_EQ(menu->geometry().right(), button.right()) << "right-aligned with its button";
+    EXPECT_GT(menu->geometry().top(), button.bottom());
+    menu->hide();
+}
+
+TEST_F(ToolbarTest, TheFilterPopupFollowsItsButtonWhileTheLabelsBesideItChange)
+{
+    loadCounts(12, 3);
+    const auto root = makeRoot();
+    Toolbar *bar = root->toolbar();
+    QTest::mouseClick(bar->filterButton(), Qt::LeftButton);
+    QWidget *popup = bar->filterPopup();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect button = globalGeometry(bar->filterButton());
+    const QPoint offset = popup->geometry().topLeft() - button.topLeft();
+    EXPECT_TRUE(root->geometry().contains(popup->geometry()));
+
+    // Leaving CBE out empties the export, so "Export 12" shrinks to "Export" and the Filter
+    // button moves right while the popup stays open.
+    tap(bar->filterPanel()->senderRows().first());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->exportButton()->label(), u"Export"_s);
+    ASSERT_NE(globalGeometry(bar->filterButton()), button) << "the button should have moved";
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->geometry().topLeft() - globalGeometry(bar->filterButton()).topLeft(), offset);
+    EXPECT_TRUE(root->geometry().contains(popup->geometry()));
+    popup->hide();
+}
+
+TEST_F(ToolbarTest, PickingADateKeepsTheFilterPanelOpen)
+{
+    loadCounts(2, 1);
+    SystemDialogs system;
+    RootView root(*model, system);
+    root.resize(1240, 700);
+    root.show();
+    QCoreApplication::processEvents();
+    Toolbar *bar = root.toolbar();
+    QTest::mouseClick(bar->filterButton(), Qt::LeftButton);
+    FilterPanel *panel = bar->filterPanel();
+    ASSERT_NE(panel, nullptr);
+    tap(panel->toggle(FilterPanel::Bound::from));
+    const QDate today = QDate::currentDate();
+    BarButton *dateButton = panel->dateButton(FilterPanel::Bound::from);
+
+    // The picker opens below its button, over the panel, which stays open under it.
+    whenThePickerOpens([&](MonthCalendar *calendar) {
+        EXPECT_TRUE(bar->filterPopup()->isVisible());
+        QWidget *picker = calendar->window();
+        const QRect button = globalGeometry(dateButton);
+        EXPECT_EQ(picker->geometry().top(), button.bottom() + 5) << "just below its button";
+        EXPECT_TRUE(picker->geometry().left() <= button.left()
+                    && picker->geometry().right() >= button.right());
+        EXPECT_TRUE(root.geometry().contains(picker->geometry()));
+        EXPECT_EQ(calendar->current(), today);
+
+        // The export fills again, "Export" grows to "Export 2": the panel moves with the
+        // Filter button, and the picker with the panel.
+        const QPoint offset = picker->geometry().topLeft() - button.topLeft();
+        root.setFilter(ExportFilter{});
+        QCoreApplication::processEvents();
+        EXPECT_NE(globalGeometry(dateButton), button) << "the panel should have moved";
+        EXPECT_EQ(picker->geometry().topLeft() - globalGeometry(dateButton).topLeft(), offset);
+
+        QTest::keyClick(calendar, Qt::Key_Right);
+        QTest::keyClick(calendar, Qt::Key_Return);
+    });
+    tap(dateButton);
+    EXPECT_TRUE(bar->filterPopup()->isVisible());
+    EXPECT_EQ(root.state().filter.from.date(), today.addDays(1));
+    EXPECT_EQ(dateButton->label(), Format::dateOnly(today.addDays(1).startOfDay()));
+
+    // Esc leaves the picker and nothing else: the day stays, the panel stays open.
+    whenThePickerOpens([](MonthCalendar *calendar) { QTest::keyClick(calendar, Qt::Key_Escape); });
+    tap(dateButton);
+    EXPECT_TRUE(bar->filterPopup()->isVisible());
+    EXPECT_EQ(root.state().filter.from.date(), today.addDays(1));
+    bar->filterPopup()->hide();
+}
+
+class ToolbarScreenshots : public RootViewFixture
+{
+protected:
+    // The window as it shows with its popups open over it.
+    static QImage withPopups(QWidget &window, const QList<QWidget *> &popups)
+    {
+        QImage image = window.grab().toImage();
+        QPainter painter(&image);
+        for (QWidget *popup : popups)
+            painter.drawImage(popup->geometry().topLeft() - window.geometry().topLeft(),
+                              popup->grab().toImage());
+        return image;
+    }
+
+    // Every bank's tag on each surface a tag is drawn on: canvas, bar and a selected row.
+    static QImage bankTags(const BankCatalog &catalog, const LedgerPalette &palette)
+    {
+        const QList<QColor> surfaces{palette.canvas, palette.bar, palette.hover};
+        constexpr int rowHeight = 30;
+        QImage image(QSize(16 + 72 * 8, rowHeight * 2 * surfaces.size()), QImage::Format_RGB32);
+        QPainter painter(&image);
+        for (qsizetype band = 0; band < surfaces.size(); ++band) {
+            const int top = int(band) * rowHeight * 2;
+            painter.fillRect(QRect(0, top, image.width(), rowHeight * 2), surfaces[band]);
+            int index = 0;
+            for (const Bank &bank : catalog.banks()) {
+                const QPointF at(8 + 72 * (index % 8), top + 8 + rowHeight * (index / 8));
+                BankTag::paint(painter, at, bank.shortName, bankAccent(bank, palette));
+                ++index;
+            }
+        }
+        return image;
+    }
+};
+
+// Writes PNGs into $SCREENSHOTS_DIR when that is set: the window on the sample database with
+// a keyboard-focused button (its scroll bar and bank tags in the ledger), the date picker over
+// the filter panel, the More menu at the window's right edge, and every bank's tag.
+TEST_F(ToolbarScreenshots, BothPalettes)
+{
+    // Every shipped bank, as the sample database was written for.
+    model = std::make_unique<AppModel>(ConfigDocuments::shipped(), preferences.get());
+    model->setDatabasePath(DemoDatabase::temporaryCopy());
+    loadToEnd();
+    SystemDialogs system;
+    const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        const bool dark = brightness == Brightness::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::instance().force(brightness);
+        const auto save = [&](const QImage &image, const QString &name) {
+            if (!shots.isEmpty())
+                image.save(
+                    QDir(shots).filePath(u"%1-%2.png"_s.arg(name, dark ? u"dark"_s : u"light"_s)));
+        };
+        RootView root(*model, system);
+        root.resize(1240, 760);
+        root.show();
+        QCoreApplication::processEvents();
+        Toolbar *bar = root.toolbar();
+
+        bar->filterButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(FocusRing::target(), bar->filterButton());
+        save(root.grab().toImage(), u"window-focus-ring"_s);
+
+        QTest::mouseClick(bar->filterButton(), Qt::LeftButton);
+        FilterPanel *panel = bar->filterPanel();
+        ASSERT_NE(panel, nullptr);
+        QTest::mouseClick(panel->toggle(FilterPanel::Bound::from), Qt::LeftButton);
+        bool pickerShown = false;
+        whenThePickerOpens([&](MonthCalendar *calendar) {
+            pickerShown = bar->filterPopup()->isVisible();
+            save(withPopups(root, {bar->filterPopup(), calendar->window()}),
+                 u"filter-date-picker"_s);
+            QTest::keyClick(calendar, Qt::Key_Escape);
+        });
+        QTest::mouseClick(panel->dateButton(FilterPanel::Bound::from), Qt::LeftButton);
+        EXPECT_TRUE(pickerShown);
+        QTest::mouseClick(panel->toggle(FilterPanel::Bound::from), Qt::LeftButton);
+        bar->filterPopup()->hide();
+
+        // Narrow enough to fit the test screen, which would otherwise move the menu itself.
+        root.resize(780, 560);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
+        ASSERT_TRUE(bar->moreMenu()->isVisible());
+        EXPECT_TRUE(root.geometry().contains(bar->moreMenu()->geometry()));
+        save(withPopups(root, {bar->moreMenu()}), u"more-menu"_s);
+        bar->moreMenu()->hide();
+
+        save(bankTags(model->config().catalog(), LedgerPalette::of(brightness)), u"bank-tags"_s);
+    }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "../support/unreadable_file.h"
 #include "messages/database_uri.h"
 #include "messages/message_store.h"
 #include "test_database.h"
@@ -70,7 +71,15 @@ class MessageStoreTest : public ::testing::Test
 protected:
     QString databasePath() const { return m_folder.filePath(u"chat.db"_s); }
 
+    // chat.db where macOS keeps it, with HOME in the test's folder.
+    QString usualPath() const
+    {
+        EXPECT_TRUE(QDir(m_folder.path()).mkpath(u"Library/Messages"_s));
+        return m_folder.filePath(u"Library/Messages/chat.db"_s);
+    }
+
     QTemporaryDir m_folder;
+    const HomeOverride m_home{m_folder.path().toUtf8()};
 };
 
 TEST(MessageStorePath, DefaultPathFollowsHome)
@@ -87,34 +96,63 @@ TEST(MessageStorePath, DefaultPathFollowsHome)
     EXPECT_EQ(failure.kind(), MessageStoreErrorKind::missing);
 }
 
-TEST_F(MessageStoreTest, NothingAtThePathOrAFolderIsMissing)
+// The texts about chat.db were written for chat.db where macOS keeps it; a path given in its
+// place is named, with what is wrong with it.
+TEST_F(MessageStoreTest, WhatIsWrongWithThePathIsSaid)
 {
-    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"Messages"_s));
-    for (const QString &path : {databasePath(), m_folder.filePath(u"Messages"_s)}) {
-        const MessageStore store(path);
-        const MessageStoreException onSnapshot = thrownBy([&] { store.snapshot(); });
-        EXPECT_EQ(onSnapshot.kind(), MessageStoreErrorKind::missing) << path.toStdString();
-        EXPECT_EQ(onSnapshot.detail(), std::nullopt);
-        EXPECT_EQ(onSnapshot.message(), missingText);
-        EXPECT_EQ(thrownBy([&] { store.read(0, 10); }).kind(), MessageStoreErrorKind::missing);
+    const QString folder = m_folder.filePath(u"Messages"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString notes = m_folder.filePath(u"notes.txt"_s);
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    const QString gone = m_folder.filePath(u"gone.db"_s);
+    struct Case
+    {
+        const char *name;
+        QString path;
+        MessageStoreErrorKind kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"nothing at the usual place", usualPath(), MessageStoreErrorKind::missing, missingText},
+        {"nothing at a given path", gone, MessageStoreErrorKind::missing,
+         u"There is no file at %1."_s.arg(gone)},
+        {"a folder", folder, MessageStoreErrorKind::notAFile,
+         u"%1 is a folder, not a Messages database."_s.arg(folder)},
+        {"not a database", notes, MessageStoreErrorKind::notADatabase,
+         u"%1 is not a database."_s.arg(notes)},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const MessageStore store(testCase.path);
+        for (const MessageStoreException &failure :
+             {thrownBy([&] { store.snapshot(); }), thrownBy([&] { store.read(0, 10); })}) {
+            EXPECT_EQ(failure.kind(), testCase.kind);
+            EXPECT_EQ(failure.message(), testCase.message);
+            EXPECT_EQ(failure.path(), testCase.path);
+        }
     }
 }
 
-TEST_F(MessageStoreTest, FileThatMayNotBeReadIsDenied)
+// Where macOS keeps chat.db, a refused read means Full Disk Access; any other file is closed
+// to this user by its own permissions, and says so.
+TEST_F(MessageStoreTest, FileThatMayNotBeReadIsDeniedOnlyWhereMacOSKeepsIt)
 {
-    {
-        TestDatabase database(databasePath());
-    }
-    QFile file(databasePath());
-    ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
-    if (file.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "file permissions do not deny this user (running as root?)";
+    const QString usual = usualPath();
+    const QString elsewhere = databasePath();
+    if (!makeUnreadable(usual) || !makeUnreadable(elsewhere))
+        GTEST_SKIP() << "no way to make an unreadable file here";
 
-    const MessageStoreException failure =
-        thrownBy([&] { MessageStore(databasePath()).snapshot(); });
-    EXPECT_EQ(failure.kind(), MessageStoreErrorKind::denied);
-    EXPECT_EQ(failure.message(), deniedText);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const MessageStoreException refused = thrownBy([&] { MessageStore(usual).snapshot(); });
+    EXPECT_EQ(refused.kind(), MessageStoreErrorKind::denied);
+    EXPECT_EQ(refused.message(), deniedText);
+
+    const MessageStoreException closed = thrownBy([&] { MessageStore(elsewhere).snapshot(); });
+    EXPECT_EQ(closed.kind(), MessageStoreErrorKind::unreadable);
+    EXPECT_EQ(closed.message(), u"Couldn't read %1: Permission denied."_s.arg(elsewhere));
 }
 
 // The file passes the read probe but SQLite cannot open it (its path is longer than SQLite's
@@ -152,7 +190,7 @@ TEST(MessageStoreException, SqliteFailuresMapByTheirPrimaryCode)
         {SQLITE_CANTOPEN_NOTEMPDIR, MessageStoreErrorKind::denied},
         {SQLITE_AUTH_USER, MessageStoreErrorKind::denied},
         {SQLITE_ERROR, MessageStoreErrorKind::cannotOpen},
-        {SQLITE_NOTADB, MessageStoreErrorKind::cannotOpen},
+        {SQLITE_NOTADB, MessageStoreErrorKind::notADatabase},
         {SQLITE_CORRUPT, MessageStoreErrorKind::cannotOpen},
         {SQLITE_NOMEM, MessageStoreErrorKind::cannotOpen},
         {SQLITE_IOERR_READ, MessageStoreErrorKind::cannotOpen},
@@ -168,6 +206,8 @@ TEST(MessageStoreException, SqliteFailuresMapByTheirPrimaryCode)
         if (testCase.kind == MessageStoreErrorKind::denied) {
             EXPECT_EQ(exception.detail(), std::nullopt) << testCase.resultCode;
             EXPECT_EQ(exception.message(), deniedText);
+        } else if (testCase.kind == MessageStoreErrorKind::notADatabase) {
+            EXPECT_EQ(exception.message(), u"chat.db is not a database."_s);
         } else {
             EXPECT_EQ(exception.detail(), u"why"_s) << testCase.resultCode;
             EXPECT_EQ(exception.message(), u"Couldn't open chat.db: why"_s);
@@ -177,17 +217,40 @@ TEST(MessageStoreException, SqliteFailuresMapByTheirPrimaryCode)
 
 TEST(MessageStoreException, MessagesAreTheUserFacingTexts)
 {
+    using Kind = MessageStoreErrorKind;
+    const HomeOverride home("/Users/abebe"_ba);
+    const QString usual = u"/Users/abebe/Library/Messages/chat.db"_s;
+    const QString given = u"/Volumes/Old Mac/chat copy.db"_s;
     const struct
     {
         MessageStoreException exception;
         QString message;
     } cases[] = {
-        {MessageStoreException(MessageStoreErrorKind::denied), deniedText},
-        {MessageStoreException(MessageStoreErrorKind::missing), missingText},
-        {MessageStoreException(MessageStoreErrorKind::cannotOpen, u"disk I/O error"_s),
+        {MessageStoreException(Kind::denied), deniedText},
+        {MessageStoreException(Kind::missing), missingText},
+        {MessageStoreException(Kind::cannotOpen, u"disk I/O error"_s),
          u"Couldn't open chat.db: disk I/O error"_s},
-        {MessageStoreException(MessageStoreErrorKind::query, u"no such table: message"_s),
+        {MessageStoreException(Kind::query, u"no such table: message"_s),
          u"Database error: no such table: message"_s},
+        // The same failures of chat.db where macOS keeps it, however its path is written.
+        {MessageStoreException(Kind::missing, std::nullopt, usual), missingText},
+        {MessageStoreException(Kind::cannotOpen, u"disk I/O error"_s,
+                               u"/Users/abebe/Library/../Library/Messages/chat.db"_s),
+         u"Couldn't open chat.db: disk I/O error"_s},
+        // A file given in its place is named.
+        {MessageStoreException(Kind::denied, std::nullopt, given), deniedText},
+        {MessageStoreException(Kind::missing, std::nullopt, given),
+         u"There is no file at /Volumes/Old Mac/chat copy.db."_s},
+        {MessageStoreException(Kind::cannotOpen, u"disk I/O error"_s, given),
+         u"Couldn't open /Volumes/Old Mac/chat copy.db: disk I/O error"_s},
+        {MessageStoreException(Kind::query, u"no such table: message"_s, given),
+         u"Database error: no such table: message"_s},
+        {MessageStoreException(Kind::notAFile, u"a folder"_s, given),
+         u"/Volumes/Old Mac/chat copy.db is a folder, not a Messages database."_s},
+        {MessageStoreException(Kind::notADatabase, u"file is not a database"_s, given),
+         u"/Volumes/Old Mac/chat copy.db is not a database."_s},
+        {MessageStoreException(Kind::unreadable, u"Permission denied"_s, given),
+         u"Couldn't read /Volumes/Old Mac/chat copy.db: Permission denied."_s},
     };
     for (const auto &testCase : cases) {
         EXPECT_EQ(testCase.exception.message(), testCase.message);
@@ -197,25 +260,6 @@ TEST(MessageStoreException, MessagesAreTheUserFacingTexts)
     EXPECT_EQ(missingText.toUtf8(),
               "chat.db isn't here yet \xe2\x80\x94 set up iMessage / SMS forwarding on this Mac "
               "first."_ba);
-}
-
-TEST_F(MessageStoreTest, FileThatIsNotADatabaseFailsWithSqlitesMessage)
-{
-    QFile file(databasePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(8192, 'x'));
-    file.close();
-
-    const MessageStoreException failure =
-        thrownBy([&] { MessageStore(databasePath()).snapshot(); });
-    ASSERT_TRUE(failure.kind() == MessageStoreErrorKind::cannotOpen
-                || failure.kind() == MessageStoreErrorKind::query);
-    ASSERT_TRUE(failure.detail());
-    EXPECT_EQ(*failure.detail(), u"file is not a database"_s);
-    const QString prefix = failure.kind() == MessageStoreErrorKind::query
-                               ? u"Database error: "_s
-                               : u"Couldn't open chat.db: "_s;
-    EXPECT_EQ(failure.message(), prefix + *failure.detail());
 }
 
 TEST_F(MessageStoreTest, DatabaseWithoutTheMessageTableIsAQueryFailure)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 namespace korvis::testing {
 
@@ -13,16 +15,35 @@ struct CliRun
     QString err;
 };
 
-// Runs the command-line program to its end in `environment`.
-inline CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment)
+// Runs `program` to its end in `environment`.
+inline CliRun runProgram(const QString &program, const QStringList &arguments,
+                         const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KORVIS_CLI_PATH), arguments);
+    process.start(program, arguments);
     process.waitForFinished(120'000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Waits up to 30 s for a file named `name` anywhere below `folder`, such as the sample database
+// that a program writes into its temporary folder; says whether it came.
+inline bool waitForFileBelow(const QString &folder, const QString &name)
+{
+    const auto found = [&] {
+        return QDirIterator(folder, {name}, QDir::Files, QDirIterator::Subdirectories).hasNext();
+    };
+    for (int attempt = 0; attempt < 3000 && !found(); ++attempt)
+        QThread::msleep(10);
+    return found();
+}
+
+// Runs the command-line program to its end in `environment`.
+inline CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    return runProgram(QStringLiteral(KORVIS_CLI_PATH), arguments, environment);
 }
 
 } // namespace korvis::testing

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "https_test_client.h"
 #include "transfer/http_message.h"
 #include "transfer/http_request_parser.h"
 
 using namespace korvis;
+using namespace korvis::testing;
 
 namespace {
 
@@ -180,6 +182,20 @@ TEST(HttpMessageTest, AcceptsGzipOnlyWhenTheClientDoes)
         EXPECT_EQ(acceptsGzip(request), gzipCase.accepted) << gzipCase.acceptEncoding;
     }
     EXPECT_FALSE(acceptsGzip(HttpRequest{}));
+}
+
+// The bundle's gzip form is made once, off the event loop; answering a fetch only sends it.
+TEST(HttpMessageTest, SendsTheGzipFormMadeAheadAndCompressesOnlyWithoutOne)
+{
+    const HttpResponse madeAhead{200, "application/json", "{\"a\":1}", "made ahead"};
+    const WireResponse sent = wireResponse(madeAhead, true);
+    EXPECT_EQ(sent.body, "made ahead");
+    EXPECT_TRUE(sent.head.contains("Content-Encoding: gzip\r\nContent-Length: 10\r\n"));
+    EXPECT_EQ(wireResponse(madeAhead, false).body, "{\"a\":1}");
+
+    const HttpResponse plain{200, "application/json", "{\"a\":1}"};
+    EXPECT_EQ(gunzip(wireResponse(plain, true).body), "{\"a\":1}");
+    EXPECT_EQ(serializeResponse(madeAhead, true), sent.head + sent.body);
 }
 
 TEST(HttpMessageTest, WritesFramingThatClosesTheConnection)

@@ -133,6 +133,31 @@ TEST(ImportBundle, GoldenBundleByteForByte)
     EXPECT_EQ(compactText(bundle), expected);
 }
 
+// The send sheet encodes the export scope as rows of the loaded messages rather than a copy of
+// them; the bytes are those of the copy, down to the golden file.
+TEST(ImportBundle, SelectedRowsEncodeAsTheirCopyWould)
+{
+    const QList<ScannedMessage> golden = goldenMessages();
+    QList<ScannedMessage> loaded;
+    QList<qsizetype> rows;
+    for (const ScannedMessage &message : golden) {
+        loaded.append(withId(bankMessage(MatchStatus::matched, u"left out by the filter"_s), 9));
+        rows.append(loaded.size());
+        loaded.append(message);
+    }
+    const QByteArray expected =
+        contentOf(QStringLiteral(KORVIS_TEST_DATA_DIR "/golden/bundle.json"));
+    EXPECT_EQ(ImportBundle::encode(MessageSelection(loaded, rows), u"Studio Mac Mini"_s, createdAt),
+              expected);
+
+    const QList<qsizetype> someRows = {rows[2], rows[0]};
+    EXPECT_EQ(
+        ImportBundle::encode(MessageSelection(loaded, someRows), u"Mac"_s, createdAt),
+        ImportBundle::encode(QList<ScannedMessage>{golden[2], golden[0]}, u"Mac"_s, createdAt));
+    EXPECT_EQ(ImportBundle::encode(MessageSelection(loaded, {}), u"Mac"_s, createdAt),
+              ImportBundle::encode(QList<ScannedMessage>(), u"Mac"_s, createdAt));
+}
+
 TEST(ImportBundle, EligibleKeepsNonBlankBankMessagesInOrder)
 {
     struct Case

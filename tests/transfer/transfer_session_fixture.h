@@ -32,6 +32,11 @@ inline QString bundleText()
     return uR"({"format":"korvis.sms-history","version":1,"messages":[)"_s + messages + u"]}"_s;
 }
 
+inline PreparedBundle preparedBundle()
+{
+    return PreparedBundle::of(bundleText().toUtf8());
+}
+
 inline QByteArray httpRequest(const QByteArray &methodAndTarget, const QList<QByteArray> &headers,
                               const QByteArray &body = {})
 {
@@ -67,9 +72,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void start(const TransferSession::Options &options = loopbackOptions())
+    void start(const TransferSession::Options &options = loopbackOptions(),
+               PreparedBundle bundle = preparedBundle())
     {
-        QFuture<TransferSessionPointer> future = TransferSession::start(bundleText(), options);
+        QFuture<TransferSessionPointer> future = TransferSession::start(std::move(bundle), options);
         ASSERT_TRUE(waitForFuture(future));
         session = future.takeResult();
         ASSERT_TRUE(session);

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
@@ -87,6 +88,28 @@ TEST_F(TransferSessionTest, ServesTheBundleCompressedWhenAccepted)
     EXPECT_EQ(session->stage(), TransferStage::delivered);
     // Every fetch notifies, the repeated ones too.
     EXPECT_EQ(notifications, QList<TransferStage>(std::size(cases), TransferStage::delivered));
+}
+
+// A body many times what a connection hands its socket at once goes out in pieces as the
+// client reads; every piece arrives, plain or in the gzip form made ahead.
+TEST_F(TransferSessionTest, ServesABundleOfManyMegabytesWhole)
+{
+    QByteArray random(3 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    // Base64 keeps it text, and leaves gzip a quarter to save.
+    const QByteArray bundle = random.toBase64();
+    start(loopbackOptions(), PreparedBundle::of(bundle));
+    for (const bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        QList<QByteArray> headers = {authorization};
+        if (gzip)
+            headers.append("Accept-Encoding: gzip");
+        const HttpTestResponse response =
+            exchange(port, fingerprint, httpRequest("GET /v1/bundle", headers), 20s).response;
+        ASSERT_EQ(response.status, 200);
+        EXPECT_EQ(gzip ? gunzip(response.body) : response.body, bundle);
+    }
 }
 
 TEST_F(TransferSessionTest, AnswersEveryOtherRouteWith404)
@@ -391,7 +414,7 @@ TEST_F(TransferSessionTest, FailsToStartWhenTheServerCannotBind)
     ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
     TransferSession::Options options = loopbackOptions();
     options.bindPort = occupant.serverPort();
-    QFuture<TransferSessionPointer> future = TransferSession::start(bundleText(), options);
+    QFuture<TransferSessionPointer> future = TransferSession::start(preparedBundle(), options);
     ASSERT_TRUE(waitForFuture(future));
     try {
         future.takeResult();
@@ -419,7 +442,7 @@ TEST(TransferSessionStartTest, NoUsableAddressFailsBeforeAnyCertificate)
         });
     };
 
-    QFuture<TransferSessionPointer> future = TransferSession::start(bundleText(), options);
+    QFuture<TransferSessionPointer> future = TransferSession::start(preparedBundle(), options);
     ASSERT_TRUE(waitForFuture(future));
     try {
         future.takeResult();

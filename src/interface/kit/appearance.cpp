@@ -6,6 +6,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "interface/kit/focus_ring.h"
+#include "interface/kit/scroll_bars.h"
 #include "interface/kit/text_styles.h"
 
 namespace korvis::ui {
@@ -77,6 +79,9 @@ void Appearance::applyTheme(QWidget *window, const LedgerPalette &palette)
     colors.setColor(QPalette::Disabled, QPalette::ButtonText, palette.inkFaint);
     window->setPalette(colors);
     window->setFont(uiFont(12.5));
+    // Stock controls take the kit's look wherever they are.
+    thinScrollBars();
+    FocusRing::follow();
 
     // Tooltips are top-level windows: they take the application-wide tooltip palette. (An
     // application style sheet would give them rounded corners, but it also re-polishes every

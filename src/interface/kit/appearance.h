@@ -27,8 +27,8 @@ public:
     void force(std::optional<Brightness> brightness);
 
     // The application theme of the palette on `window`: its Qt palette, tooltip look and
-    // default font. The application's own palette stays the system's, which is what tells
-    // the appearance.
+    // default font; and, for the whole application, thin scroll bars and the focus ring. The
+    // application's own palette stays the system's, which is what tells the appearance.
     static void applyTheme(QWidget *window, const LedgerPalette &palette);
 
 signals:

@@ -5,7 +5,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "interface/kit/ledger_palette.h"
+#include "interface/kit/appearance.h"
+#include "interface/kit/contrast.h"
 #include "interface/kit/text_styles.h"
 
 namespace korvis::ui {
@@ -56,13 +57,16 @@ QSizeF BankTag::paint(QPainter &painter, const QPointF &topLeft, const QString &
 {
     const QSizeF size = sizeFor(label);
     const QRectF box(topLeft, size);
+    // The bank's colour is a brand colour: the darkest of them vanish on the dark palette and
+    // the palest on the light one, so the tag draws in a tint of it that reads.
+    const QColor tint = legibleTint(color, ledger());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(color, 0.4), 1));
+    painter.setPen(QPen(withOpacity(tint, 0.4), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     painter.setFont(font());
-    painter.setPen(color);
+    painter.setPen(tint);
     painter.drawText(box, Qt::AlignCenter, label);
     painter.restore();
     return size;

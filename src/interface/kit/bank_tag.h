@@ -7,7 +7,8 @@ class QPainter;
 
 namespace korvis::ui {
 
-// A bank's short name in its accent colour, in a thin rounded outline.
+// A bank's short name in its accent colour, in a thin rounded outline; the colour is tinted
+// toward ink where it would not read on the palette's surfaces.
 class BankTag : public QWidget
 {
     Q_OBJECT

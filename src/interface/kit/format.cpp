@@ -4,17 +4,17 @@
 
 namespace korvis::ui::Format {
 
-namespace {
-
-const QLocale &english()
+const QLocale &locale()
 {
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english;
 }
+
+namespace {
 
 QString date(const QDateTime &value, const QString &pattern)
 {
-    return english().toString(value.toLocalTime(), pattern);
+    return locale().toString(value.toLocalTime(), pattern);
 }
 
 } // namespace
@@ -41,12 +41,12 @@ QString clockTime(const QDateTime &value)
 
 QString count(qint64 value)
 {
-    return english().toString(value);
+    return locale().toString(value);
 }
 
 QString amount(double value)
 {
-    return english().toString(value, 'f', 2);
+    return locale().toString(value, 'f', 2);
 }
 
 QString amountText(const std::optional<QString> &text)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace korvis::ui {
@@ -10,6 +11,10 @@ namespace korvis::ui {
 // The fixed display formats, all in the en_US conventions whatever the system locale. Dates
 // show in the local time zone.
 namespace Format {
+
+// English (United States), the one locale of the display: month and day names, the first day
+// of the week.
+const QLocale &locale();
 
 QString dateOnly(const QDateTime &value);  // 07 Mar 2025
 QString dateTime(const QDateTime &value);  // 07 Mar 25  14:05 (two spaces)

@@ -52,6 +52,10 @@ QString fileName(Icon icon)
         return QStringLiteral("lock-simple");
     case Icon::warning:
         return QStringLiteral("warning-circle");
+    case Icon::previous:
+        return QStringLiteral("caret-left");
+    case Icon::next:
+        return QStringLiteral("caret-right");
     case Icon::matchedStamp:
         return QStringLiteral("check-circle-fill");
     case Icon::unmatchedStamp:

@@ -28,6 +28,8 @@ enum class Icon {
     clear,
     lock,
     warning,
+    previous,
+    next,
     matchedStamp,
     unmatchedStamp,
     nonBankStamp,

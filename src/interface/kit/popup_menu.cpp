@@ -1,42 +1,104 @@
 #include "interface/kit/popup_menu.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "interface/kit/appearance.h"
-#include "interface/kit/bar_button.h"
 #include "interface/kit/text_styles.h"
 
 namespace korvis::ui {
 
 namespace {
 
-// Closes the popup on a press over its own button without letting that press reach the
-// button, which would open the popup again.
-class ButtonPressGuard : public QObject
+constexpr int gapBelowAnchor = 4;
+
+// Keeps a popup below its anchor while it is open: the anchor moves whenever the labels
+// beside it change, and the popup grows or shrinks with its content. It also closes the
+// popup on a press over the anchor without letting that press reach the anchor, which would
+// open the popup again.
+class PopupAnchoring : public QObject
 {
 public:
-    ButtonPressGuard(QWidget *popup, BarButton *button)
+    explicit PopupAnchoring(QWidget *popup)
         : QObject(popup)
-        , m_button(button)
-    {}
+        , m_popup(popup)
+    {
+        setObjectName(name());
+        popup->installEventFilter(this);
+    }
+
+    static PopupAnchoring &of(QWidget *popup)
+    {
+        QObject *anchoring = popup->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly);
+        return anchoring ? *static_cast<PopupAnchoring *>(anchoring) : *new PopupAnchoring(popup);
+    }
+
+    void setAnchor(QWidget *anchor)
+    {
+        if (m_anchor == anchor)
+            return;
+        for (QWidget *watched : {m_anchor.data(), m_anchorWindow.data()})
+            if (watched)
+                watched->removeEventFilter(this);
+        m_anchor = anchor;
+        anchor->installEventFilter(this);
+        // An anchor inside another popup moves with that popup, not within it.
+        m_anchorWindow = anchor->window() != hostWindow(anchor) ? anchor->window() : nullptr;
+        if (m_anchorWindow)
+            m_anchorWindow->installEventFilter(this);
+    }
+
+    QPoint position() const
+    {
+        const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+        return popupPosition(m_popup->size(), anchor, hostWindow(m_anchor)->geometry());
+    }
+
+    // Places the popup's own area (a frame the platform may add is not the popup's).
+    void place() const { m_popup->setGeometry(QRect(position(), m_popup->size())); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *popup = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::MouseButtonPress) {
-            const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
-            const QRect buttonArea(m_button->mapToGlobal(QPoint(0, 0)), m_button->size());
-            popup->setAttribute(Qt::WA_NoMouseReplay, buttonArea.contains(global.toPoint()));
+        if (!m_anchor)
+            return false;
+        if (watched == m_popup && event->type() == QEvent::MouseButtonPress) {
+            const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            const QRect anchorArea(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+            m_popup->setAttribute(Qt::WA_NoMouseReplay, anchorArea.contains(global));
         }
+        const bool moved = (watched == m_anchor || watched == m_anchorWindow)
+                           && m_popup->isVisible()
+                           && (event->type() == QEvent::Move || event->type() == QEvent::Resize);
+        // A popup takes its final size as it first shows.
+        const bool resized = watched == m_popup && event->type() == QEvent::Resize;
+        if ((moved || resized) && m_popup->geometry().topLeft() != position())
+            place();
         return false;
     }
 
 private:
-    BarButton *m_button;
+    // The window that a popup opened from `anchor` belongs in: popups opened from a popup
+    // belong in the window that the first one opened from.
+    static QWidget *hostWindow(QWidget *anchor)
+    {
+        QWidget *window = anchor->window();
+        while (window->windowType() == Qt::Popup && window->parentWidget())
+            window = window->parentWidget()->window();
+        return window;
+    }
+
+    // It has no meta-object of its own to be found by.
+    static QString name() { return QStringLiteral("korvisPopupAnchoring"); }
+
+    QWidget *m_popup;
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_anchorWindow;
 };
 
 QString menuStyleSheet(const LedgerPalette &palette)
@@ -70,23 +132,40 @@ QAction *addMenuEntry(QMenu *menu, const QString &text, const QColor &swatch)
     return action;
 }
 
-void toggleMenuBelow(QWidget *menu, BarButton *button)
+QPoint popupPosition(const QSize &size, const QRect &anchor, const QRect &window)
 {
-    if (menu->isVisible()) {
-        menu->hide();
+    int x = anchor.left();
+    if (x + size.width() > window.right() + 1)
+        x = anchor.right() + 1 - size.width();
+    x = std::max(std::min(x, window.right() + 1 - size.width()), window.left());
+    int y = anchor.bottom() + 1 + gapBelowAnchor;
+    y = std::max(std::min(y, window.bottom() + 1 - size.height()), window.top());
+    return {x, y};
+}
+
+void showBelow(QWidget *popup, QWidget *anchor)
+{
+    PopupAnchoring &anchoring = PopupAnchoring::of(popup);
+    anchoring.setAnchor(anchor);
+    // Sized before it is placed, so that it is placed by the size it shows at.
+    popup->ensurePolished();
+    if (QLayout *layout = popup->layout())
+        layout->activate();
+    popup->adjustSize();
+    if (auto *menu = qobject_cast<QMenu *>(popup)) {
+        menu->popup(anchoring.position());
         return;
     }
-    if (!menu->property("korvisGuarded").toBool()) {
-        menu->installEventFilter(new ButtonPressGuard(menu, button));
-        menu->setProperty("korvisGuarded", true);
-    }
-    const QPoint below = button->mapToGlobal(QPoint(0, button->height() + 4));
-    if (auto *asMenu = qobject_cast<QMenu *>(menu))
-        asMenu->popup(below);
-    else {
-        menu->move(below);
-        menu->show();
-    }
+    anchoring.place();
+    popup->show();
+}
+
+void toggleMenuBelow(QWidget *popup, QWidget *anchor)
+{
+    if (popup->isVisible())
+        popup->hide();
+    else
+        showBelow(popup, anchor);
 }
 
 PopupPanel::PopupPanel(QWidget *parent)
@@ -113,6 +192,12 @@ void PopupPanel::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette.canvas);
     painter.setPen(palette.hairline);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void PopupPanel::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    emit closed();
 }
 
 } // namespace korvis::ui

@@ -16,6 +16,13 @@ double pointsPerPixel()
     return 72.0 / (dpi > 0 ? dpi : 96.0);
 }
 
+// Without an emoji face, an emoji in a message draws as an empty box. macOS finds its own;
+// on Linux scripts/install-deps installs this one.
+QString emojiFamily()
+{
+    return QStringLiteral("Noto Color Emoji");
+}
+
 QFont sized(QFont font, double pixelSize, int weight)
 {
     font.setPointSizeF(pixelSize * pointsPerPixel());
@@ -29,9 +36,9 @@ QFont uiFont(double pixelSize, int weight)
 {
     QFont font;
     // The platform's UI face first; Inter where installed on Linux; then whatever the system
-    // offers.
-    font.setFamilies(
-        {QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Inter"), QFont().family()});
+    // offers; emoji last, for the messages that carry them.
+    font.setFamilies({QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Inter"),
+                      QFont().family(), emojiFamily()});
     return sized(font, pixelSize, weight);
 }
 
@@ -41,7 +48,8 @@ TextStyle monoStyle(const QColor &color, double pixelSize, int weight)
     // Every family here draws figures of one width, which is what aligns amounts.
     font.setFamilies({QStringLiteral("SF Mono"), QStringLiteral("Menlo"),
                       QStringLiteral("JetBrains Mono"), QStringLiteral("Monaco"),
-                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Courier")});
+                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Courier"),
+                      emojiFamily()});
     font.setStyleHint(QFont::Monospace);
     return {sized(font, pixelSize, weight), color};
 }

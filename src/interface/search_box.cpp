@@ -1,0 +1,71 @@
+#include "interface/search_box.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include "interface/kit/appearance.h"
+#include "interface/kit/icons.h"
+#include "interface/kit/text_styles.h"
+
+namespace korvis::ui {
+
+namespace {
+
+// The glyph sits this far inside the box's contents (its frame and padding), the text this far
+// after the glyph.
+constexpr int markInset = 3;
+constexpr int markSize = 12;
+constexpr int markGap = 5;
+// QLineEdit keeps this much room on both sides of its text, inside its contents.
+constexpr int textInset = 2;
+
+} // namespace
+
+SearchBox::SearchBox(const QString &hint, QWidget *parent)
+    : QLineEdit(parent)
+    , m_hint(hint)
+{
+    setAccessibleDescription(hint);
+    // The glyph is painted here: a leading action would cost a 16-pixel icon slot and its
+    // margins.
+    setTextMargins(markInset + markSize + markGap - textInset, 0, 0, 0);
+}
+
+QFont SearchBox::hintFont()
+{
+    return uiFont(11);
+}
+
+QRect SearchBox::contentsArea() const
+{
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
+}
+
+QRect SearchBox::textArea() const
+{
+    return contentsArea().marginsRemoved(textMargins()).adjusted(textInset, 0, -textInset, 0);
+}
+
+QString SearchBox::shownHint() const
+{
+    return QFontMetricsF(hintFont()).elidedText(m_hint, Qt::ElideRight, textArea().width());
+}
+
+void SearchBox::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    const LedgerPalette &palette = ledger();
+    QPainter painter(this);
+    painter.drawPixmap(QPointF(contentsArea().left() + markInset, (height() - markSize) / 2.0),
+                       iconPixmap(Icon::search, palette.inkFaint, markSize, devicePixelRatioF()));
+    if (!text().isEmpty())
+        return;
+    painter.setFont(hintFont());
+    painter.setPen(palette.inkFaint);
+    painter.drawText(textArea(), Qt::AlignLeft | Qt::AlignVCenter, shownHint());
+}
+
+} // namespace korvis::ui
