@@ -1,4 +1,5 @@
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QString>
@@ -73,8 +74,13 @@ TEST(LedgerScope, NarrowsByFilterLensBankAndSearchInListOrder)
         {"rule lens and search", {.lens = Lens::rule(0, u"#1"_s), .query = u"rent"_s}, {5}},
         {"rule that parsed nothing", {.lens = Lens::rule(1, u"#2"_s)}, {}},
     };
+    // Compared as vectors: Qt 6.4 compares two empty lists with memcmp on null pointers, which
+    // the undefined-behaviour sanitizer rejects.
+    const auto rows = [](const QList<qsizetype> &list) {
+        return std::vector<qsizetype>(list.begin(), list.end());
+    };
     for (const Case &entry : cases)
-        EXPECT_EQ(derive(entry.state).visibleRows, entry.visible) << entry.name;
+        EXPECT_EQ(rows(derive(entry.state).visibleRows), rows(entry.visible)) << entry.name;
 }
 
 TEST(LedgerScope, CountsAndExportScopeFollowTheFilterAlone)
