@@ -33,8 +33,7 @@ void runInBackground(QObject *receiver, Work &&work, Done &&done)
 AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent)
     : QObject(parent)
     , m_documents(std::move(documents))
-    , m_config(ParsingConfig::fromJsonStrings(m_documents.banksJson, m_documents.patternsJson,
-                                              m_documents.userRules))
+    , m_config(ParsingConfig::fromDocuments(m_documents))
     , m_preferences(preferences)
     , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
 {
@@ -72,8 +71,7 @@ bool AppModel::setUserRules(const QList<UserRule> &rules)
     documents.userRules = rules;
     documents.userRulesProblem.clear();
     try {
-        ParsingConfig config = ParsingConfig::fromJsonStrings(
-            documents.banksJson, documents.patternsJson, documents.userRules);
+        ParsingConfig config = ParsingConfig::fromDocuments(documents);
         if (!documents.userRulesPath.isEmpty()) {
             if (!m_documents.userRulesProblem.isEmpty()) {
                 log(QStringLiteral("Your unreadable rules document was kept as %1.")

@@ -13,9 +13,7 @@ ConfigDocuments CliContext::configDocuments() const
 
 ParsingConfig CliContext::parsingConfig() const
 {
-    const ConfigDocuments documents = configDocuments();
-    return ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson,
-                                          documents.userRules);
+    return ParsingConfig::fromDocuments(configDocuments());
 }
 
 } // namespace korvis::cli

@@ -21,6 +21,7 @@ QString describe(const SmsPattern &rule)
 
 // How each rule did on the database's messages, parsed as a load parses them.
 std::vector<RuleStatistics> statisticsPerRule(const CliContext &context,
+                                              const ConfigDocuments &documents,
                                               const ParsingConfig &config)
 {
     ProgressLine progress;
@@ -29,7 +30,6 @@ std::vector<RuleStatistics> statisticsPerRule(const CliContext &context,
             progress.update(rowsRead, candidates);
         });
     progress.finish();
-    const ConfigDocuments documents = context.configDocuments();
     ExhaustedRuleCounts gaveUp;
     const QList<ScannedMessage> messages =
         parseMessages({documents.banksJson, documents.patternsJson,
@@ -52,7 +52,9 @@ int rulesCommand(const CliContext &context)
 {
     if (!context.arguments.isEmpty())
         throw UsageError("rules takes no arguments");
-    const ParsingConfig config = context.parsingConfig();
+    // Read once: the user's rules document is a file that could change between two reads.
+    const ConfigDocuments documents = context.configDocuments();
+    const ParsingConfig config = ParsingConfig::fromDocuments(documents);
     const auto &patterns = config.patterns();
     context.out << patterns.size() << " rules, " << config.catalog().banks().size() << " banks\n";
     context.out << "Failed to compile: " << config.brokenPatterns().size() << '\n';
@@ -78,7 +80,7 @@ int rulesCommand(const CliContext &context)
     if (!namesSource(context))
         return success;
 
-    const std::vector<RuleStatistics> statistics = statisticsPerRule(context, config);
+    const std::vector<RuleStatistics> statistics = statisticsPerRule(context, documents, config);
     context.out << "Messages parsed by each rule:\n";
     for (std::size_t index = 0; index < patterns.size(); ++index) {
         const RuleStatistics &rule = statistics[index];

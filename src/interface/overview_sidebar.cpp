@@ -102,7 +102,7 @@ std::vector<PresentBank> presentBanks(const BankCatalog &catalog, const Stats &s
 
 QLabel *sectionLabel(const QString &title, const LedgerPalette &palette)
 {
-    QLabel *label = styledLabel(title.toUpper(), labelStyle(palette));
+    QLabel *label = captionLabel(title, palette);
     label->setContentsMargins(12, 12, 12, 4);
     return label;
 }

@@ -31,11 +31,6 @@ constexpr int sheetWidth = 880;
 constexpr int sheetHeight = 700;
 constexpr int fieldButtonsPerRow = 6;
 
-QLabel *caption(const QString &text)
-{
-    return styledLabel(text.toUpper(), labelStyle(ledger()));
-}
-
 // The text the marks are made in: CR LF pairs as one break, as the text view holds them, so
 // that a selection's positions are offsets into it. The pattern written from it matches the
 // message all the same, since it reads any white space as white space.
@@ -78,7 +73,7 @@ RuleEditor::RuleEditor(AppModel &model, QWidget *content, const QString &title,
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
     column->addWidget(buildRuleGroup());
-    column->addWidget(caption(QStringLiteral("What it would change")));
+    column->addWidget(captionLabel(QStringLiteral("What it would change"), ledger()));
     m_preview = new DraftPreviewPane;
     column->addWidget(m_preview, 1);
 
@@ -110,7 +105,8 @@ QWidget *RuleEditor::buildMessageGroup()
     auto *group = new QWidget;
     auto *column = bare(new QVBoxLayout(group));
     column->setSpacing(6);
-    column->addWidget(caption(QStringLiteral("Message · select a part, then mark it")));
+    column->addWidget(
+        captionLabel(QStringLiteral("Message · select a part, then mark it"), ledger()));
     m_message = new MessageTextView(m_text, {}, QColor());
     m_message->setMinimumHeight(64);
     m_message->setMaximumHeight(120);
@@ -162,15 +158,15 @@ QWidget *RuleEditor::buildRuleGroup()
     m_error = styledLabel(QString(), {});
     m_error->setWordWrap(true);
 
-    grid->addWidget(caption(QStringLiteral("Bank")), 0, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Bank"), ledger()), 0, 0);
     grid->addWidget(m_bank, 0, 1);
-    grid->addWidget(caption(QStringLiteral("Type")), 0, 2);
+    grid->addWidget(captionLabel(QStringLiteral("Type"), ledger()), 0, 2);
     grid->addWidget(m_type, 0, 3);
-    grid->addWidget(caption(QStringLiteral("Place")), 0, 4);
+    grid->addWidget(captionLabel(QStringLiteral("Place"), ledger()), 0, 4);
     grid->addWidget(m_placement, 0, 5);
-    grid->addWidget(caption(QStringLiteral("Description")), 1, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Description"), ledger()), 1, 0);
     grid->addWidget(m_description, 1, 1, 1, 5);
-    grid->addWidget(caption(QStringLiteral("Pattern")), 2, 0, Qt::AlignTop);
+    grid->addWidget(captionLabel(QStringLiteral("Pattern"), ledger()), 2, 0, Qt::AlignTop);
     grid->addWidget(m_pattern, 2, 1, 1, 5);
     grid->addWidget(m_error, 3, 1, 1, 5);
     grid->setColumnStretch(5, 1);

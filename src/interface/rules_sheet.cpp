@@ -47,11 +47,6 @@ QString figuresOf(const RuleStatistics &statistics)
     return figures;
 }
 
-QLabel *caption(const QString &text)
-{
-    return styledLabel(text.toUpper(), labelStyle(ledger()));
-}
-
 } // namespace
 
 RuleRow::RuleRow(const Content &content, QWidget *parent)
@@ -105,7 +100,8 @@ RulesSheet::RulesSheet(AppModel &model, QWidget *content, QWidget *parent)
     , m_model(model)
     , m_content(content)
     , m_summary(styledLabel(QString(), {}))
-    , m_column(nullptr)
+    , m_rows(new Surface(ledger().canvas))
+    , m_column(bare(new QVBoxLayout(m_rows)))
 {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 12);
@@ -128,8 +124,6 @@ RulesSheet::RulesSheet(AppModel &model, QWidget *content, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    m_rows = new Surface(ledger().canvas);
-    m_column = bare(new QVBoxLayout(m_rows));
     scroll->setWidget(m_rows);
     column->addWidget(scroll, 1);
 
@@ -153,7 +147,7 @@ void RulesSheet::rebuild()
 {
     const LedgerPalette &palette = ledger();
     fillBackground(m_content, palette.canvas);
-    static_cast<Surface *>(m_rows)->setFill(palette.canvas);
+    m_rows->setFill(palette.canvas);
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -191,7 +185,7 @@ void RulesSheet::addUnmatched()
     const std::vector<UnmatchedCount> unmatched = unmatchedByBank(m_model.messages());
     if (unmatched.empty())
         return;
-    m_column->addWidget(caption(QStringLiteral("Unmatched, by bank")));
+    m_column->addWidget(captionLabel(QStringLiteral("Unmatched, by bank"), ledger()));
     const BankCatalog &catalog = m_model.config().catalog();
     for (const UnmatchedCount &entry : unmatched) {
         const Bank *bank = catalog.bank(entry.bankId);
@@ -214,7 +208,8 @@ void RulesSheet::addUnmatched()
 
 void RulesSheet::addRules()
 {
-    m_column->addWidget(caption(QStringLiteral("Rules, in the order they are tried")));
+    m_column->addWidget(
+        captionLabel(QStringLiteral("Rules, in the order they are tried"), ledger()));
     const LedgerPalette &palette = ledger();
     const ParsingConfig &config = m_model.config();
     const auto &patterns = config.patterns();
@@ -241,13 +236,8 @@ void RulesSheet::addRules()
         connect(row, &RuleRow::chosen, this, [this, index, content] {
             emit lensChosen(Lens::rule(int(index), content.place + u' ' + content.title));
         });
-        if (content.mine) {
-            const qsizetype userIndex = rule.userRuleIndex;
-            connect(row, &RuleRow::editRequested, this,
-                    [this, userIndex] { openEditor(userIndex); });
-            connect(row, &RuleRow::enabledToggled, this, [this, userIndex] { toggle(userIndex); });
-            connect(row, &RuleRow::removeRequested, this, [this, userIndex] { remove(userIndex); });
-        }
+        if (content.mine)
+            connectMine(row, rule.userRuleIndex);
         m_column->addWidget(row);
         m_ruleRows.append(row);
     }
@@ -262,12 +252,18 @@ void RulesSheet::addRules()
         content.mine = true;
         content.enabled = false;
         auto *row = new RuleRow(content);
-        connect(row, &RuleRow::editRequested, this, [this, userIndex] { openEditor(userIndex); });
-        connect(row, &RuleRow::enabledToggled, this, [this, userIndex] { toggle(userIndex); });
-        connect(row, &RuleRow::removeRequested, this, [this, userIndex] { remove(userIndex); });
+        connectMine(row, userIndex);
         m_column->addWidget(row);
         m_ruleRows.append(row);
     }
+}
+
+void RulesSheet::connectMine(RuleRow *row, qsizetype userRuleIndex)
+{
+    connect(row, &RuleRow::editRequested, this,
+            [this, userRuleIndex] { openEditor(userRuleIndex); });
+    connect(row, &RuleRow::enabledToggled, this, [this, userRuleIndex] { toggle(userRuleIndex); });
+    connect(row, &RuleRow::removeRequested, this, [this, userRuleIndex] { remove(userRuleIndex); });
 }
 
 void RulesSheet::openEditor(qsizetype userRuleIndex)

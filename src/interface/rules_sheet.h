@@ -16,6 +16,7 @@ class AppModel;
 namespace korvis::ui {
 
 class BarButton;
+class Surface;
 
 // One rule in the rules sheet: its place and bank, what it reads, whether it compiles and on
 // which engine, and how it did in the current load. A user's rule can be edited, turned off
@@ -81,6 +82,9 @@ private:
     void rebuild();
     void addUnmatched();
     void addRules();
+    // Wires the edit, turn off and remove buttons of the row of the user's rule at
+    // `userRuleIndex`.
+    void connectMine(RuleRow *row, qsizetype userRuleIndex);
     void openEditor(qsizetype userRuleIndex);
     void toggle(qsizetype userRuleIndex);
     void remove(qsizetype userRuleIndex);
@@ -88,7 +92,7 @@ private:
     AppModel &m_model;
     QWidget *m_content;
     QLabel *m_summary;
-    QWidget *m_rows = nullptr;
+    Surface *m_rows;
     QVBoxLayout *m_column;
     QList<RuleRow *> m_ruleRows;
     QStringList m_unmatchedLines;

@@ -42,6 +42,11 @@ ParsingConfig ParsingConfig::fromJsonStrings(const QString &banksJson, const QSt
     return config;
 }
 
+ParsingConfig ParsingConfig::fromDocuments(const ConfigDocuments &documents)
+{
+    return fromJsonStrings(documents.banksJson, documents.patternsJson, documents.userRules);
+}
+
 std::vector<CompiledPattern> ParsingConfig::brokenPatterns() const
 {
     std::vector<CompiledPattern> broken;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/bank.h"
+#include "parsing/config_documents.h"
 #include "parsing/parser.h"
 #include "parsing/sms_pattern.h"
 #include "parsing/user_rules.h"
@@ -24,6 +25,8 @@ public:
     // the shipped ones, the others after them.
     static ParsingConfig fromJsonStrings(const QString &banksJson, const QString &patternsJson,
                                          const QList<UserRule> &userRules = {});
+    // The same from the documents as read, the user's rules among them.
+    static ParsingConfig fromDocuments(const ConfigDocuments &documents);
 
     const BankCatalog &catalog() const { return *m_catalog; }
     const std::vector<CompiledPattern> &patterns() const { return *m_patterns; }

@@ -16,7 +16,7 @@ SheetGroup::SheetGroup(const QString &title, const QList<QWidget *> &children, Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(styledLabel(title.toUpper(), labelStyle(palette)));
+    layout->addWidget(captionLabel(title, palette));
 
     auto *box = new Surface(palette.well);
     box->setOutline(palette.hairline);

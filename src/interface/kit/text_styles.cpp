@@ -70,6 +70,11 @@ void applyStyle(QLabel *label, const TextStyle &style)
     label->setPalette(colors);
 }
 
+QLabel *captionLabel(const QString &text, const LedgerPalette &palette)
+{
+    return styledLabel(text.toUpper(), labelStyle(palette));
+}
+
 QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

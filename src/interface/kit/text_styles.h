@@ -27,6 +27,8 @@ TextStyle labelStyle(const LedgerPalette &palette);
 
 // A label drawn in `style`, with no margins of its own.
 QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent = nullptr);
+// A caption over a group or section: `text` upper-cased in labelStyle.
+QLabel *captionLabel(const QString &text, const LedgerPalette &palette);
 void applyStyle(QLabel *label, const TextStyle &style);
 
 } // namespace korvis::ui
