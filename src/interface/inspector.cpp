@@ -44,11 +44,17 @@ constexpr int rowGap = 10;
 constexpr int captionGap = 6;
 constexpr int boxInset = 10;
 
+// A change of the user's rules can give the same message another verdict.
+bool sameVerdict(const ScannedMessage &a, const ScannedMessage &b)
+{
+    return a.status == b.status && a.bankId == b.bankId && a.ruleIndex == b.ruleIndex;
+}
+
 bool sameMessage(const ScannedMessage &a, const ScannedMessage &b)
 {
-    // The configuration never changes, so these decide the verdict and the transaction too.
+    // With the verdict's rule, these decide the transaction too.
     return a.rowId == b.rowId && a.sender == b.sender && a.body == b.body
-           && a.receivedAt == b.receivedAt && a.status == b.status && a.bankId == b.bankId;
+           && a.receivedAt == b.receivedAt && sameVerdict(a, b);
 }
 
 // The amount beside its Copy JSON button, or above it when the pane is too narrow for both.
@@ -126,6 +132,8 @@ void Inspector::setMessage(std::optional<ScannedMessage> message, bool closable)
         return;
     // The reader's place in the body stays while the same message is shown.
     const bool samePlace = message && m_message && message->hasId(m_message->id());
+    if (samePlace && !sameVerdict(*message, *m_message))
+        m_capturesFor.reset(); // found by another rule, or by none now
     m_message = std::move(message);
     m_closable = closable;
     fill();
@@ -245,6 +253,15 @@ QWidget *Inspector::buildMessageBlock()
     m_text = new MessageTextView(QString(), {}, QColor());
     inside->addWidget(m_text);
     column->addWidget(m_textBox);
+    column->addSpacing(captionGap + 2);
+    m_draftRule = new BarButton(QStringLiteral("Draft a rule…"),
+                                {.tooltip = QStringLiteral("Write a rule for messages like this "
+                                                           "one and see what it would parse")});
+    connect(m_draftRule, &BarButton::clicked, this, [this] {
+        if (m_message && m_message->bankId)
+            emit draftRuleRequested(standardTrim(m_message->body), *m_message->bankId);
+    });
+    column->addWidget(m_draftRule, 0, Qt::AlignLeft);
     return block;
 }
 
@@ -310,8 +327,10 @@ void Inspector::fill()
     showVerdict(message);
     showText(message, accent);
     m_transactionPart->setVisible(message.transaction.has_value());
-    if (message.transaction)
+    if (message.transaction) {
         showTransaction(*message.transaction, accent);
+        m_rule->setValue(presentText(ruleTitle(message, m_model.config())), std::nullopt);
+    }
     m_sender->setValue(presentText(message.sender), std::nullopt);
     m_received->setValue(Format::dateTime(message.receivedAt), std::nullopt);
     m_pages->setCurrentWidget(m_view);
@@ -364,6 +383,8 @@ void Inspector::showText(const ScannedMessage &message, const QColor &accent)
     m_textBox->setFill(palette.well);
     m_textBox->setOutline(palette.hairline);
     m_text->setContent(text, spans, accent);
+    // A rule belongs to a bank: a message of none has nothing to draft for.
+    m_draftRule->setVisible(message.bankId.has_value());
     m_text->setFocusedGroup(m_focusedGroup);
 }
 
@@ -395,7 +416,6 @@ void Inspector::showTransaction(const Transaction &transaction, const QColor &ac
                               ? std::optional(Timestamp::iso(*transaction.timestamp))
                               : std::nullopt,
                           std::nullopt);
-    m_rule->setValue(presentText(transaction.description), std::nullopt);
 }
 
 void Inspector::setFocusedGroup(const std::optional<QString> &group)

@@ -49,11 +49,14 @@ public:
     const std::optional<QString> &focusedGroup() const { return m_focusedGroup; }
     // The message text; null without a message.
     MessageTextView *messageText() const;
+    BarButton *draftRuleButton() const { return m_draftRule; }
 
 signals:
     void closeRequested();
     // Copy JSON put the message's import line on the clipboard.
     void importLineCopied();
+    // "Draft a rule…": a rule for `bankId` should be written from this message's text.
+    void draftRuleRequested(const QString &messageText, qint64 bankId);
 
 private:
     // A cell of the extracted fields, and the capture group that it may be linked to.
@@ -96,6 +99,7 @@ private:
     QLabel *m_verdict;
     BankTag *m_bankTag;
     BarButton *m_close;
+    BarButton *m_draftRule;
     QScrollArea *m_scroll;
     QWidget *m_amount;
     QLabel *m_amountCaption;

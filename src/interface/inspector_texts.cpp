@@ -1,7 +1,10 @@
 #include "interface/inspector_texts.h"
 
+#include <utility>
+
 #include "export/import_writer.h"
 #include "parsing/bank.h"
+#include "parsing/config.h"
 #include "text/json_writer.h"
 
 namespace korvis::ui {
@@ -43,6 +46,17 @@ QString reasonText(const ScannedMessage &message, const BankCatalog &catalog)
                           "exports to %2 so it can be reviewed on the phone.")
         .arg(bank ? bank->shortName : QStringLiteral("a bank"),
              QString::fromLatin1(ImportWriter::failuresFileName));
+}
+
+std::optional<QString> ruleTitle(const ScannedMessage &message, const ParsingConfig &config)
+{
+    if (!message.transaction)
+        return std::nullopt;
+    const QString &description = message.transaction->description;
+    const auto &patterns = config.patterns();
+    const bool mine = message.ruleIndex >= 0 && std::cmp_less(message.ruleIndex, patterns.size())
+                      && patterns[message.ruleIndex].isUserRule();
+    return mine ? description + QStringLiteral(" · mine") : description;
 }
 
 std::optional<QByteArray> clipboardImportLine(const ScannedMessage &message)

@@ -10,7 +10,8 @@
 
 namespace korvis {
 class BankCatalog;
-}
+class ParsingConfig;
+} // namespace korvis
 
 namespace korvis::ui {
 
@@ -24,6 +25,10 @@ QString verdictCaption(const ScannedMessage &message);
 
 // Why a message without a transaction has no amount and what the export does with it.
 QString reasonText(const ScannedMessage &message, const BankCatalog &catalog);
+
+// The description of the rule that parsed `message`, marked "· mine" when it is one of the
+// user's own rules; none for a message that no rule parsed.
+std::optional<QString> ruleTitle(const ScannedMessage &message, const ParsingConfig &config);
 
 // The message's import line as the clipboard gets it: keys sorted by code unit, two-space
 // indentation; none for a message without a transaction.

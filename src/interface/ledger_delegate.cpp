@@ -13,6 +13,7 @@
 #include "interface/kit/stamp.h"
 #include "interface/kit/text_styles.h"
 #include "interface/ledger_model.h"
+#include "parsing/config.h"
 
 namespace korvis::ui {
 
@@ -47,9 +48,9 @@ LedgerDelegate::Face::Face(const QFont &font)
     , metrics(font)
 {}
 
-LedgerDelegate::LedgerDelegate(const BankCatalog &catalog, QObject *parent)
+LedgerDelegate::LedgerDelegate(const ParsingConfig &config, QObject *parent)
     : QAbstractItemDelegate(parent)
-    , m_catalog(catalog)
+    , m_config(config)
     , m_primaryMedium(primaryFont(500))
     , m_primaryRegular(primaryFont(400))
     , m_mono(monoStyle({}, 11).font)
@@ -114,7 +115,7 @@ void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     const bool selected = m_selectedId && message->hasId(*m_selectedId);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
     const LedgerRowLook look =
-        LedgerDelegate::look(*message, palette, m_catalog, selected, hovered);
+        LedgerDelegate::look(*message, palette, m_config.catalog(), selected, hovered);
 
     const QRect &row = option.rect;
     const LedgerCells cells = m_columns.cells(row.width());

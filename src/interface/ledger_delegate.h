@@ -14,7 +14,8 @@
 
 namespace korvis {
 class BankCatalog;
-}
+class ParsingConfig;
+} // namespace korvis
 
 namespace korvis::ui {
 
@@ -43,7 +44,8 @@ class LedgerDelegate : public QAbstractItemDelegate
     Q_OBJECT
 
 public:
-    LedgerDelegate(const BankCatalog &catalog, QObject *parent = nullptr);
+    // `config` is read at every paint: a change of the user's rules replaces what it holds.
+    LedgerDelegate(const ParsingConfig &config, QObject *parent = nullptr);
 
     void setColumns(LedgerColumns columns) { m_columns = columns; }
     const LedgerColumns &columns() const { return m_columns; }
@@ -69,7 +71,7 @@ private:
         explicit Face(const QFont &font);
     };
 
-    const BankCatalog &m_catalog;
+    const ParsingConfig &m_config;
     LedgerColumns m_columns;
     std::optional<QString> m_selectedId;
     // Built once, not per row: painting a screenful of rows only measures and draws.

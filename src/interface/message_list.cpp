@@ -32,7 +32,7 @@ MessageList::MessageList(AppModel &model, QWidget *parent)
     , m_header(new LedgerHeader)
     , m_view(new QListView)
     , m_rows(new LedgerModel(model, this))
-    , m_delegate(new LedgerDelegate(model.config().catalog(), this))
+    , m_delegate(new LedgerDelegate(model.config(), this))
 {
     m_view->setModel(m_rows);
     m_view->setItemDelegate(m_delegate);

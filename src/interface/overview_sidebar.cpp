@@ -14,6 +14,7 @@
 #include "app/app_model.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
+#include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/elided_label.h"
 #include "interface/kit/format.h"
@@ -235,7 +236,7 @@ QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &pale
     const std::vector<PresentBank> banks = presentBanks(m_model.config().catalog(), stats);
     if (!banks.empty()) {
         column->addSpacing(sectionGap);
-        column->addWidget(sectionLabel(QStringLiteral("Banks"), palette));
+        column->addLayout(banksHeading(palette));
         for (const PresentBank &present : banks) {
             auto *bar = new Surface(bankAccent(*present.bank, palette));
             bar->setFixedSize(3, 13);
@@ -263,6 +264,22 @@ QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &pale
     column->addItem(new QSpacerItem(0, endSpace, QSizePolicy::Minimum, QSizePolicy::Preferred));
     column->addStretch();
     return content;
+}
+
+// The Banks heading, with the way to the rules that parse the banks' messages at its end: in
+// the heading's own height, so the first window's list still fits without scrolling.
+QHBoxLayout *OverviewSidebar::banksHeading(const LedgerPalette &palette)
+{
+    auto *row = bare(new QHBoxLayout);
+    row->addWidget(sectionLabel(QStringLiteral("Banks"), palette), 1, Qt::AlignBottom);
+    auto *rules =
+        new BarButton(QStringLiteral("Rules"),
+                      {.tooltip = QStringLiteral(
+                           "How every rule did in this load, and the messages none parses")});
+    connect(rules, &BarButton::clicked, this, &OverviewSidebar::rulesRequested);
+    row->addWidget(rules, 0, Qt::AlignBottom);
+    row->addSpacing(8);
+    return row;
 }
 
 QWidget *OverviewSidebar::railBody(const Stats &stats, const LedgerPalette &palette)

@@ -5,6 +5,7 @@
 
 #include "app/filters.h"
 
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -48,11 +49,14 @@ public:
 signals:
     // Every tap on a row or item, also on the current lens's own.
     void lensChosen(const korvis::Lens &lens);
+    // The full form's Rules button: how every rule did in this load.
+    void rulesRequested();
 
 private:
     void rebuild();
     QWidget *fullBody(const Stats &stats, const LedgerPalette &palette);
     QWidget *railBody(const Stats &stats, const LedgerPalette &palette);
+    QHBoxLayout *banksHeading(const LedgerPalette &palette);
     void addCell(QVBoxLayout *column, LensCell *cell);
     void markSelection();
 

@@ -123,6 +123,10 @@ void RootView::connectPanes()
     connect(m_toolbar, &Toolbar::backupOpened, this, &RootView::backupOpened);
     connect(m_list, &MessageList::rowSelected, this, [this](const QString &id) { select(id); });
     connect(m_sidebar, &OverviewSidebar::lensChosen, this, &RootView::setLens);
+    connect(m_sidebar, &OverviewSidebar::rulesRequested, m_toolbar, &Toolbar::openRules);
+    connect(m_toolbar, &Toolbar::lensChosen, this, &RootView::setLens);
+    connect(m_toolbar, &Toolbar::unmatchedBankChosen, this, &RootView::showUnmatchedOf);
+    connect(m_inspector, &Inspector::draftRuleRequested, m_toolbar, &Toolbar::draftRule);
     connect(m_inspector, &Inspector::closeRequested, this, [this] { select(std::nullopt); });
     connect(m_inspector, &Inspector::importLineCopied, this,
             [this] { m_status->confirm(QStringLiteral("Copied")); });
@@ -211,6 +215,13 @@ void RootView::setLens(const Lens &lens)
     m_state.lens = lens;
     if (lens.isBank())
         m_state.narrowBankId.reset();
+    updateFor(Change::lens);
+}
+
+void RootView::showUnmatchedOf(qint64 bankId)
+{
+    m_state.lens = Lens::unmatched();
+    m_state.narrowBankId = bankId;
     updateFor(Change::lens);
 }
 

@@ -48,6 +48,8 @@ public:
     // Each change updates what depends on it.
     void setLens(const Lens &lens);
     void setNarrowBankId(std::optional<qint64> bankId);
+    // The unmatched messages of one bank: where a new rule for it would start.
+    void showUnmatchedOf(qint64 bankId);
     void setQuery(const QString &query);
     void setFilter(const ExportFilter &filter);
     void select(const std::optional<QString> &messageId);

@@ -23,6 +23,8 @@
 #include "interface/kit/text_styles.h"
 #include "interface/logs_dialog.h"
 #include "interface/native_dialogs.h"
+#include "interface/rule_editor.h"
+#include "interface/rules_sheet.h"
 #include "interface/search_box.h"
 #include "interface/send_sheet.h"
 #include "interface/settings_dialog.h"
@@ -337,6 +339,8 @@ void Toolbar::toggleMoreMenu()
     if (m_moreMenu->isEmpty()) {
         m_openBackupEntry = addMenuEntry(m_moreMenu, QStringLiteral("Open phone backup…"));
         connect(m_openBackupEntry, &QAction::triggered, this, [this] { openBackup(); });
+        connect(addMenuEntry(m_moreMenu, QStringLiteral("Rules")), &QAction::triggered, this,
+                &Toolbar::openRules);
         connect(addMenuEntry(m_moreMenu, QStringLiteral("Settings")), &QAction::triggered, this,
                 &Toolbar::openSettings);
         connect(addMenuEntry(m_moreMenu, QStringLiteral("Activity log")), &QAction::triggered, this,
@@ -374,6 +378,26 @@ void Toolbar::openSettings()
 void Toolbar::openActivityLog()
 {
     showSheet(new LogsDialog(m_model, window()));
+}
+
+void Toolbar::openRules()
+{
+    auto *sheet = new RulesSheet(m_model, window());
+    // A choice is for the ledger, which the sheet would cover.
+    connect(sheet, &RulesSheet::lensChosen, this, [this, sheet](const Lens &lens) {
+        sheet->close();
+        emit lensChosen(lens);
+    });
+    connect(sheet, &RulesSheet::unmatchedBankChosen, this, [this, sheet](qint64 bankId) {
+        sheet->close();
+        emit unmatchedBankChosen(bankId);
+    });
+    showSheet(sheet);
+}
+
+void Toolbar::draftRule(const QString &messageText, qint64 bankId)
+{
+    showSheet(new RuleEditor(m_model, messageText, bankId, window()));
 }
 
 void Toolbar::openBackup(const std::optional<QString> &folder, const QString &device)

@@ -58,6 +58,10 @@ public:
     void focusSearch(Qt::FocusReason reason);
     void openSettings();
     void openActivityLog();
+    // Opens the rules sheet: how every rule did in the current load.
+    void openRules();
+    // Opens the rule editor on a new rule for `bankId`, drafted from `messageText`.
+    void draftRule(const QString &messageText, qint64 bankId);
     // Opens the backup sheet on the standard folders and `folder`, with `device` selected.
     void openBackup(const std::optional<QString> &folder = std::nullopt,
                     const QString &device = QString());
@@ -100,6 +104,10 @@ signals:
     void readRequested();
     // The backup sheet handed `backup` to the model.
     void backupOpened(const korvis::backup::DeviceBackup &backup);
+    // A row of the rules sheet: the ledger should show what this lens admits.
+    void lensChosen(const korvis::Lens &lens);
+    // A bank of the rules sheet's unmatched list: the ledger should show its unmatched messages.
+    void unmatchedBankChosen(qint64 bankId);
 
 private:
     // Which controls the row holds; it is laid out anew only when this changes.

@@ -355,10 +355,11 @@ TEST_F(InspectorTest, SkipsCapturesThatNoLongerFitTheText)
     show({{u"TESTBANK"_s, repeatedBalance}, {u"TESTBANK"_s, u"Paid ETB 1.00"_s}});
     ASSERT_EQ(inspector->captures().size(), 2);
 
-    // The same id read again with a shorter text keeps the old captures, which now run past
-    // the end: they are dropped, not drawn out of range, and nothing is counted.
-    ScannedMessage shorter = messageAt(1);
-    shorter.rowId = messageAt(0).rowId;
+    // The same id read again with a shorter text, by the same rule, keeps the old captures,
+    // which now run past the end: they are dropped, not drawn out of range, and nothing is
+    // counted.
+    ScannedMessage shorter = messageAt(0);
+    shorter.body = messageAt(1).body;
     inspector->setMessage(shorter, false);
 
     EXPECT_EQ(inspector->captures().size(), 2);

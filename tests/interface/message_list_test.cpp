@@ -379,7 +379,7 @@ TEST_F(MessageListTest, CellsEndBeforeTheGapToTheNextColumn)
     };
     const LedgerPalette &palette = LedgerPalette::light();
     const int width = 900;
-    LedgerDelegate delegate(model->config().catalog());
+    LedgerDelegate delegate(model->config());
     const LedgerColumns columns = LedgerColumns::of(true, width);
     delegate.setColumns(columns);
     const LedgerCells cells = columns.cells(width);

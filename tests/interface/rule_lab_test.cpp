@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -18,7 +19,12 @@
 #include "interface/message_text_view.h"
 #include "interface/rule_editor.h"
 #include "interface/rules_sheet.h"
-#include "view_fixture.h"
+#include "interface/field_cell.h"
+#include "interface/inspector.h"
+#include "interface/kit/bar_button.h"
+#include "interface/overview_sidebar.h"
+#include "interface/toolbar.h"
+#include "root_view_fixture.h"
 
 using namespace korvis;
 using namespace korvis::ui;
@@ -32,7 +38,7 @@ const QString newWording = u"Dear Abebe you received ETB 250.00 from Kebede Tola
 const QString newWordingAgain =
     u"Dear Sara you received ETB 1,075.50 from Alem Bekele, ref ZX9Y8W7V."_s;
 
-class RuleLab : public ViewFixture
+class RuleLab : public RootViewFixture
 {
 protected:
     void SetUp() override
@@ -42,7 +48,8 @@ protected:
               {u"CBE"_s, newWording},
               {u"CBE"_s, newWordingAgain},
               {u"Wegagen"_s, u"ETB 40.00 was withdrawn from account 1234 at Bole ATM."_s},
-              {u"Wegagen"_s, u"Your card is ready."_s}});
+              {u"Wegagen"_s, u"Your card is ready."_s},
+              {u"MovieClub"_s, u"See you at six."_s}});
     }
 
     // Runs the event loop until `done` holds, for the preview that runs on a worker.
@@ -52,6 +59,22 @@ protected:
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
+    }
+
+    // The id of the loaded message whose body is `text`.
+    QString idOf(const QString &text) const
+    {
+        for (const ScannedMessage &message : model->messages()) {
+            if (message.body == text)
+                return message.id();
+        }
+        ADD_FAILURE() << "no message " << text.toStdString();
+        return {};
+    }
+
+    template<typename Sheet> static Sheet *openSheet(const RootView &root)
+    {
+        return qobject_cast<Sheet *>(root.toolbar()->openSheet());
     }
 
     static void select(MessageTextView &view, const QString &part)
@@ -184,6 +207,100 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
     ASSERT_TRUE(loaded.wait(10'000));
     EXPECT_TRUE(model->documents().userRules.isEmpty());
     EXPECT_EQ(sheet.ruleRows().size(), 4);
+}
+
+// The sheet opens from the More menu and from the sidebar, and its choices narrow the ledger
+// behind it; the editor opens from the inspector of a bank's message with that message.
+TEST_F(RuleLab, TheLabOpensFromTheWindowAndItsChoicesNarrowTheLedger)
+{
+    const auto root = makeRoot();
+    root->toolbar()->moreButton()->click();
+    QAction *rulesEntry = nullptr;
+    for (QAction *entry : root->toolbar()->moreMenu()->actions()) {
+        if (entry->text() == u"Rules"_s)
+            rulesEntry = entry;
+    }
+    ASSERT_TRUE(rulesEntry);
+    rulesEntry->trigger();
+    QPointer<RulesSheet> sheet = openSheet<RulesSheet>(*root);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    emit sheet->ruleRows()[2]->chosen();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet makes way for the ledger";
+    EXPECT_EQ(root->state().lens, Lens::rule(2, {}));
+    ASSERT_EQ(root->scope().visibleRows.size(), 1);
+    EXPECT_EQ(model->messages()[root->scope().visibleRows[0]].ruleIndex, 2);
+
+    BarButton *sidebarEntry = nullptr;
+    for (BarButton *button : root->sidebar()->findChildren<BarButton *>()) {
+        if (button->label() == u"Rules"_s)
+            sidebarEntry = button;
+    }
+    ASSERT_TRUE(sidebarEntry);
+    sidebarEntry->click();
+    sheet = openSheet<RulesSheet>(*root);
+    ASSERT_TRUE(sheet);
+    emit sheet->unmatchedBankChosen(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->state().lens, Lens::unmatched());
+    EXPECT_EQ(root->state().narrowBankId, std::optional<qint64>(1));
+    QStringList shown;
+    for (const qsizetype row : root->scope().visibleRows)
+        shown.append(model->messages()[row].body);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.contains(newWording) && shown.contains(newWordingAgain));
+
+    root->select(idOf(u"See you at six."_s));
+    EXPECT_FALSE(root->inspector()->draftRuleButton()->isVisibleTo(root->inspector()))
+        << "a message of no bank has no bank to draft a rule for";
+    root->select(idOf(newWording));
+    ASSERT_TRUE(root->inspector()->draftRuleButton()->isVisibleTo(root->inspector()));
+    root->inspector()->draftRuleButton()->click();
+    auto *editor = openSheet<RuleEditor>(*root);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->messageText());
+    EXPECT_EQ(editor->messageText()->text(), newWording);
+    EXPECT_EQ(editor->draft().rule.bankId, 1);
+    editor->close();
+}
+
+// The message shown while the user's rule is kept is shown anew as that rule parses it: its
+// captures marked, and the rule named as the user's.
+TEST_F(RuleLab, TheInspectorShowsTheMessageAsMyRuleParsesIt)
+{
+    const auto root = makeRoot();
+    const auto ruleCell = [&] {
+        for (FieldCell *cell : root->inspector()->findChildren<FieldCell *>()) {
+            if (cell->label() == u"Rule"_s)
+                return cell->shownValue();
+        }
+        return QString();
+    };
+    root->select(idOf(newWording));
+    ASSERT_EQ(root->inspector()->message()->status, MatchStatus::unmatched);
+    EXPECT_TRUE(root->inspector()->captures().isEmpty());
+
+    UserRule mine;
+    mine.rule = {.bankId = 1,
+                 .type = u"CREDIT"_s,
+                 .regex = u"received ETB (?<amount>[\\d,.]+\\d)"_s,
+                 .description = u"CBE: received"_s};
+    QSignalSpy loaded(model.get(), &AppModel::loadFinished);
+    ASSERT_TRUE(model->setUserRules({mine}));
+    ASSERT_TRUE(loaded.wait(10'000));
+    QCoreApplication::processEvents();
+    // The ledger paints on with the new configuration, the one it was made with being gone
+    // (the sanitizer build stops at any read of the old one).
+    EXPECT_FALSE(root->grab().isNull());
+    ASSERT_EQ(root->inspector()->message()->status, MatchStatus::matched);
+    ASSERT_EQ(root->inspector()->captures().size(), 1);
+    EXPECT_EQ(root->inspector()->captures()[0].groupName, u"amount"_s);
+    EXPECT_EQ(ruleCell(), u"CBE: received · mine"_s);
+
+    root->select(idOf(cbeDebitText));
+    EXPECT_FALSE(ruleCell().isEmpty());
+    EXPECT_FALSE(ruleCell().contains(u"mine"_s)) << ruleCell().toStdString();
 }
 
 // On the sample database with the shipped rules: a draft from the first unmatched message with
