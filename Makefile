@@ -64,7 +64,8 @@ demo: build
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIS_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) \
-		--target korvis-export-cli korvis_bench korvis_measure korvis_window_bench
+		--target korvis-export-cli korvis_bench korvis_measure korvis_window_bench \
+		korvis-export korvis_window_timing korvis_bare_window korvis_window_load_bench
 	@bench/bench_table.sh $(RELEASE_DIR)
 
 # PNG files of the window in its main states, rendered offscreen from the sample database.

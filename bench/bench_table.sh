@@ -71,6 +71,22 @@ for rows in 200k 1m; do
 done
 texts_1m=$(value textUtf16Bytes "$("$measure" messages "$folder/1m.db")")
 
+# --- the window's load of the 1,000,000-row database until the ledger has painted its rows,
+# beside the command line's scan of it, taken in turn; its longest event-loop stall meanwhile and
+# its peak memory once the search index is complete
+echo "Loading 1m rows in the window, $rounds rounds…" >&2
+window_load_bench="$build/bench/korvis_window_load_bench"
+declare window_load="" window_cli="" window_stall="" window_peak_kib=0
+for _ in $(seq "$rounds"); do
+    result=$(QT_QPA_PLATFORM=offscreen "$window_load_bench" "$folder/1m.db" 2>/dev/null)
+    window_load=$(smaller "$window_load" "$(value seconds "$result")")
+    window_stall=$(smaller "$window_stall" "$(value stallMs "$result")")
+    window_peak_kib=$(awk -v a="$window_peak_kib" -v b="$(value peakKiB "$result")" \
+        'BEGIN { print (b > a) ? b : a }')
+    window_cli=$(smaller "$window_cli" \
+        "$(value seconds "$("$measure" run "$cli" --db "$folder/1m.db" scan)")")
+done
+
 # --- phone backup: an encrypted backup of the 200,000-row database with the round counts of a
 # real one; its unlock alone, then its scan beside the database's own
 backup_device="$folder/200k-backup"
@@ -175,6 +191,51 @@ micro_json=$(QT_QPA_PLATFORM=offscreen "$window" --benchmark_repetitions="$round
     --benchmark_format=json 2>/dev/null)
 read -r keystroke_ms keystroke_cpu <<<"$(micro searchKeystroke/min_time:2.000)"
 read -r select_ms select_cpu <<<"$(micro selectRow/min_time:2.000)"
+read -r editor_key_ms editor_key_cpu <<<"$(micro editorKeystroke/min_time:2.000)"
+read -r editor_result_ms editor_result_cpu <<<"$(micro editorPreviewShown/min_time:2.000)"
+
+# --- the window program's cold start, from its start to its window's first paint, beside a bare
+# Qt Widgets window linked the same way (bench/startup), offscreen and, where xvfb-run is
+# installed, under Xvfb (a server of its own for each run); then its exit, from the close
+# request to the end of the process, with the 1,000,000-row database read
+echo "Window start and exit, $rounds rounds…" >&2
+timing="$build/bench/korvis_window_timing"
+program="$build/src/shell/korvis-export"
+displays=offscreen
+command -v xvfb-run >/dev/null && displays+=" xvfb"
+# first_paint DISPLAY COMMAND...: the timing tool's "ms" and "cpuMs" lines for one start
+first_paint() {
+    local display=$1
+    shift
+    if [ "$display" = xvfb ]; then
+        env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+            "$timing" first-paint "$@"
+    else
+        QT_QPA_PLATFORM=offscreen "$timing" first-paint "$@"
+    fi
+}
+declare -A start_ms start_cpu
+for _ in $(seq "$rounds"); do
+    for display in $displays; do
+        for start in bare plain demo; do
+            case $start in
+                bare) result=$(first_paint "$display" "$build/bench/korvis_bare_window") ;;
+                plain) result=$(first_paint "$display" "$program") ;;
+                demo) result=$(first_paint "$display" "$program" --demo) ;;
+            esac
+            start_ms[$display.$start]=$(smaller "${start_ms[$display.$start]:-}" \
+                "$(value ms "$result")")
+            start_cpu[$display.$start]=$(smaller "${start_cpu[$display.$start]:-}" \
+                "$(value cpuMs "$result")")
+        done
+    done
+done
+exit_ms="" exit_leftovers=0
+for _ in $(seq "$rounds"); do
+    result=$(QT_QPA_PLATFORM=offscreen "$timing" exit "$program" --db "$folder/1m.db")
+    exit_ms=$(smaller "$exit_ms" "$(value ms "$result")")
+    exit_leftovers=$((exit_leftovers + $(value leftovers "$result")))
+done
 
 # --- the table
 row() { printf '%-34s %-22s %-28s %s\n' "$@"; }
@@ -219,6 +280,22 @@ row "rule draft preview, one bank" "$(milliseconds "$preview_ms" "$preview_cpu")
 row "window: keystroke in the search" "$(milliseconds "$keystroke_ms" "$keystroke_cpu")" "" \
     "(≤ 16 ms)"
 row "window: selecting a row" "$(milliseconds "$select_ms" "$select_cpu")" "" "(≤ 16 ms)"
+row "window: keystroke in a rule draft" "$(milliseconds "$editor_key_ms" "$editor_key_cpu")" "" \
+    "(≤ 16 ms)"
+row "  its preview's result shown" "$(milliseconds "$editor_result_ms" "$editor_result_cpu")" "" \
+    "(≤ 16 ms)"
+for display in $displays; do
+    for start in plain demo; do
+        key=$display.$start
+        label="window: cold start, $([ $display = xvfb ] && echo Xvfb || echo offscreen)"
+        row "$([ $start = demo ] && echo "  with --demo" || echo "$label")" \
+            "$(milliseconds "${start_ms[$key]}" "${start_cpu[$key]}")" \
+            "bare Qt $(milliseconds "${start_ms[$display.bare]}" "${start_cpu[$display.bare]}")" \
+            "$(ratio "${start_ms[$key]}" "${start_ms[$display.bare]}")× its time (≤ 1.2×)"
+    done
+done
+row "window: exit, 1,000,000 rows read" "$(printf '%.1f ms' "$exit_ms")" \
+    "temporary files left: $exit_leftovers" "(≤ 200 ms, none left)"
 row "export 100,000 transaction lines" "$(milliseconds "$export_ms" "$export_cpu")" "" ""
 row "bundle of 100,000 messages" "$(milliseconds "$bundle_ms" "$bundle_cpu")" "" ""
 limit_kib=$(awk -v t="$texts_1m" 'BEGIN { printf "%.0f", 2 * t / 1024 + 100 * 1024 }')
@@ -226,3 +303,12 @@ mebibytes() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
 row "peak memory, 1,000,000-row scan" "$(mebibytes "$peak_kib")" \
     "texts $(mebibytes "$((texts_1m / 1024))") in UTF-16" \
     "$(ratio "$peak_kib" "$limit_kib")× 2 × texts + 100 MiB = $(mebibytes "$limit_kib") (≤ 1×)"
+row "window: load 1,000,000 rows" "$(printf '%.3f s' "$window_load")" \
+    "CLI scan $(printf '%.3f s' "$window_cli")" \
+    "$(ratio "$window_load" "$window_cli")× its time (≤ 1.25×)"
+row "  longest event-loop stall" "$(printf '%.0f ms' "$window_stall")" "" "(≤ 50 ms)"
+window_limit_kib=$(awk -v t="$texts_1m" 'BEGIN { printf "%.0f", 2 * t / 1024 + 150 * 1024 }')
+row "peak memory, window's load" "$(mebibytes "$window_peak_kib")" \
+    "texts $(mebibytes "$((texts_1m / 1024))") in UTF-16" \
+    "$(ratio "$window_peak_kib" "$window_limit_kib")× 2 × texts + 150 MiB = $(mebibytes \
+        "$window_limit_kib") (≤ 1×)"

@@ -1,19 +1,28 @@
 // The window's response with 200,000 messages loaded: a keystroke in the search (the derived
-// sets, the ledger's model reset and the paint of the visible rows) and a click on a row (the
-// inspector with its explanation, and the repaint of the rows whose fill changed), each until
-// its paint requests are delivered. Runs offscreen.
+// sets, the ledger's model reset and the paint of the visible rows), a click on a row (the
+// inspector with its explanation, and the repaint of the rows whose fill changed), and the rule
+// editor's keystroke and preview result, each until its paint requests are delivered. Runs
+// offscreen.
 #include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "app/app_model.h"
 #include "app/demo_database.h"
+#include "interface/draft_preview_pane.h"
 #include "interface/native_dialogs.h"
 #include "interface/root_view.h"
+#include "interface/rule_editor.h"
 #include "parsing/config_documents.h"
+#include "parsing/draft_preview.h"
 
 using namespace korvis;
 
@@ -36,6 +45,11 @@ struct LoadedWindow
         QObject::connect(&model, &AppModel::loadFinished, &loop, &QEventLoop::quit);
         model.load();
         loop.exec();
+        // The search reads the index's texts, which follow the load.
+        if (!model.searchIndex().hasTexts()) {
+            QObject::connect(&model, &AppModel::searchIndexCompleted, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         root.resize(1240, 760);
         root.show();
         QCoreApplication::processEvents();
@@ -121,6 +135,68 @@ void selectRow(benchmark::State &state)
     state.counters["paints"] = counter.perStep(state);
 }
 BENCHMARK(selectRow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The rule editor over the same messages, drafting from a CBE message whose wording no shipped
+// rule reads, with a pattern that parses it; shown as a sheet of the window.
+ui::RuleEditor &ruleEditor()
+{
+    static ui::RuleEditor *editor = [] {
+        const QList<ScannedMessage> &messages = window().model.messages();
+        const auto unread = std::find_if(messages.begin(), messages.end(), [](const auto &message) {
+            return message.status == MatchStatus::unmatched && message.bankId == 1
+                   && message.body.contains(QStringLiteral("debited with ETB"));
+        });
+        auto *made = new ui::RuleEditor(
+            window().model, unread != messages.end() ? unread->body : QString(), 1, &window().root);
+        made->patternEdit()->setPlainText(
+            QStringLiteral("your\\s+Account\\s+(?<account>[\\w*]+).*?with\\s+ETB\\s+"
+                           "(?<amount>\\d[\\d,]*(?:\\.\\d+)?)"));
+        made->show();
+        paintWhatChanged();
+        return made;
+    }();
+    return *editor;
+}
+
+// A character typed at the pattern's end, then taken away again: the check of the pattern and
+// the new request of its preview, which runs on a worker, with the repaint.
+void editorKeystroke(benchmark::State &state)
+{
+    QPlainTextEdit *pattern = ruleEditor().patternEdit();
+    bool typed = false;
+    PaintCounter counter;
+    for (auto _ : state) {
+        QTextCursor cursor = pattern->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        if (typed)
+            cursor.deletePreviousChar();
+        else
+            cursor.insertText(QStringLiteral("?"));
+        typed = !typed;
+        paintWhatChanged();
+    }
+    state.counters["paints"] = counter.perStep(state);
+}
+BENCHMARK(editorKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A preview's result landing in the editor: the counts, the examples of the chosen group and
+// the first example with its captures and transaction, with the repaint.
+void editorPreviewShown(benchmark::State &state)
+{
+    ui::RuleEditor &editor = ruleEditor();
+    const BankCatalog &catalog = window().model.config().catalog();
+    const DraftRule draft = editor.draft();
+    const QList<ScannedMessage> &messages = window().model.messages();
+    const DraftPreview preview = previewDraft(catalog, draft, messages, {});
+    PaintCounter counter;
+    for (auto _ : state) {
+        editor.preview()->show(catalog, draft, preview, messages);
+        paintWhatChanged();
+    }
+    state.counters["examples"] = double(editor.preview()->examples()->count());
+    state.counters["paints"] = counter.perStep(state);
+}
+BENCHMARK(editorPreviewShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

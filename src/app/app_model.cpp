@@ -7,6 +7,7 @@
 #include "messages/message_store.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvis {
@@ -164,8 +165,7 @@ void AppModel::scanFinished(ScanResult result)
         return;
     }
     if (result.records.isEmpty()) {
-        m_messages.clear();
-        m_searchIndex = SearchIndex();
+        replaceMessages({}, SearchIndex(), Stats({}));
         emit messagesChanged();
         setActivity(ReadyActivity{});
         record(m_loadSummary, QStringLiteral("No bank SMS found."));
@@ -180,10 +180,10 @@ void AppModel::scanFinished(ScanResult result)
         [request = ParseRequest{m_documents.banksJson, m_documents.patternsJson,
                                 std::move(result.records), m_documents.userRules},
          indexed = m_searchIndexed]() mutable { return parseStage(std::move(request), indexed); },
-        [this](const ParseResult &parsed) { parseFinished(parsed); });
+        [this](ParseResult parsed) { parseFinished(std::move(parsed)); });
 }
 
-void AppModel::parseFinished(const ParseResult &result)
+void AppModel::parseFinished(ParseResult result)
 {
     // A parse failure is handled like a scan failure: the previous list stays on screen.
     if (result.failure) {
@@ -193,20 +193,51 @@ void AppModel::parseFinished(const ParseResult &result)
         emit loadFinished(m_loadSummary);
         return;
     }
-    m_messages = result.messages;
-    m_searchIndex = result.searchIndex;
+    replaceMessages(std::move(result.messages), std::move(result.searchIndex),
+                    std::move(result.stats));
     m_exhaustedRules = result.exhaustedRules;
     m_verdictsOutdated = false;
+    // Laid out once the views have taken in the new messages and painted them, which only
+    // needs its facts: on two cores its threads would otherwise hold up that paint.
+    QTimer::singleShot(0, this, &AppModel::completeSearchIndex);
     emit messagesChanged();
     setActivity(ReadyActivity{});
     logExhaustedRules(result.exhaustedRules);
-    const Stats summary = stats();
+    const Stats &summary = stats();
     record(m_loadSummary, QStringLiteral("Loaded %1: %2 parsed, %3 unmatched, %4 non-bank.")
                               .arg(summary.total)
                               .arg(summary.parsed)
                               .arg(summary.unmatched)
                               .arg(summary.nonBank));
     emit loadFinished(m_loadSummary);
+}
+
+void AppModel::replaceMessages(QList<ScannedMessage> messages, SearchIndex index, Stats stats)
+{
+    // The previous load's messages are let go of on a worker: freeing a million of them one by
+    // one would hold up the event loop.
+    if (!m_messages.isEmpty()) {
+        (void)QtConcurrent::run([previous = std::exchange(m_messages, {}),
+                                 previousIndex = std::exchange(m_searchIndex, {})] {});
+    }
+    m_messages = std::move(messages);
+    m_searchIndex = std::move(index);
+    m_stats = std::move(stats);
+    ++m_messagesVersion;
+}
+
+void AppModel::completeSearchIndex()
+{
+    if (!m_searchIndexed || m_searchIndex.hasTexts())
+        return;
+    runInBackground<SearchIndex>(
+        this, [messages = m_messages, facts = m_searchIndex] { return facts.withTexts(messages); },
+        [this, version = m_messagesVersion](SearchIndex index) {
+            if (version != m_messagesVersion)
+                return; // laid out for messages that a later load replaced
+            m_searchIndex = std::move(index);
+            emit searchIndexCompleted();
+        });
 }
 
 // One line per rule, before the summary, so that the summary stays the load's closing line.

@@ -53,15 +53,16 @@ public:
     QString databasePath() const { return m_source.path(); }
     void setDatabasePath(const QString &path) { setSource(MessageSource::databaseFile(path)); }
     const QList<ScannedMessage> &messages() const { return m_messages; }
-    // Always the index of messages(): the two are replaced together. Empty when the model
-    // keeps no index (setSearchIndexed).
+    // Always the index of messages(): the two are replaced together. Its texts follow on their
+    // own once a load is ready (searchIndexCompleted). Empty when the model keeps no index
+    // (setSearchIndexed).
     const SearchIndex &searchIndex() const { return m_searchIndex; }
     const Activity &activity() const { return m_activity; }
     QList<LogEntry> logs() const;
     const std::optional<QString> &exportFolder() const { return m_exportFolder; }
     const std::optional<QDateTime> &lastExportDate() const { return m_lastExportDate; }
-    // Computed anew on every call, so it can never be stale.
-    Stats stats() const { return Stats(m_messages); }
+    // Always those of messages(): the two are replaced together.
+    const Stats &stats() const { return m_stats; }
 
     void log(const QString &message, LogLevel level = LogLevel::info);
     void setExportFolder(const std::optional<QString> &folder);
@@ -85,6 +86,8 @@ public:
 signals:
     // A load replaced messages() and searchIndex().
     void messagesChanged();
+    // searchIndex() has its texts laid out now, for the same messages().
+    void searchIndexCompleted();
     void activityChanged();
     // `entry` is now the newest line of logs().
     void logged(const korvis::LogEntry &entry);
@@ -101,7 +104,11 @@ private:
     void record(OperationSummary &summary, const QString &message, LogLevel level = LogLevel::info);
     void setActivity(Activity activity);
     void scanFinished(ScanResult result);
-    void parseFinished(const ParseResult &result);
+    void parseFinished(ParseResult result);
+    // Replaces messages(), searchIndex() and stats() together.
+    void replaceMessages(QList<ScannedMessage> messages, SearchIndex index, Stats stats);
+    // Lays out the texts of searchIndex() off the event loop.
+    void completeSearchIndex();
     void logExhaustedRules(const ExhaustedRuleCounts &exhausted);
     void exportWritten(const ExportResult &result);
 
@@ -111,6 +118,10 @@ private:
     MessageSource m_source;
     QList<ScannedMessage> m_messages;
     SearchIndex m_searchIndex;
+    Stats m_stats{{}};
+    // Counts the replacements of m_messages, so that an index laid out for a list that was
+    // replaced meanwhile is dropped.
+    quint64 m_messagesVersion = 0;
     ExhaustedRuleCounts m_exhaustedRules; // of the load that made m_messages
     // The rules changed since m_messages were parsed: their rule positions mean other rules.
     bool m_verdictsOutdated = false;

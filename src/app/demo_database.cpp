@@ -650,7 +650,7 @@ void write(const QString &path, int rows, quint32 seed, bool replace)
     }
 }
 
-QString temporaryCopy()
+QString temporaryCopyPath()
 {
     static const QString path = [] {
         // Created with owner-only access and removed when the process ends.
@@ -660,7 +660,15 @@ QString temporaryCopy()
                                     + folder.errorString().toStdString());
         static const TerminationCleanup::FolderRegistration cleanup(
             folder.path(), {QStringLiteral("chat.db"), QStringLiteral("chat.db.part")});
-        const QString file = folder.filePath(QStringLiteral("chat.db"));
+        return folder.filePath(QStringLiteral("chat.db"));
+    }();
+    return path;
+}
+
+QString temporaryCopy()
+{
+    static const QString path = [] {
+        const QString file = temporaryCopyPath();
         write(file, defaultRows, defaultSeed, true);
         return file;
     }();

@@ -33,6 +33,9 @@ void write(const QString &path, int rows = defaultRows, quint32 seed = defaultSe
 // the first call and reused by later calls of the same process; removed when the process ends.
 // Throws DemoDatabaseError.
 QString temporaryCopy();
+// Where temporaryCopy() writes, its folder made (empty) on the first call of either: for a
+// program that names the database before it needs the file. Throws DemoDatabaseError.
+QString temporaryCopyPath();
 
 } // namespace DemoDatabase
 

@@ -14,6 +14,24 @@ QList<ScannedMessage> LedgerScope::exportScope(const QList<ScannedMessage> &mess
     return scope;
 }
 
+namespace {
+
+// The rows among `rows` whose messages `query` matches, read from the messages themselves: the
+// search's answer while the index's texts are still being laid out.
+QList<qsizetype> matchingMessages(const MessageSearch::Query &query,
+                                  const QList<ScannedMessage> &messages,
+                                  const QList<qsizetype> &rows)
+{
+    QList<qsizetype> matched;
+    for (const qsizetype row : rows) {
+        if (query.matches(messages.at(row)))
+            matched.append(row);
+    }
+    return matched;
+}
+
+} // namespace
+
 std::optional<qsizetype> findSelectedRow(const QList<ScannedMessage> &messages,
                                          const SearchIndex &index,
                                          const std::optional<QString> &selectedId)
@@ -69,7 +87,12 @@ LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const Searc
     scope.filterScope.resize(scoped);
     narrowed.resize(viewed);
     const MessageSearch::Query query(standardTrim(QStringView(state.query)));
-    scope.visibleRows = query.isEmpty() ? std::move(narrowed) : query.matchingRows(index, narrowed);
+    if (query.isEmpty())
+        scope.visibleRows = std::move(narrowed);
+    else if (index.hasTexts())
+        scope.visibleRows = query.matchingRows(index, narrowed);
+    else
+        scope.visibleRows = matchingMessages(query, messages, narrowed);
     return scope;
 }
 

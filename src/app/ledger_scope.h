@@ -43,7 +43,8 @@ struct LedgerScope
     QList<ScannedMessage> exportScope(const QList<ScannedMessage> &messages) const;
 };
 
-// `index` must be the search index of `messages`: its per-row facts stand in for the messages.
+// `index` must be the search index of `messages`: its per-row facts stand in for the messages,
+// and its texts, once laid out, for what the search reads of them.
 LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const SearchIndex &index,
                               const LedgerState &state);
 

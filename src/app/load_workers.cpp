@@ -48,7 +48,8 @@ ParseResult parseStage(ParseRequest request, bool withSearchIndex)
     return carryFailures<ParseResult>([&](ParseResult &result) {
         result.messages = parseMessages(std::move(request), &result.exhaustedRules);
         if (withSearchIndex)
-            result.searchIndex = SearchIndex(result.messages);
+            result.searchIndex = SearchIndex::factsOf(result.messages);
+        result.stats = Stats(result.messages);
     });
 }
 

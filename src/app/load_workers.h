@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/search_index.h"
+#include "app/stats.h"
 #include "messages/message_scan.h"
 #include "messages/raw_record.h"
 #include "parsing/parse_worker.h"
@@ -29,8 +30,10 @@ struct ScanResult
 struct ParseResult
 {
     QList<ScannedMessage> messages;
-    // Built from `messages` on the worker, so the event loop never pays for it.
+    // Worked out from `messages` on the worker, so the event loop never pays for them: the
+    // search index's facts (its texts are laid out once the load is ready) and the statistics.
     SearchIndex searchIndex;
+    Stats stats{{}};
     ExhaustedRuleCounts exhaustedRules;
     std::optional<WorkerFailure> failure;
 };

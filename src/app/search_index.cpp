@@ -251,9 +251,47 @@ qsizetype findBlocks(const char *texts, qsizetype, qsizetype from, qsizetype to,
 
 #endif
 
+// Indexes are built over all cores in ranges of rows.
+constexpr qsizetype rowsPerRange = 4096;
+
 } // namespace
 
 SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
+{
+    layFacts(messages);
+    layTexts(messages);
+}
+
+SearchIndex SearchIndex::factsOf(const QList<ScannedMessage> &messages)
+{
+    SearchIndex index;
+    index.layFacts(messages);
+    return index;
+}
+
+SearchIndex SearchIndex::withTexts(const QList<ScannedMessage> &messages) const
+{
+    SearchIndex index;
+    index.m_facts = m_facts;
+    index.layTexts(messages);
+    return index;
+}
+
+void SearchIndex::layFacts(const QList<ScannedMessage> &messages)
+{
+    m_facts.resize(messages.size());
+    MessageFacts *const facts = m_facts.data();
+    forEachRange(messages.size(), rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
+        for (qsizetype row = first; row < last; ++row) {
+            const ScannedMessage &message = messages[row];
+            facts[row] =
+                MessageFacts{message.epochMs(), message.bankId.value_or(0), qHash(message.id()),
+                             message.status, message.bankId.has_value()};
+        }
+    });
+}
+
+void SearchIndex::layTexts(const QList<ScannedMessage> &messages)
 {
     // The texts that the search reads, in the order they are laid out.
     const auto forEachText = [](const ScannedMessage &message, const auto &use) {
@@ -270,9 +308,7 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
             use(*counterparty);
     };
 
-    // Built over all cores in ranges of rows: first each range's size, then, with every range's
-    // place in the buffer known, its texts.
-    constexpr qsizetype rowsPerRange = 4096;
+    // First each range's size, then, with every range's place in the buffer known, its texts.
     const qsizetype count = messages.size();
     std::vector<qsizetype> rangeStarts(std::size_t((count + rowsPerRange - 1) / rowsPerRange + 1));
     forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
@@ -286,10 +322,8 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
     m_texts.reserve(rangeStarts.back()); // exactly: resizing alone would leave room to grow
     m_texts.resize(rangeStarts.back());
     m_rows.resize(count);
-    m_facts.resize(count);
     char *const begin = m_texts.data();
     Row *const rows = m_rows.data();
-    MessageFacts *const facts = m_facts.data();
     forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
         ByteWriter writer(begin + rangeStarts[std::size_t(first / rowsPerRange)]);
         for (qsizetype row = first; row < last; ++row) {
@@ -298,9 +332,6 @@ SearchIndex::SearchIndex(const QList<ScannedMessage> &messages)
             const double amount = message.transaction ? message.transaction->amount
                                                       : std::numeric_limits<double>::quiet_NaN();
             rows[row] = Row{writer.cursor() - begin, amount};
-            facts[row] =
-                MessageFacts{message.epochMs(), message.bankId.value_or(0), qHash(message.id()),
-                             message.status, message.bankId.has_value()};
         }
     });
 

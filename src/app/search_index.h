@@ -30,6 +30,10 @@ namespace korvis {
 // high one: such a term can match half of a pair, and is compared in UTF-16 instead (see
 // rowText).
 //
+// The facts (see MessageFacts) and the texts may be laid out apart: a load hands over the facts
+// with the messages and lays out the texts after, off the event loop; until then a search reads
+// the messages themselves (see hasTexts).
+//
 // Immutable once built; copies share the data.
 class SearchIndex
 {
@@ -38,8 +42,16 @@ public:
     SearchIndex() = default;
     explicit SearchIndex(const QList<ScannedMessage> &messages);
 
-    qsizetype size() const { return m_rows.size(); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    // The facts of `messages` alone, without their texts.
+    static SearchIndex factsOf(const QList<ScannedMessage> &messages);
+    // This index with the texts of `messages` laid out too; `messages` must be the list whose
+    // facts it holds.
+    SearchIndex withTexts(const QList<ScannedMessage> &messages) const;
+
+    qsizetype size() const { return m_facts.size(); }
+    bool isEmpty() const { return m_facts.isEmpty(); }
+    // Whether the texts and amounts are laid out: until then only facts() may be read.
+    bool hasTexts() const { return m_rows.size() == m_facts.size(); }
 
     // Every row's texts, back to back: row i occupies [rowStart(i), rowEnd(i)).
     std::string_view texts() const { return {m_texts.constData(), size_t(m_texts.size())}; }
@@ -99,6 +111,9 @@ private:
         qsizetype end; // one past the row's last byte of m_texts
         double amount;
     };
+
+    void layFacts(const QList<ScannedMessage> &messages);
+    void layTexts(const QList<ScannedMessage> &messages);
 
     QByteArray m_texts;
     QList<Row> m_rows;

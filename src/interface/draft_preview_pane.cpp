@@ -147,7 +147,7 @@ void DraftPreviewPane::chooseGroup(Group group)
     const std::vector<qsizetype> &rows = members(group);
     const std::size_t shown = std::min(rows.size(), std::size_t(examplesShown));
     for (std::size_t index = 0; index < shown; ++index)
-        m_examples->addItem(firstLine(m_messages[rows[index]].body));
+        m_examples->addItem(firstLine(m_messages.at(rows[index]).body));
     if (shown > 0)
         m_examples->setCurrentRow(0);
     else
@@ -162,7 +162,8 @@ void DraftPreviewPane::chooseExample(int row)
         m_transaction->clear();
         return;
     }
-    const ScannedMessage &message = m_messages[rows[std::size_t(row)]];
+    // at(), not [], which would detach the list: a copy of every loaded message.
+    const ScannedMessage &message = m_messages.at(rows[std::size_t(row)]);
     const QString text = standardTrim(message.body);
     m_exampleText->setContent(
         text, placedCaptures(text.size(), m_parser->explain(message.body, message.sender)),

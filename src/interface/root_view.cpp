@@ -107,6 +107,7 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
 
     setWindowTitle(titleFor(m_model.source()));
     bindShortcuts();
+    resize(defaultSize);
     m_shelf = shelfForWidth(width());
     arrange();
     Appearance::applyTheme(this, ledger());

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "app/app_model.h"
@@ -14,7 +15,9 @@
 #include "parsing/config_documents.h"
 #include "parsing/config_error.h"
 #include "shell/display.h"
+#include "shell/first_paint.h"
 #include "shell/main_window.h"
+#include "shell/timing_probe.h"
 #include "shell/window_options.h"
 #include "system/termination_cleanup.h"
 
@@ -30,6 +33,17 @@ int fail(const QString &message)
     return 1;
 }
 
+// Nothing reads the sample database before the window shows, and the window's buttons take
+// their first click after this, on the same thread.
+void writeSampleDatabase()
+{
+    try {
+        DemoDatabase::temporaryCopy();
+    } catch (const DemoDatabaseError &error) {
+        QCoreApplication::exit(fail(QString::fromUtf8(error.what())));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -43,7 +57,6 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QApplication> application = shell::startApplication(argc, argv);
     TerminationCleanup::installHandlers();
     QApplication::setDesktopFileName(QStringLiteral("io.korvis.Export"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
 
     shell::WindowOptions options;
     const std::unique_ptr<QSettings> preferences = openPreferences();
@@ -55,7 +68,8 @@ int main(int argc, char *argv[])
                               ? ConfigDocuments::fromDirectory(*options.configDirectory)
                               : ConfigDocuments::shipped()),
             preferences.get());
-        model->setDatabasePath(options.demo ? DemoDatabase::temporaryCopy() : options.databasePath);
+        model->setDatabasePath(options.demo ? DemoDatabase::temporaryCopyPath()
+                                            : options.databasePath);
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     }
@@ -65,6 +79,16 @@ int main(int argc, char *argv[])
     shell::MainWindow window(*model, preferences.get());
     if (options.sourceNamed)
         window.rootView()->setRememberedBackup(std::nullopt);
+    // The icon's sizes are drawn from its vector form, about 12 ms under X11, which the first
+    // frame does not wait for.
+    shell::whenFirstPainted(window, [] {
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
+    });
+    if (options.demo)
+        shell::whenFirstPainted(window, writeSampleDatabase);
+    // Last: the watch installed last is told first, so the probe's moment is the paint's and
+    // not the sample database's.
+    shell::installTimingProbe(window, *model);
     window.show();
     if (options.opensBackupSheet)
         window.rootView()->openBackup(options.backupPath, options.device);

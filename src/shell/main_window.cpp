@@ -1,6 +1,5 @@
 #include "shell/main_window.h"
 
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include "interface/native_dialogs.h"
@@ -13,9 +12,8 @@ MainWindow::MainWindow(AppModel &model, QSettings *preferences, QWidget *parent)
     , m_root(new ui::RootView(model, ui::NativeDialogs::system(), preferences))
 {
     setWindowTitle(ui::RootView::titleFor(model.source()));
-    setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
     setMinimumSize(720, 460);
-    resize(1240, 760);
+    resize(ui::RootView::defaultSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_root);

@@ -48,6 +48,12 @@ LedgerScope derive(const LedgerState &state)
     return deriveLedgerScope(messages(), SearchIndex(messages()), state);
 }
 
+// As a load hands the index over: its facts first, its texts later.
+LedgerScope deriveFromFacts(const LedgerState &state)
+{
+    return deriveLedgerScope(messages(), SearchIndex::factsOf(messages()), state);
+}
+
 } // namespace
 
 TEST(LedgerScope, NarrowsByFilterLensBankAndSearchInListOrder)
@@ -79,8 +85,12 @@ TEST(LedgerScope, NarrowsByFilterLensBankAndSearchInListOrder)
     const auto rows = [](const QList<qsizetype> &list) {
         return std::vector<qsizetype>(list.begin(), list.end());
     };
-    for (const Case &entry : cases)
+    for (const Case &entry : cases) {
         EXPECT_EQ(rows(derive(entry.state).visibleRows), rows(entry.visible)) << entry.name;
+        // Until the texts are laid out, the search reads the messages and finds the same.
+        EXPECT_EQ(rows(deriveFromFacts(entry.state).visibleRows), rows(entry.visible))
+            << entry.name << ", from the facts alone";
+    }
 }
 
 TEST(LedgerScope, CountsAndExportScopeFollowTheFilterAlone)

@@ -426,13 +426,24 @@ TEST(SearchIndex, ParseStageBuildsTheIndexOfItsMessages)
                                             {3, u"ACME"_s, u"Paid 5"_s, 3'000}}});
     ASSERT_FALSE(result.failure);
     ASSERT_EQ(result.messages.size(), 3);
+    // The stage hands over the facts; the texts are laid out from them afterwards.
     ASSERT_EQ(result.searchIndex.size(), 3);
-    for (qsizetype row = 0; row < 3; ++row)
-        EXPECT_EQ(result.searchIndex.rowText(row), searchedTexts(result.messages[row]));
+    EXPECT_FALSE(result.searchIndex.hasTexts());
+    EXPECT_EQ(result.stats, Stats(result.messages));
+    const SearchIndex whole = SearchIndex(result.messages);
+    const SearchIndex completed = result.searchIndex.withTexts(result.messages);
+    ASSERT_TRUE(completed.hasTexts());
+    for (qsizetype row = 0; row < 3; ++row) {
+        EXPECT_EQ(completed.rowText(row), searchedTexts(result.messages[row]));
+        EXPECT_EQ(completed.facts(row).idHash, whole.facts(row).idHash);
+        EXPECT_EQ(completed.facts(row).epochMs, whole.facts(row).epochMs);
+        EXPECT_EQ(completed.facts(row).status, whole.facts(row).status);
+        EXPECT_EQ(completed.facts(row).hasBank, whole.facts(row).hasBank);
+    }
     // Newest first: the bank's "Paid 12" is the last row, the only one with an amount.
-    EXPECT_TRUE(std::isnan(result.searchIndex.amount(0)));
-    EXPECT_EQ(result.searchIndex.amount(2), 12);
-    EXPECT_EQ(MessageSearch::Query(u"12"_s).matchingRows(result.searchIndex), QList<qsizetype>{2});
+    EXPECT_TRUE(std::isnan(completed.amount(0)));
+    EXPECT_EQ(completed.amount(2), 12);
+    EXPECT_EQ(MessageSearch::Query(u"12"_s).matchingRows(completed), QList<qsizetype>{2});
 }
 
 TEST(SearchIndex, ModelReplacesItWithTheMessages)
@@ -464,6 +475,12 @@ TEST(SearchIndex, ModelReplacesItWithTheMessages)
     loadFrom(full);
     ASSERT_EQ(model.messages().size(), 2);
     ASSERT_EQ(model.searchIndex().size(), 2);
+    if (!model.searchIndex().hasTexts()) {
+        QEventLoop loop;
+        QObject::connect(&model, &AppModel::searchIndexCompleted, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_TRUE(model.searchIndex().hasTexts());
     EXPECT_EQ(model.searchIndex().rowText(0), searchedTexts(model.messages()[0]));
     EXPECT_EQ(MessageSearch::Query(u"hello"_s).matchingRows(model.searchIndex()),
               QList<qsizetype>{0});

@@ -1,6 +1,7 @@
 #include "../support/cli_process.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -99,6 +100,39 @@ TEST(WindowProgram, SignalsLeaveNothingInTheTemporaryFolder)
         ::kill(pid_t(process.processId()), signalNumber);
         ASSERT_TRUE(process.waitForFinished(20'000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
+}
+
+// What the benchmarks time: each probe reports its moment, and the program then ends by its
+// window's close, leaving nothing in the temporary folder, also when it closes before or
+// right after the sample database is written.
+TEST(WindowProgram, TimingProbesReportTheirMomentAndCloseTheWindow)
+{
+    const struct
+    {
+        QString probe;
+        QStringList arguments;
+        QString moment;
+    } runs[] = {
+        {u"first-paint"_s, {}, u"firstPaintMs"_s},
+        {u"first-paint"_s, {u"--demo"_s}, u"firstPaintMs"_s},
+        {u"close-after-load"_s, {u"--demo"_s}, u"closeRequestMs"_s},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE((run.probe + u' ' + run.arguments.join(u' ')).toStdString());
+        const QTemporaryDir folder;
+        const QTemporaryDir temporary;
+        QProcessEnvironment environment = withoutDisplay(folder);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"TMPDIR"_s, temporary.path());
+        environment.insert(u"KORVIS_TIMING_PROBE"_s, run.probe);
+        const CliRun result = runWindow(run.arguments, environment);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QRegularExpression line(u"^"_s + run.moment + u" \\d+\\.\\d{3}$"_s,
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(result.err.contains(line)) << result.err.toStdString();
         EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList());
     }

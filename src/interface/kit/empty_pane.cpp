@@ -1,12 +1,12 @@
 #include "interface/kit/empty_pane.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "interface/kit/appearance.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/text_styles.h"
+#include "interface/kit/wrapping_label.h"
 
 namespace korvis::ui {
 
@@ -17,14 +17,14 @@ EmptyPane::EmptyPane(const QString &title, const QString &body, const QList<QWid
     auto *column = new QWidget;
     column->setMaximumWidth(300);
     auto *content = bare(new QVBoxLayout(column));
-    m_title = styledLabel(title, {});
-    m_title->setWordWrap(true);
+    m_title = new WrappingLabel(title);
+    m_title->setContentsMargins(0, 0, 0, 0);
+    m_title->setTextFormat(Qt::PlainText);
     content->addWidget(m_title);
     content->addSpacing(4);
     // Line height 1.45 through the rich-text engine, which is the one QLabel offers for it.
-    m_body = new QLabel;
+    m_body = new WrappingLabel;
     m_body->setTextFormat(Qt::RichText);
-    m_body->setWordWrap(true);
     setBody(body);
     restyle();
     connect(&Appearance::instance(), &Appearance::changed, this, &EmptyPane::restyle);

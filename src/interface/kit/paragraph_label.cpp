@@ -6,12 +6,11 @@ namespace korvis::ui {
 
 ParagraphLabel::ParagraphLabel(const QString &text, const TextStyle &style, double lineHeight,
                                QWidget *parent)
-    : QLabel(parent)
+    : WrappingLabel(QString(), parent)
     , m_lineHeight(lineHeight)
 {
     setContentsMargins(0, 0, 0, 0);
     setTextFormat(Qt::RichText);
-    setWordWrap(true);
     applyStyle(this, style);
     setParagraph(text);
 }

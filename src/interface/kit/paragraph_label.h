@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QLabel>
-
 #include "interface/kit/text_styles.h"
+#include "interface/kit/wrapping_label.h"
 
 namespace korvis::ui {
 
 // Wrapping text whose lines stand `lineHeight` times the font's size apart. QLabel offers a
 // line height only through its rich-text engine, so the text goes in as an escaped paragraph;
 // paragraph() gives it back as it was given. Line breaks in the text are kept.
-class ParagraphLabel : public QLabel
+class ParagraphLabel : public WrappingLabel
 {
     Q_OBJECT
 
