@@ -112,16 +112,24 @@ Inspector::Inspector(AppModel &model, QWidget *parent)
     , m_empty(new EmptyPane(QStringLiteral("No message selected"),
                             QStringLiteral("Pick a row to see every field the rule pulled out, "
                                            "and where it found them.")))
-    , m_view(new QWidget)
 {
+    m_pages->addWidget(m_empty);
+    connect(&Appearance::instance(), &Appearance::changed, this, &Inspector::fill);
+    fill();
+}
+
+void Inspector::ensureView()
+{
+    // Built for the first message shown: the window opens with nothing selected, and the
+    // message's view is a good part of the window's widgets.
+    if (m_view)
+        return;
+    m_view = new QWidget;
     auto *pane = bare(new QVBoxLayout(m_view));
     pane->addWidget(buildHeader());
     pane->addWidget(new Hairline);
     pane->addWidget(buildBody(), 1);
-    m_pages->addWidget(m_empty);
     m_pages->addWidget(m_view);
-    connect(&Appearance::instance(), &Appearance::changed, this, &Inspector::fill);
-    fill();
 }
 
 void Inspector::setMessage(std::optional<ScannedMessage> message, bool closable)
@@ -137,7 +145,7 @@ void Inspector::setMessage(std::optional<ScannedMessage> message, bool closable)
     m_message = std::move(message);
     m_closable = closable;
     fill();
-    if (!samePlace)
+    if (!samePlace && m_scroll)
         m_scroll->verticalScrollBar()->setValue(0);
 }
 
@@ -320,6 +328,7 @@ void Inspector::fill()
         m_pages->setCurrentWidget(m_empty);
         return;
     }
+    ensureView();
     const ScannedMessage &message = *m_message;
     ensureCaptures(message);
     const QColor accent = accentForBank(palette, m_model.config().catalog(), message.bankId);

@@ -49,6 +49,7 @@ public:
     const std::optional<QString> &focusedGroup() const { return m_focusedGroup; }
     // The message text; null without a message.
     MessageTextView *messageText() const;
+    // Null until a message has been shown.
     BarButton *draftRuleButton() const { return m_draftRule; }
 
 signals:
@@ -77,6 +78,7 @@ private:
 
     // Fills every widget from the message and the palette in force.
     void fill();
+    void ensureView();
     void showHeader(const ScannedMessage &message);
     void showVerdict(const ScannedMessage &message);
     void showText(const ScannedMessage &message, const QColor &accent);
@@ -93,30 +95,31 @@ private:
 
     QStackedLayout *m_pages;
     EmptyPane *m_empty;
-    QWidget *m_view;
-    QWidget *m_header;
-    QBoxLayout *m_headerRow;
-    QLabel *m_verdict;
-    BankTag *m_bankTag;
-    BarButton *m_close;
-    BarButton *m_draftRule;
-    QScrollArea *m_scroll;
-    QWidget *m_amount;
-    QLabel *m_amountCaption;
-    Money *m_money;
-    Surface *m_reason;
-    QLabel *m_reasonText;
-    QLabel *m_messageCaption;
-    QLabel *m_capturedCount;
-    Surface *m_textBox;
-    MessageTextView *m_text;
-    QWidget *m_transactionPart;
-    QLabel *m_extractedCaption;
+    // The message's view and its parts, built with the first message shown.
+    QWidget *m_view = nullptr;
+    QWidget *m_header = nullptr;
+    QBoxLayout *m_headerRow = nullptr;
+    QLabel *m_verdict = nullptr;
+    BankTag *m_bankTag = nullptr;
+    BarButton *m_close = nullptr;
+    BarButton *m_draftRule = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_amount = nullptr;
+    QLabel *m_amountCaption = nullptr;
+    Money *m_money = nullptr;
+    Surface *m_reason = nullptr;
+    QLabel *m_reasonText = nullptr;
+    QLabel *m_messageCaption = nullptr;
+    QLabel *m_capturedCount = nullptr;
+    Surface *m_textBox = nullptr;
+    MessageTextView *m_text = nullptr;
+    QWidget *m_transactionPart = nullptr;
+    QLabel *m_extractedCaption = nullptr;
     QList<GroupCell> m_fieldCells; // account, balance, reference, receiver, creditor, charge, VAT
-    FieldCell *m_timestamp;
-    FieldCell *m_rule;
-    FieldCell *m_sender;
-    FieldCell *m_received;
+    FieldCell *m_timestamp = nullptr;
+    FieldCell *m_rule = nullptr;
+    FieldCell *m_sender = nullptr;
+    FieldCell *m_received = nullptr;
 };
 
 } // namespace korvis::ui

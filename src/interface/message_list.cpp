@@ -19,6 +19,13 @@
 
 namespace korvis::ui {
 
+namespace {
+
+// Rows laid out per turn of the event loop: a few milliseconds' worth.
+constexpr int layoutBatch = 50'000;
+
+} // namespace
+
 MessageList::MessageList(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
@@ -38,6 +45,10 @@ MessageList::MessageList(AppModel &model, QWidget *parent)
     m_view->setItemDelegate(m_delegate);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUniformItemSizes(true);
+    // Laid out a batch of rows per turn of the event loop: positioning a million rows in one
+    // go would hold the window up for tens of milliseconds after every load.
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(layoutBatch);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The selection is the root view's: the list neither keeps its own, nor takes the arrow
@@ -75,11 +86,19 @@ void MessageList::setRows(QList<qsizetype> rows, std::optional<QString> selected
         m_showBank = showBank;
         placeColumns();
     }
+    QScrollBar *scroll = m_view->verticalScrollBar();
+    const int offset = scroll->value();
     m_rows->setRows(std::move(rows));
-    // Laid out now rather than on the next pass, so that a reveal right after sees the new
-    // scroll range.
-    m_view->doItemsLayout();
+    // The page shows first, so that the rows are laid out at the size they are shown at rather
+    // than again once the page has taken its size. The first batch is laid out now, for the
+    // paint that follows.
     showPage();
+    m_view->doItemsLayout();
+    // The reader's place lies past the first batch: it is kept by laying out the rest at once.
+    if (m_rows->rowCount() > 0 && !m_view->indexAt(QPoint(0, 0)).isValid()) {
+        layOutAll();
+        scroll->setValue(offset);
+    }
 }
 
 void MessageList::moveSelection(std::optional<QString> selectedId,
@@ -96,16 +115,32 @@ void MessageList::moveSelection(std::optional<QString> selectedId,
 void MessageList::reveal(int row)
 {
     if (m_view->isVisible())
-        m_view->scrollTo(m_rows->index(row, 0), QAbstractItemView::EnsureVisible);
+        scrollToRow(row, QAbstractItemView::EnsureVisible);
 }
 
 void MessageList::showFromStart(std::optional<qsizetype> selectedPosition)
 {
     if (const std::optional<int> row =
             selectedPosition ? m_rows->rowOf(*selectedPosition) : std::nullopt)
-        m_view->scrollTo(m_rows->index(*row, 0), QAbstractItemView::PositionAtCenter);
+        scrollToRow(*row, QAbstractItemView::PositionAtCenter);
     else
         m_view->scrollToTop();
+}
+
+void MessageList::scrollToRow(int row, QAbstractItemView::ScrollHint hint)
+{
+    const QModelIndex index = m_rows->index(row, 0);
+    // A row past the batches laid out so far has no place yet.
+    if (!m_view->visualRect(index).isValid())
+        layOutAll();
+    m_view->scrollTo(index, hint);
+}
+
+void MessageList::layOutAll()
+{
+    m_view->setLayoutMode(QListView::SinglePass);
+    m_view->doItemsLayout();
+    m_view->setLayoutMode(QListView::Batched);
 }
 
 void MessageList::restyle()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QAbstractItemView>
 #include <QWidget>
 
 #include "interface/ledger_columns.h"
@@ -62,6 +63,10 @@ protected:
 
 private:
     void showPage();
+    // Scrolls to `row` as `hint` asks, laying out the rows not laid out yet when it is among them.
+    void scrollToRow(int row, QAbstractItemView::ScrollHint hint);
+    // The rows that the batches have not reached yet, laid out now.
+    void layOutAll();
     void placeColumns();
     // Colours and fonts from the palette in force.
     void restyle();

@@ -365,6 +365,42 @@ TEST_F(MessageListTest, ScrollsInPixelsAndKeepsItsOffsetWhenTheRowsAreSetAgain)
     EXPECT_EQ(scroll->value(), 301);
 }
 
+// A list longer than a batch of its layout: the rows past the first batch have no place until
+// the batches reach them, yet a reveal, a centred selection and the reader's offset must not
+// wait for them.
+TEST_F(MessageListTest, RowsPastTheFirstLayoutBatchCanBeShownAtOnce)
+{
+    MessageList list(*model);
+    loadThree(list);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // Positions in the three loaded messages, sorted as the ledger's rows are: 0s, 1s, then 2s.
+    constexpr qsizetype perMessage = 60'000;
+    QList<qsizetype> rows;
+    for (qsizetype position = 0; position < 3; ++position)
+        rows.append(QList<qsizetype>(perMessage, position));
+    QListView *view = list.listView();
+    const auto shown = [&](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        return rect.isValid() && view->viewport()->rect().contains(rect);
+    };
+
+    list.setRows(rows, std::nullopt, true);
+    list.reveal(170'000);
+    EXPECT_TRUE(shown(170'000));
+
+    list.setRows(rows, std::nullopt, true);
+    list.showFromStart(2);
+    EXPECT_TRUE(shown(2 * perMessage));
+
+    QScrollBar *scroll = view->verticalScrollBar();
+    const int offset = scroll->value();
+    ASSERT_GT(offset, 100'000 * 34);
+    list.setRows(rows, std::nullopt, true);
+    EXPECT_EQ(scroll->value(), offset);
+    EXPECT_TRUE(shown(2 * perMessage));
+}
+
 // A tag or an account as wide as its column, or wider, is cut short inside it: the gap before
 // the next column stays clear.
 TEST_F(MessageListTest, CellsEndBeforeTheGapToTheNextColumn)
