@@ -21,8 +21,8 @@ namespace korvis::ui {
 
 namespace {
 
-// Rows laid out per turn of the event loop: a few milliseconds' worth.
-constexpr int layoutBatch = 50'000;
+// Rows that a list sets at once: laying them out takes well under a millisecond.
+constexpr qsizetype rowsSetAtOnce = 10'000;
 
 } // namespace
 
@@ -41,14 +41,15 @@ MessageList::MessageList(AppModel &model, QWidget *parent)
     , m_rows(new LedgerModel(model, this))
     , m_delegate(new LedgerDelegate(model.config(), this))
 {
+    // A timer rather than a queued call, so that the rest comes after the paint of the first
+    // rows and after whatever else waits on the event loop.
+    m_setRemainingRows.setSingleShot(true);
+    m_setRemainingRows.setInterval(1);
+    connect(&m_setRemainingRows, &QTimer::timeout, this, &MessageList::setRemainingRows);
     m_view->setModel(m_rows);
     m_view->setItemDelegate(m_delegate);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUniformItemSizes(true);
-    // Laid out a batch of rows per turn of the event loop: positioning a million rows in one
-    // go would hold the window up for tens of milliseconds after every load.
-    m_view->setLayoutMode(QListView::Batched);
-    m_view->setBatchSize(layoutBatch);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The selection is the root view's: the list neither keeps its own, nor takes the arrow
@@ -86,19 +87,33 @@ void MessageList::setRows(QList<qsizetype> rows, std::optional<QString> selected
         m_showBank = showBank;
         placeColumns();
     }
-    QScrollBar *scroll = m_view->verticalScrollBar();
-    const int offset = scroll->value();
+    m_remainingRows.reset();
+    // A long list read from its top shows its first rows at once and takes the rest on a later
+    // turn of the event loop: laying out a million rows holds the window up for tens of
+    // milliseconds, which would add to the paint of the rows just set.
+    if (rows.size() > rowsSetAtOnce && m_view->verticalScrollBar()->value() == 0) {
+        showRows(rows.first(rowsSetAtOnce));
+        m_remainingRows = std::move(rows);
+        m_setRemainingRows.start();
+    } else {
+        showRows(std::move(rows));
+    }
+}
+
+void MessageList::showRows(QList<qsizetype> rows)
+{
     m_rows->setRows(std::move(rows));
     // The page shows first, so that the rows are laid out at the size they are shown at rather
-    // than again once the page has taken its size. The first batch is laid out now, for the
-    // paint that follows.
+    // than again once the page has taken its size.
     showPage();
     m_view->doItemsLayout();
-    // The reader's place lies past the first batch: it is kept by laying out the rest at once.
-    if (m_rows->rowCount() > 0 && !m_view->indexAt(QPoint(0, 0)).isValid()) {
-        layOutAll();
-        scroll->setValue(offset);
-    }
+}
+
+void MessageList::setRemainingRows()
+{
+    m_setRemainingRows.stop();
+    if (m_remainingRows)
+        showRows(*std::exchange(m_remainingRows, std::nullopt));
 }
 
 void MessageList::moveSelection(std::optional<QString> selectedId,
@@ -120,6 +135,7 @@ void MessageList::reveal(int row)
 
 void MessageList::showFromStart(std::optional<qsizetype> selectedPosition)
 {
+    setRemainingRows();
     if (const std::optional<int> row =
             selectedPosition ? m_rows->rowOf(*selectedPosition) : std::nullopt)
         scrollToRow(*row, QAbstractItemView::PositionAtCenter);
@@ -129,18 +145,8 @@ void MessageList::showFromStart(std::optional<qsizetype> selectedPosition)
 
 void MessageList::scrollToRow(int row, QAbstractItemView::ScrollHint hint)
 {
-    const QModelIndex index = m_rows->index(row, 0);
-    // A row past the batches laid out so far has no place yet.
-    if (!m_view->visualRect(index).isValid())
-        layOutAll();
-    m_view->scrollTo(index, hint);
-}
-
-void MessageList::layOutAll()
-{
-    m_view->setLayoutMode(QListView::SinglePass);
-    m_view->doItemsLayout();
-    m_view->setLayoutMode(QListView::Batched);
+    setRemainingRows();
+    m_view->scrollTo(m_rows->index(row, 0), hint);
 }
 
 void MessageList::restyle()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QAbstractItemView>
+#include <QTimer>
 #include <QWidget>
 
 #include "interface/ledger_columns.h"
@@ -35,7 +36,8 @@ public:
     explicit MessageList(AppModel &model, QWidget *parent = nullptr);
 
     // `rows` are positions in the model's messages, in the order to list them. Cheap enough
-    // for every keystroke of the search: nothing is built per row.
+    // for every keystroke of the search: nothing is built per row. A long list read from its
+    // top takes its first rows at once and the rest on a later turn of the event loop.
     void setRows(QList<qsizetype> rows, std::optional<QString> selectedId, bool showBank);
     // Only the selection moved, from the message at `previous` to the one at `position` of
     // the model's list (none: no message): the rows stay, and only those two are drawn again.
@@ -63,10 +65,11 @@ protected:
 
 private:
     void showPage();
-    // Scrolls to `row` as `hint` asks, laying out the rows not laid out yet when it is among them.
+    void showRows(QList<qsizetype> rows);
+    // The whole list, when only its first rows are set yet.
+    void setRemainingRows();
+    // Scrolls to `row` of the whole list as `hint` asks.
     void scrollToRow(int row, QAbstractItemView::ScrollHint hint);
-    // The rows that the batches have not reached yet, laid out now.
-    void layOutAll();
     void placeColumns();
     // Colours and fonts from the palette in force.
     void restyle();
@@ -82,6 +85,9 @@ private:
     QListView *m_view;
     LedgerModel *m_rows;
     LedgerDelegate *m_delegate;
+    // The whole list while only its first rows are set, until m_setRemainingRows sets it.
+    std::optional<QList<qsizetype>> m_remainingRows;
+    QTimer m_setRemainingRows;
 };
 
 } // namespace korvis::ui

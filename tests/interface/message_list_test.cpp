@@ -365,10 +365,10 @@ TEST_F(MessageListTest, ScrollsInPixelsAndKeepsItsOffsetWhenTheRowsAreSetAgain)
     EXPECT_EQ(scroll->value(), 301);
 }
 
-// A list longer than a batch of its layout: the rows past the first batch have no place until
-// the batches reach them, yet a reveal, a centred selection and the reader's offset must not
-// wait for them.
-TEST_F(MessageListTest, RowsPastTheFirstLayoutBatchCanBeShownAtOnce)
+// A long list read from its top is laid out in two turns of the event loop, its first rows
+// first; a reveal or a centred selection in between, or a list set while the reader is further
+// down, sees the whole list at once.
+TEST_F(MessageListTest, LongListsShowTheirFirstRowsFirstYetRevealAnyRow)
 {
     MessageList list(*model);
     loadThree(list);
@@ -384,19 +384,26 @@ TEST_F(MessageListTest, RowsPastTheFirstLayoutBatchCanBeShownAtOnce)
         const QRect rect = view->visualRect(view->model()->index(row, 0));
         return rect.isValid() && view->viewport()->rect().contains(rect);
     };
+    const auto rowCount = [&] { return list.ledgerModel()->rowCount(); };
+
+    list.setRows(rows, std::nullopt, true);
+    EXPECT_TRUE(shown(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowCount() == rows.size(); }));
 
     list.setRows(rows, std::nullopt, true);
     list.reveal(170'000);
+    EXPECT_EQ(rowCount(), rows.size());
     EXPECT_TRUE(shown(170'000));
 
+    list.showFromStart(std::nullopt);
     list.setRows(rows, std::nullopt, true);
     list.showFromStart(2);
     EXPECT_TRUE(shown(2 * perMessage));
 
     QScrollBar *scroll = view->verticalScrollBar();
     const int offset = scroll->value();
-    ASSERT_GT(offset, 100'000 * 34);
     list.setRows(rows, std::nullopt, true);
+    EXPECT_EQ(rowCount(), rows.size());
     EXPECT_EQ(scroll->value(), offset);
     EXPECT_TRUE(shown(2 * perMessage));
 }
