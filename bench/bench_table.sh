@@ -248,10 +248,11 @@ echo
 row "figure" "ours" "reference" "ratio (target)"
 for rows in 200k 1m; do
     label=$([ "$rows" = 200k ] && echo "200,000" || echo "1,000,000")
+    target=$([ "$rows" = 200k ] && echo 2 || echo 1.5)
     row "scan + parse, $label rows" \
         "$(seconds "${scan_ours[$rows]}" "${scan_ours_cpu[$rows]}")" \
         "sqlite3 $(seconds "${scan_theirs[$rows]}" "${scan_theirs_cpu[$rows]}")" \
-        "$(ratio "${scan_ours[$rows]}" "${scan_theirs[$rows]}")× its time (≤ 2×)"
+        "$(ratio "${scan_ours[$rows]}" "${scan_theirs[$rows]}")× its time (≤ $target×)"
 done
 row "unlock a phone backup" "$(printf '%.2f s' "$unlock_seconds")" "" \
     "10,000,000 + 10,000 rounds"

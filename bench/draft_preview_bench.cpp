@@ -31,8 +31,7 @@ const QList<ScannedMessage> &loadedMessages()
             DemoDatabase::write(path, 200'000);
         }
         const ConfigDocuments documents = ConfigDocuments::shipped();
-        return parseMessages(
-            {documents.banksJson, documents.patternsJson, messagesToParse(readMessages(path))});
+        return parseMessages({documents.banksJson, documents.patternsJson, readMessages(path)});
     }();
     return messages;
 }

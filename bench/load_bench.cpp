@@ -46,9 +46,8 @@ void loadDatabase(benchmark::State &state)
     const ConfigDocuments documents = ConfigDocuments::shipped();
     qsizetype messages = 0;
     for (auto _ : state) {
-        messages = parseMessages({documents.banksJson, documents.patternsJson,
-                                  messagesToParse(readMessages(path))})
-                       .size();
+        messages =
+            parseMessages({documents.banksJson, documents.patternsJson, readMessages(path)}).size();
     }
     state.counters["rows/s"] = benchmark::Counter(double(state.iterations() * state.range(0)),
                                                   benchmark::Counter::kIsRate);

@@ -45,8 +45,7 @@ QList<ScannedMessage> newestParsedMessages(const QString &path)
     if (records.size() > messageCount)
         records.resize(messageCount);
     const ConfigDocuments documents = ConfigDocuments::shipped();
-    return parseMessages(
-        {documents.banksJson, documents.patternsJson, messagesToParse(std::move(records))});
+    return parseMessages({documents.banksJson, documents.patternsJson, std::move(records)});
 }
 
 QList<ScannedMessage> parsedDemoMessages(int rows)

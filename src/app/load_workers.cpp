@@ -25,22 +25,10 @@ template<typename Result, typename Work> Result carryFailures(Work &&work)
 
 } // namespace
 
-QList<MessageToParse> messagesToParse(QList<RawRecord> records)
-{
-    QList<MessageToParse> messages;
-    messages.reserve(records.size());
-    for (RawRecord &record : records) {
-        messages.append(
-            {record.rowId, std::move(record.sender), std::move(record.text), record.receivedMs});
-    }
-    return messages;
-}
-
 ScanResult scanStage(const MessageSource &source, const ScanProgress &progress)
 {
-    return carryFailures<ScanResult>([&](ScanResult &result) {
-        result.records = messagesToParse(readMessages(source, progress));
-    });
+    return carryFailures<ScanResult>(
+        [&](ScanResult &result) { result.records = readMessages(source, progress); });
 }
 
 ParseResult parseStage(ParseRequest request, bool withSearchIndex)

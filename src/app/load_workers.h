@@ -38,9 +38,6 @@ struct ParseResult
     std::optional<WorkerFailure> failure;
 };
 
-// The scan's records as the parse stage takes them, their texts moved across.
-QList<MessageToParse> messagesToParse(QList<RawRecord> records);
-
 // The two load stages as background-worker entries: plain values in, plain values out, and
 // every failure caught and carried back instead of thrown across threads.
 ScanResult scanStage(const MessageSource &source, const ScanProgress &progress);

@@ -31,10 +31,9 @@ std::vector<RuleStatistics> statisticsPerRule(const CliContext &context,
         });
     progress.finish();
     ExhaustedRuleCounts gaveUp;
-    const QList<ScannedMessage> messages =
-        parseMessages({documents.banksJson, documents.patternsJson,
-                       messagesToParse(std::move(records)), documents.userRules},
-                      &gaveUp);
+    const QList<ScannedMessage> messages = parseMessages(
+        {documents.banksJson, documents.patternsJson, std::move(records), documents.userRules},
+        &gaveUp);
     return ruleStatistics(config.patterns(), messages, gaveUp);
 }
 

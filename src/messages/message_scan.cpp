@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,39 +16,44 @@ namespace korvis {
 
 namespace {
 
-// A scan with at least this many candidates still to read once the snapshot is in reads the
-// rest in two halves, one on each thread.
-constexpr qint64 candidatesWorthSplitting = 20 * MessageStore::batchSize;
+// A scan over at least this many row ids reads the upper half of them on a second thread.
+constexpr qint64 rowIdsWorthSplitting = 20 * MessageStore::batchSize;
+// The most candidates a list of them takes room for before it fills: 512 MiB of address space.
+constexpr qint64 candidatesReservedAtMost = qint64(1) << 23;
 
 // Reads the batches of the row-id range (after, upTo] in order, each from the highest row id
 // of the one before, until a batch comes back short, and keeps their candidates.
 class BatchReader
 {
 public:
-    BatchReader(const MessageStore &store, qint64 after, qint64 upTo)
-        : m_store(store)
+    // Takes room for `roomFor` candidates (capped) at once: the count is not known beforehand,
+    // and a list that grew as it filled would be copied over and over. Room for a candidate
+    // per row id is more than most ranges need, but the pages it never fills are never touched.
+    BatchReader(const MessageStore &store, qint64 after, qint64 upTo, qint64 roomFor)
+        : m_reads(store)
         , m_after(after)
         , m_upTo(upTo)
-    {}
+    {
+        m_records.reserve(std::clamp<qint64>(roomFor, 0, candidatesReservedAtMost));
+    }
 
     bool isDone() const { return m_ended || m_after >= m_upTo; }
-    qint64 after() const { return m_after; }
-    qint64 upTo() const { return m_upTo; }
     // Rows that the batches returned (before any was skipped, rows without a sender included).
     qint64 rowsRead() const { return m_rowsRead; }
+    // Rows whose sender is not a personal number, those with empty text included.
+    qint64 candidateRows() const { return m_candidateRows; }
     QList<RawRecord> &records() { return m_records; }
 
-    // A lower upper bound, for the rest of the batches.
-    void limitTo(qint64 upTo) { m_upTo = std::min(m_upTo, upTo); }
-
-    // Reads the next batch; returns its lower bound.
-    qint64 readNext()
+    // Reads the next batch; returns whether the statement returned any row.
+    bool readNext()
     {
-        const qint64 batchAfter = m_after;
-        MessageBatch batch = m_store.readBatch(m_after, m_upTo, m_texts);
+        MessageBatch batch = m_reads.read(m_after, m_upTo, m_texts);
         m_rowsRead += batch.rowsFetched;
         for (RawMessage &message : batch.messages) {
-            if (message.text.isEmpty() || SenderFilter::isPersonalNumber(message.sender))
+            if (SenderFilter::isPersonalNumber(message.sender))
+                continue;
+            ++m_candidateRows;
+            if (message.text.isEmpty())
                 continue;
             m_records.append({message.rowId, std::move(message.sender), std::move(message.text),
                               unixMillisecondsFromAppleDate(message.appleDate)});
@@ -68,15 +72,16 @@ public:
         }
         if (batch.rowsFetched < MessageStore::batchSize)
             m_ended = true;
-        return batchAfter;
+        return batch.rowsFetched > 0;
     }
 
 private:
-    const MessageStore &m_store;
+    MessageStore::BatchReads m_reads;
     qint64 m_after;
     qint64 m_upTo;
     bool m_ended = false;
     qint64 m_rowsRead = 0;
+    qint64 m_candidateRows = 0;
     QList<RawRecord> m_records;
     TextArena m_texts;
 };
@@ -102,8 +107,6 @@ public:
     Helper(const Helper &) = delete;
     Helper &operator=(const Helper &) = delete;
 
-    bool isFinished() const { return m_run.isFinished(); }
-
     // Waits; rethrows the work's failure.
     void finish()
     {
@@ -117,111 +120,76 @@ private:
     QFuture<void> m_run;
 };
 
-// A progress report held back until the snapshot is in, with the lower bound of its batch.
-struct HeldReport
+struct Report
 {
-    qint64 batchAfter;
     qint64 rowsRead;
     qint64 candidates;
 };
 
 } // namespace
 
-// The snapshot is a pass over the whole table, as long as the batches' own, so it runs on a
-// second thread while this one reads the batches, bounded meanwhile by the table's highest row
-// id (which the snapshot's cannot exceed while the file stands still). Once the snapshot is in,
-// it decides as if it had come first: its highest row id bounds the batches from then on, its
-// count of nothing ends the scan with nothing, and the progress reports held back until then
-// are passed on (all of them, but for a batch that began past its highest row id, which the
-// scan would never have read). The second thread is then free: when many candidates remain,
-// it reads the upper half of the rest in batches of its own, while this one reads the lower
-// half; its rows count in the reports as they come, and its candidates follow this thread's.
+// The scan reads up to the table's highest row id as it stands when the scan starts, which
+// rows added meanwhile lie past. A long range is split in two halves, the lower read on this
+// thread, the upper on a second one; the reports come from this thread, counting the rows of
+// both halves as they come, and a last one gives the totals once both are read. The reports
+// are held back until a row of a sender that is not a personal number shows up, so that a scan
+// that finds none reports nothing at all; a batch that returned no row reports nothing.
 QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &progress)
 {
     const MessageStore store(source);
-    std::optional<MessageSnapshot> snapshot;
-    MessageSnapshot taken;
-    Helper snapshotRun([&store, &taken] { taken = store.snapshot(); });
-    // A failed snapshot is the scan's failure, as when it comes first.
-    const auto takeSnapshot = [&] {
-        snapshotRun.finish();
-        snapshot = taken;
-    };
+    const qint64 highest = store.highestRowId();
+    const qint64 middle = highest >= rowIdsWorthSplitting ? highest / 2 : highest;
 
-    std::vector<HeldReport> heldReports;
-    const auto report = [&](const HeldReport &held) {
-        if (progress && (!snapshot || held.batchAfter < snapshot->maxRowId))
-            progress(held.rowsRead, held.candidates);
-    };
+    // The lower half's list takes the upper half's candidates at the end.
+    BatchReader lower(store, 0, middle, highest);
+    std::optional<BatchReader> upper;
+    std::atomic<qint64> upperRowsRead = 0;
+    std::atomic<qint64> upperCandidateRows = 0;
+    std::atomic<qint64> upperCandidates = 0;
+    std::optional<Helper> upperRun;
+    if (middle < highest) {
+        upper.emplace(store, middle, highest, highest - middle);
+        upperRun.emplace([&] {
+            while (!upper->isDone()) {
+                upper->readNext();
+                upperCandidateRows = upper->candidateRows();
+                upperCandidates = upper->records().size();
+                upperRowsRead = upper->rowsRead();
+            }
+        });
+    }
+
+    std::vector<Report> heldReports;
     const auto passOnHeldReports = [&] {
-        for (const HeldReport &held : heldReports)
-            report(held);
+        for (const Report &held : heldReports)
+            progress(held.rowsRead, held.candidates);
         heldReports.clear();
     };
-
-    QList<RawRecord> records;
-    try {
-        BatchReader reader(store, 0, store.highestRowId());
-        std::unique_ptr<BatchReader> upperHalf;
-        std::atomic<qint64> upperRowsRead = 0;
-        std::atomic<qint64> upperCandidates = 0;
-        std::unique_ptr<Helper> upperRun;
-        while (!reader.isDone()) {
-            const HeldReport held{reader.readNext(), reader.rowsRead() + upperRowsRead,
-                                  reader.records().size() + upperCandidates};
-            if (snapshot)
-                report(held);
-            else
-                heldReports.push_back(held);
-            if (snapshot || reader.isDone() || !snapshotRun.isFinished())
-                continue;
-
-            takeSnapshot();
-            if (snapshot->count == 0)
-                return {}; // nothing to read: the batches read meanwhile go unreported
-            passOnHeldReports();
-            reader.limitTo(snapshot->maxRowId);
-            // Every candidate but those with empty text: growing the list as it fills would
-            // copy it several times over.
-            reader.records().reserve(snapshot->count);
-            if (snapshot->count - reader.records().size() < candidatesWorthSplitting
-                || reader.isDone())
-                continue;
-            const qint64 middle = reader.after() + (reader.upTo() - reader.after()) / 2;
-            upperHalf = std::make_unique<BatchReader>(store, middle, reader.upTo());
-            reader.limitTo(middle);
-            // Room for every candidate left, of which it reads about half: the pages it never
-            // fills are never touched, while growing would copy it and leave the old copies
-            // behind in this thread's part of the heap.
-            upperHalf->records().reserve(snapshot->count - reader.records().size());
-            upperRun = std::make_unique<Helper>([&] {
-                while (!upperHalf->isDone()) {
-                    upperHalf->readNext();
-                    upperRowsRead = upperHalf->rowsRead();
-                    upperCandidates = upperHalf->records().size();
-                }
-            });
+    while (!lower.isDone()) {
+        if (!lower.readNext() || !progress)
+            continue;
+        const Report report{lower.rowsRead() + upperRowsRead,
+                            lower.records().size() + upperCandidates};
+        if (lower.candidateRows() + upperCandidateRows == 0) {
+            heldReports.push_back(report);
+            continue;
         }
-        if (!snapshot)
-            takeSnapshot();
-        if (upperRun) {
-            upperRun->finish();
-            reader.records().append(std::move(upperHalf->records()));
-            if (progress)
-                progress(reader.rowsRead() + upperHalf->rowsRead(), reader.records().size());
-        }
-        records = std::move(reader.records());
-    } catch (...) {
-        if (!snapshot)
-            takeSnapshot();
-        throw;
+        passOnHeldReports();
+        progress(report.rowsRead, report.candidates);
     }
-    if (snapshot->count == 0)
+    if (upperRun)
+        upperRun->finish();
+
+    const qint64 candidateRows = lower.candidateRows() + (upper ? upper->candidateRows() : 0);
+    if (candidateRows == 0)
         return {};
     passOnHeldReports();
-    // Only rows added while the scan ran lie past the snapshot; it does not read them.
-    while (!records.isEmpty() && records.back().rowId > snapshot->maxRowId)
-        records.removeLast();
+    QList<RawRecord> records = std::move(lower.records());
+    if (upper) {
+        records.append(std::move(upper->records()));
+        if (progress)
+            progress(lower.rowsRead() + upper->rowsRead(), records.size());
+    }
     return records;
 }
 

@@ -11,9 +11,10 @@
 
 namespace korvis {
 
-// Called once after every batch read, with the rows the batches returned so far (before any
-// row is skipped, rows without a sender included) and the candidates kept so far. It only
-// observes: the scan's result does not depend on it.
+// Called once after every batch read that returned rows, with the rows the batches returned so
+// far (before any row is skipped, rows without a sender included) and the candidates kept so
+// far; never for a scan that finds no sender but personal numbers. It only observes: the
+// scan's result does not depend on it.
 using ScanProgress = std::function<void(qint64 rowsRead, qint64 candidates)>;
 
 // Milliseconds from the Unix epoch to the Messages epoch, 2001-01-01T00:00:00 UTC.
@@ -21,9 +22,8 @@ constexpr qint64 appleEpochOffsetMs = 978307200000;
 
 // Every candidate bank SMS of the Messages database of `source`, in ascending row id: rows with
 // text whose sender is not a personal phone number, received time in Unix milliseconds.
-// Reads in batches of row-id ranges up to the highest row id of a snapshot of the candidates
-// (taken on a second thread alongside the first batches), so rows added meanwhile do not make
-// the scan longer. Throws MessageStoreException.
+// Reads in batches of row-id ranges up to the table's highest row id as the scan starts, so
+// rows added meanwhile do not make the scan longer. Throws MessageStoreException.
 QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &progress = {});
 
 // The same for the Messages database file at `path`.

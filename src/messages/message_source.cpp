@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -83,6 +84,36 @@ struct FileState
     friend bool operator==(const FileState &, const FileState &) = default;
 };
 
+qint64 modifiedNanoseconds(const struct stat &status)
+{
+#if defined(Q_OS_DARWIN)
+    const timespec &modified = status.st_mtimespec;
+#else
+    const timespec &modified = status.st_mtim;
+#endif
+    return qint64(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
+}
+
+// The size and time of change of the file at `path`, and the four bytes at `counterOffset`;
+// -1 for each of them that cannot be read.
+std::array<qint64, 3> fileVersion(const QString &path, qint64 counterOffset)
+{
+    std::array<qint64, 3> version = {-1, -1, -1};
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return version;
+    struct stat status = {};
+    if (::fstat(descriptor, &status) == 0) {
+        version[0] = status.st_size;
+        version[1] = modifiedNanoseconds(status);
+    }
+    quint32 counter = 0;
+    if (::pread(descriptor, &counter, sizeof counter, counterOffset) == sizeof counter)
+        version[2] = counter;
+    ::close(descriptor);
+    return version;
+}
+
 } // namespace
 
 class MessageSource::State
@@ -92,6 +123,7 @@ public:
     virtual QString path() const { return {}; }
     virtual QString description() const = 0;
     virtual SqliteConnection open() const = 0;
+    virtual Version version() const = 0;
 };
 
 namespace {
@@ -119,6 +151,19 @@ public:
         if (!wal.isFile() || wal.size() <= writeAheadLogHeaderSize)
             return openImmutableFile(m_path);
         return openDatabaseContent(overlay(FileState::of(database), FileState::of(wal)));
+    }
+
+    // The file's change counter moves on with every transaction written to it, where its time
+    // of change may not: that moves in ticks of the clock. The log only ever grows until it
+    // starts over, which gives it a time of change and a header of its own.
+    MessageSource::Version version() const override
+    {
+        constexpr qint64 changeCounterOffset = 24;
+        constexpr qint64 walSaltOffset = 16;
+        const auto [size, modified, counter] = fileVersion(m_path, changeCounterOffset);
+        const auto [walSize, walModified, walSalt] =
+            fileVersion(m_path + QStringLiteral("-wal"), walSaltOffset);
+        return {size, modified, counter, walSize, walModified, walSalt};
     }
 
 private:
@@ -151,6 +196,8 @@ public:
 
     QString description() const override { return m_description; }
     SqliteConnection open() const override { return openDatabaseContent(m_content); }
+    // The content it shows is fixed for its life.
+    MessageSource::Version version() const override { return {}; }
 
 private:
     QString m_description;
@@ -194,6 +241,11 @@ bool MessageSource::isImage() const
 SqliteConnection MessageSource::open() const
 {
     return m_state->open();
+}
+
+MessageSource::Version MessageSource::version() const
+{
+    return m_state->version();
 }
 
 } // namespace korvis

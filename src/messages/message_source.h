@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 
 #include "messages/database_content.h"
@@ -33,6 +34,12 @@ public:
 
     // A read-only connection for one operation. Throws MessageStoreException.
     SqliteConnection open() const;
+
+    // What tells the database as it stands from a later state of it, as far as can be told
+    // without reading it through: when two moments give the same version, a connection opened
+    // at the first still reads what is there at the second. An image never changes.
+    using Version = std::array<qint64, 6>;
+    Version version() const;
 
     class State;
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -167,62 +168,83 @@ private:
     std::unordered_map<std::string, Sender, KeyHash, std::equal_to<>> m_senders;
 };
 
-// Runs one statement with its integer parameters and hands every row to `onRow`. The
-// columns listed in `columnNames` are looked up once; ResultRow then takes their position in
-// that list. Every SQLite failure here is a query failure.
+// A statement ready to run, its columns listed in `columnNames` looked up once; ResultRow then
+// takes their position in that list. Every SQLite failure here is a query failure.
+template<std::size_t columnCount> class PreparedSelect
+{
+public:
+    PreparedSelect(sqlite3 *connection, const char *statementText,
+                   const std::array<const char *, columnCount> &columnNames)
+        : m_connection(connection)
+    {
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v2(connection, statementText, -1, &prepared, nullptr) != SQLITE_OK)
+            throw queryFailure(connection);
+        m_statement.reset(prepared);
+
+        m_columnIndexes.fill(-1);
+        const int resultColumns = sqlite3_column_count(prepared);
+        for (int index = 0; index < resultColumns; ++index) {
+            // SQL names ignore case: an undeclared rowid comes back as "rowid".
+            const char *name = sqlite3_column_name(prepared, index);
+            for (std::size_t wanted = 0; wanted < columnCount; ++wanted) {
+                if (m_columnIndexes[wanted] < 0 && qstricmp(name, columnNames[wanted]) == 0)
+                    m_columnIndexes[wanted] = index;
+            }
+        }
+        for (std::size_t wanted = 0; wanted < columnCount; ++wanted) {
+            if (m_columnIndexes[wanted] < 0)
+                throw MessageStoreException(MessageStoreErrorKind::query,
+                                            QStringLiteral("no result column named ")
+                                                + QString::fromUtf8(columnNames[wanted]));
+        }
+    }
+
+    // Runs the statement from its start with its integer parameters and hands every row to
+    // `onRow`.
+    void run(std::initializer_list<qint64> parameters,
+             const std::function<void(const ResultRow &)> &onRow)
+    {
+        sqlite3_stmt *const statement = m_statement.get();
+        // What a run that failed or stopped early left behind is of no further use.
+        sqlite3_reset(statement);
+        int position = 1;
+        for (const qint64 parameter : parameters) {
+            if (sqlite3_bind_int64(statement, position++, parameter) != SQLITE_OK)
+                throw queryFailure(m_connection);
+        }
+
+        const ResultRow row(statement, m_columnIndexes.data());
+        for (;;) {
+            const int result = sqlite3_step(statement);
+            if (result == SQLITE_DONE)
+                return;
+            if (result != SQLITE_ROW)
+                throw queryFailure(m_connection);
+            onRow(row);
+        }
+    }
+
+private:
+    sqlite3 *m_connection;
+    SqliteStatement m_statement;
+    std::array<int, columnCount> m_columnIndexes;
+};
+
 template<std::size_t columnCount>
 void select(sqlite3 *connection, const char *statementText,
             std::initializer_list<qint64> parameters,
             const std::array<const char *, columnCount> &columnNames,
             const std::function<void(const ResultRow &)> &onRow)
 {
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v2(connection, statementText, -1, &prepared, nullptr) != SQLITE_OK)
-        throw queryFailure(connection);
-    const SqliteStatement statement(prepared);
-
-    std::array<int, columnCount> columnIndexes;
-    columnIndexes.fill(-1);
-    const int resultColumns = sqlite3_column_count(prepared);
-    for (int index = 0; index < resultColumns; ++index) {
-        // SQL names ignore case: an undeclared rowid comes back as "rowid".
-        const char *name = sqlite3_column_name(prepared, index);
-        for (std::size_t wanted = 0; wanted < columnCount; ++wanted) {
-            if (columnIndexes[wanted] < 0 && qstricmp(name, columnNames[wanted]) == 0)
-                columnIndexes[wanted] = index;
-        }
-    }
-    for (std::size_t wanted = 0; wanted < columnCount; ++wanted) {
-        if (columnIndexes[wanted] < 0)
-            throw MessageStoreException(MessageStoreErrorKind::query,
-                                        QStringLiteral("no result column named ")
-                                            + QString::fromUtf8(columnNames[wanted]));
-    }
-
-    int position = 1;
-    for (const qint64 parameter : parameters) {
-        if (sqlite3_bind_int64(prepared, position++, parameter) != SQLITE_OK)
-            throw queryFailure(connection);
-    }
-
-    const ResultRow row(prepared, columnIndexes.data());
-    for (;;) {
-        const int result = sqlite3_step(prepared);
-        if (result == SQLITE_DONE)
-            return;
-        if (result != SQLITE_ROW)
-            throw queryFailure(connection);
-        onRow(row);
-    }
+    PreparedSelect<columnCount>(connection, statementText, columnNames).run(parameters, onRow);
 }
 
-// Opens the database for one operation and closes it on every way out. A failure names the
-// database file, when the source is one.
-template<typename Operation> auto withDatabase(const MessageSource &source, Operation operation)
+// Runs `operation`; a failure names the database file, when the source is one.
+template<typename Operation> auto namingTheSource(const MessageSource &source, Operation operation)
 {
     try {
-        const SqliteConnection connection = source.open();
-        return operation(connection.get());
+        return operation();
     } catch (const MessageStoreException &failure) {
         if (failure.path() || source.isImage())
             throw;
@@ -230,7 +252,88 @@ template<typename Operation> auto withDatabase(const MessageSource &source, Oper
     }
 }
 
+// Opens the database for one operation and closes it on every way out.
+template<typename Operation> auto withDatabase(const MessageSource &source, Operation operation)
+{
+    return namingTheSource(source, [&] {
+        const SqliteConnection connection = source.open();
+        return operation(connection.get());
+    });
+}
+
+enum BatchColumn {
+    rowIdColumn,
+    idColumn,
+    textColumn,
+    dateColumn,
+    isFromMeColumn,
+    isReadColumn,
+    attributedBodyColumn
+};
+// is_from_me and is_read are selected (and must exist) but no later stage uses them.
+constexpr std::array<const char *, 7> batchColumns = {
+    "ROWID", "id", "text", "date", "is_from_me", "is_read", "attributedBody"};
+
 } // namespace
+
+// The senders are kept from batch to batch: a scan meets the same few in every one.
+struct MessageStore::BatchReads::State
+{
+    SenderTable senders;
+    MessageSource::Version version = {};
+    SqliteConnection connection;
+    std::optional<PreparedSelect<batchColumns.size()>> statement;
+};
+
+MessageStore::BatchReads::BatchReads(const MessageStore &store)
+    : m_source(store.source())
+    , m_state(std::make_unique<State>())
+{}
+
+MessageStore::BatchReads::~BatchReads() = default;
+
+MessageBatch MessageStore::BatchReads::read(qint64 afterRowId, qint64 upToRowId,
+                                            TextArena &candidateTexts)
+{
+    return namingTheSource(m_source, [&] {
+        State &state = *m_state;
+        // Taken before the opening, so that a change meanwhile shows at the next read.
+        const MessageSource::Version version = m_source.version();
+        if (!state.statement || version != state.version) {
+            state.statement.reset();
+            state.connection = m_source.open();
+            state.statement.emplace(state.connection.get(), batchStatement, batchColumns);
+            state.version = version;
+        }
+
+        MessageBatch batch;
+        batch.messages.reserve(batchSize);
+        state.statement->run({afterRowId, upToRowId, batchSize}, [&](const ResultRow &row) {
+            const qint64 rowId = row.rowId(rowIdColumn);
+            ++batch.rowsFetched;
+            batch.lastRowId = std::max(batch.lastRowId, rowId);
+            if (row.isNull(idColumn))
+                return;
+            const SenderTable::Sender &sender = state.senders.find(row.utf8(idColumn));
+            // The texts of bank candidates, which a load keeps, go into the arena; those of
+            // personal numbers each take their own buffer, which the load lets go of.
+            QString text;
+            if (!row.isNull(textColumn)) {
+                text = sender.personal ? row.text(textColumn).remove(QChar(0))
+                                       : candidateTexts.add(row.utf8(textColumn));
+            }
+            if (text.isEmpty() && row.isBlob(attributedBodyColumn)) {
+                text =
+                    AttributedBodyDecoder::text(row.blob(attributedBodyColumn)).value_or(QString());
+                if (!sender.personal)
+                    text = candidateTexts.add(QStringView(text));
+            }
+            batch.messages.append({rowId, sender.text, std::move(text),
+                                   row.isNull(dateColumn) ? 0 : row.integer(dateColumn)});
+        });
+        return batch;
+    });
+}
 
 MessageStore::MessageStore(MessageSource source)
     : m_source(std::move(source))
@@ -285,55 +388,7 @@ qint64 MessageStore::highestRowId() const
 QList<RawMessage> MessageStore::read(qint64 afterRowId, qint64 upToRowId) const
 {
     TextArena texts;
-    return readBatch(afterRowId, upToRowId, texts).messages;
-}
-
-MessageBatch MessageStore::readBatch(qint64 afterRowId, qint64 upToRowId,
-                                     TextArena &candidateTexts) const
-{
-    return withDatabase(m_source, [&](sqlite3 *connection) {
-        enum Column {
-            rowIdColumn,
-            idColumn,
-            textColumn,
-            dateColumn,
-            isFromMeColumn,
-            isReadColumn,
-            attributedBodyColumn
-        };
-        // is_from_me and is_read are selected (and must exist) but no later stage uses them.
-        static constexpr std::array<const char *, 7> columns = {
-            "ROWID", "id", "text", "date", "is_from_me", "is_read", "attributedBody"};
-
-        MessageBatch batch;
-        batch.messages.reserve(batchSize);
-        SenderTable senders;
-        select(connection, batchStatement, {afterRowId, upToRowId, batchSize}, columns,
-               [&](const ResultRow &row) {
-                   const qint64 rowId = row.rowId(rowIdColumn);
-                   ++batch.rowsFetched;
-                   batch.lastRowId = std::max(batch.lastRowId, rowId);
-                   if (row.isNull(idColumn))
-                       return;
-                   const SenderTable::Sender &sender = senders.find(row.utf8(idColumn));
-                   // The texts of bank candidates, which a load keeps, go into the arena; those
-                   // of personal numbers each take their own buffer, which the load lets go of.
-                   QString text;
-                   if (!row.isNull(textColumn)) {
-                       text = sender.personal ? row.text(textColumn).remove(QChar(0))
-                                              : candidateTexts.add(row.utf8(textColumn));
-                   }
-                   if (text.isEmpty() && row.isBlob(attributedBodyColumn)) {
-                       text = AttributedBodyDecoder::text(row.blob(attributedBodyColumn))
-                                  .value_or(QString());
-                       if (!sender.personal)
-                           text = candidateTexts.add(QStringView(text));
-                   }
-                   batch.messages.append({rowId, sender.text, std::move(text),
-                                          row.isNull(dateColumn) ? 0 : row.integer(dateColumn)});
-               });
-        return batch;
-    });
+    return BatchReads(*this).read(afterRowId, upToRowId, texts).messages;
 }
 
 } // namespace korvis

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 #include "messages/message_source.h"
 #include "messages/message_store_exception.h"
 
@@ -41,9 +43,10 @@ struct MessageBatch
 class TextArena;
 
 // Read-only access to a Messages database: chat.db, or the SMS database of a phone backup.
-// Every operation opens its source read-only, runs one statement and closes it again, so the
-// Messages app is never blocked and nothing is ever written. All operations throw
-// MessageStoreException.
+// Every operation opens its source read-only, runs one statement and closes it again (but for
+// batch reads, which keep theirs open while the source stands still). The file is read as
+// unchanging, which takes no lock, so the Messages app is never blocked, and nothing is ever
+// written. All operations throw MessageStoreException.
 class MessageStore
 {
 public:
@@ -68,9 +71,25 @@ public:
     // Rows without a sender are left out; rows are not filtered for empty text or personal
     // senders here.
     QList<RawMessage> read(qint64 afterRowId, qint64 upToRowId) const;
-    // The same read, with the statement's own row count and highest row id. The texts of rows
-    // whose sender is not a personal number are put in `candidateTexts`.
-    MessageBatch readBatch(qint64 afterRowId, qint64 upToRowId, TextArena &candidateTexts) const;
+
+    // Reads one after another on one thread, over one connection that is opened again only
+    // once the source has changed: opening the database and preparing the statement cost about
+    // a third of reading a batch.
+    class BatchReads
+    {
+    public:
+        explicit BatchReads(const MessageStore &store);
+        ~BatchReads();
+
+        // The read of read(), with the statement's own row count and highest row id. The
+        // texts of rows whose sender is not a personal number are put in `candidateTexts`.
+        MessageBatch read(qint64 afterRowId, qint64 upToRowId, TextArena &candidateTexts);
+
+    private:
+        struct State;
+        MessageSource m_source;
+        std::unique_ptr<State> m_state;
+    };
 
 private:
     MessageSource m_source;

@@ -1,18 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
+#include "parsing/message_to_parse.h"
 
 namespace korvis {
 
-// One candidate message handed from the database scan to the parser: plain values only, so it
-// crosses between worker threads by copy.
-struct RawRecord
-{
-    qint64 rowId = 0;
-    QString sender; // as stored
-    QString text;   // never empty, untrimmed
-    qint64 receivedMs = 0;
-};
+// One candidate message handed from the database scan to the parser, as the parser takes it:
+// a load's million of them then go on from the scan's list, not copied into another.
+using RawRecord = MessageToParse;
 
 } // namespace korvis

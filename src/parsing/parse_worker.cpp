@@ -157,11 +157,34 @@ private:
     std::vector<std::unique_ptr<ThreadParser>> m_parsers;
 };
 
+// The order of records that come oldest first, as row ids grow with the arrival of messages:
+// theirs backwards, but for each run of equal times, which keeps its own.
+std::vector<qsizetype> reversedKeepingEqualTimes(const QList<MessageToParse> &records)
+{
+    std::vector<qsizetype> order;
+    order.reserve(std::size_t(records.size()));
+    for (qsizetype end = records.size(); end > 0;) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && records[begin - 1].receivedMs == records[end - 1].receivedMs)
+            --begin;
+        for (qsizetype record = begin; record < end; ++record)
+            order.push_back(record);
+        end = begin;
+    }
+    return order;
+}
+
 // The record behind each position of the returned list. The order depends on the received
 // times alone (equal times keep the scan's order), so it is fixed before any parsing and
 // every thread can write its messages straight into their final places.
 std::vector<qsizetype> newestFirst(const QList<MessageToParse> &records)
 {
+    const auto byTime = [](const MessageToParse &left, const MessageToParse &right) {
+        return left.receivedMs < right.receivedMs;
+    };
+    if (std::is_sorted(records.cbegin(), records.cend(), byTime))
+        return reversedKeepingEqualTimes(records);
+
     struct Key
     {
         qint64 receivedMs;

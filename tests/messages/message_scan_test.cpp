@@ -37,14 +37,20 @@ protected:
     QList<std::pair<qint64, qint64>> m_reports;
 };
 
-TEST_F(MessageScanTest, OnlyPersonalSendersEndAfterTheSnapshot)
+// Whether a load found nothing or found only personal messages, it reports nothing; a long
+// scan, read in two halves, too.
+TEST_F(MessageScanTest, OnlyPersonalSendersReportNothing)
 {
-    TestDatabase database(databasePath());
-    database.addTextRows(1, 30, database.addHandle(u"+251 91 122 3344"_s));
-    database.addTextRows(31, 5, database.addHandle(std::nullopt));
-
-    EXPECT_TRUE(scan().isEmpty());
-    EXPECT_TRUE(m_reports.isEmpty()); // no batch was read
+    for (const int personalRows : {30, 25'000}) {
+        QFile::remove(databasePath());
+        {
+            TestDatabase database(databasePath());
+            database.addTextRows(1, personalRows, database.addHandle(u"+251 91 122 3344"_s));
+            database.addTextRows(personalRows + 1, 5, database.addHandle(std::nullopt));
+        }
+        EXPECT_TRUE(scan().isEmpty()) << personalRows;
+        EXPECT_TRUE(m_reports.isEmpty()) << personalRows;
+    }
 }
 
 TEST_F(MessageScanTest, ReadsInBatchesOfAThousandAndStopsAfterAShortOne)
@@ -53,10 +59,14 @@ TEST_F(MessageScanTest, ReadsInBatchesOfAThousandAndStopsAfterAShortOne)
     {
         int rows;
         QList<std::pair<qint64, qint64>> reports;
+        // Rows of another service after the SMS rows: the batch after a full one that ends
+        // the SMS rows returns nothing, and reports nothing.
+        int otherRows = 0;
     } cases[] = {
         {2500, {{1000, 1000}, {2000, 2000}, {2500, 2500}}},
-        // After one full batch the lower bound reaches the snapshot's highest row id.
+        // After one full batch the lower bound reaches the table's highest row id.
         {1000, {{1000, 1000}}},
+        {1000, {{1000, 1000}}, 500},
         {999, {{999, 999}}},
         {1, {{1, 1}}},
     };
@@ -64,7 +74,13 @@ TEST_F(MessageScanTest, ReadsInBatchesOfAThousandAndStopsAfterAShortOne)
         QFile::remove(databasePath());
         {
             TestDatabase database(databasePath());
-            database.addTextRows(1, testCase.rows, database.addHandle(u"CBE"_s));
+            database.addTextRows(1, testCase.rows + testCase.otherRows,
+                                 database.addHandle(u"CBE"_s));
+            database.execute(
+                QStringLiteral("UPDATE message SET service = 'iMessage' WHERE ROWID > %1")
+                    .arg(testCase.rows)
+                    .toUtf8()
+                    .constData());
         }
         const QList<RawRecord> records = scan();
         ASSERT_EQ(records.size(), testCase.rows);
@@ -123,11 +139,10 @@ TEST_F(MessageScanTest, RowsWithoutSenderDoNotEndTheScan)
     }
 }
 
-// The Messages app keeps writing while a scan runs. The snapshot's highest row id bounds the
-// scan, so it ends however many rows arrive and never reads past the snapshot. The snapshot is
-// taken alongside the first batches and the file is opened as unchanging, so a change may land
-// before or after what the scan sees of it: either outcome is consistent (every row once, in
-// order, none skipped), a mix of the two is not.
+// The Messages app keeps writing while a scan runs. The table's highest row id as the scan
+// starts bounds it, so it ends however many rows arrive. The file is opened as unchanging, so a
+// change may land before or after what the scan sees of it: either outcome is consistent
+// (every row once, in order, none skipped), a mix of the two is not.
 TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
 {
     const struct
@@ -173,42 +188,60 @@ TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
     }
 }
 
-// Large enough that the rest of the scan is read in two halves on two threads once the
-// snapshot is in: the records are still every candidate once, in row-id order, and the
-// reports still count up to the totals.
+// Large enough that the scan is read in two halves on two threads: the records are still every
+// candidate once, in row-id order, and the reports still count up to the totals, also when only
+// the upper half holds candidates, which the reports of the lower half wait for.
 TEST_F(MessageScanTest, ALargeScanReadsWhatABatchByBatchReadFinds)
 {
+    const struct
     {
-        TestDatabase database(databasePath());
-        const qint64 bank = database.addHandle(u"CBE"_s);
-        const qint64 person = database.addHandle(u"+251911223344"_s);
-        const qint64 noId = database.addHandle(std::nullopt);
-        database.addTextRows(1, 60'000, bank);
-        database.execute(QStringLiteral("UPDATE message SET handle_id = %1 WHERE ROWID % 7 = 0")
-                             .arg(person)
-                             .toUtf8()
-                             .constData());
-        database.execute(QStringLiteral("UPDATE message SET handle_id = %1 WHERE ROWID % 11 = 0")
-                             .arg(noId)
-                             .toUtf8()
-                             .constData());
-    }
-    QList<qint64> expectedRows;
-    for (qint64 row = 1; row <= 60'000; ++row) {
-        if (row % 7 != 0 && row % 11 != 0)
-            expectedRows.append(row);
-    }
+        const char *name;
+        // SQL conditions on ROWID, and the rows they leave as candidates.
+        const char *personalRows;
+        const char *rowsWithoutSender;
+        bool (*isCandidate)(qint64 row);
+    } cases[] = {
+        {"candidates throughout", "ROWID % 7 = 0", "ROWID % 11 = 0",
+         [](qint64 row) { return row % 7 != 0 && row % 11 != 0; }},
+        {"candidates in the upper half only", "ROWID <= 40000", "0",
+         [](qint64 row) { return row > 40'000; }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QFile::remove(databasePath());
+        {
+            TestDatabase database(databasePath());
+            const qint64 bank = database.addHandle(u"CBE"_s);
+            const qint64 person = database.addHandle(u"+251911223344"_s);
+            const qint64 noId = database.addHandle(std::nullopt);
+            database.addTextRows(1, 60'000, bank);
+            const auto moveTo = [&](qint64 handle, const char *rows) {
+                database.execute(QStringLiteral("UPDATE message SET handle_id = %1 WHERE %2")
+                                     .arg(handle)
+                                     .arg(QString::fromLatin1(rows))
+                                     .toUtf8()
+                                     .constData());
+            };
+            moveTo(person, testCase.personalRows);
+            moveTo(noId, testCase.rowsWithoutSender);
+        }
+        QList<qint64> expectedRows;
+        for (qint64 row = 1; row <= 60'000; ++row) {
+            if (testCase.isCandidate(row))
+                expectedRows.append(row);
+        }
 
-    const QList<RawRecord> records = scan();
-    ASSERT_EQ(records.size(), expectedRows.size());
-    for (qsizetype index = 0; index < records.size(); ++index)
-        ASSERT_EQ(records[index].rowId, expectedRows[index]) << "at " << index;
-    ASSERT_FALSE(m_reports.isEmpty());
-    for (qsizetype index = 1; index < m_reports.size(); ++index) {
-        EXPECT_GE(m_reports[index].first, m_reports[index - 1].first);
-        EXPECT_GE(m_reports[index].second, m_reports[index - 1].second);
+        const QList<RawRecord> records = scan();
+        ASSERT_EQ(records.size(), expectedRows.size());
+        for (qsizetype index = 0; index < records.size(); ++index)
+            ASSERT_EQ(records[index].rowId, expectedRows[index]) << "at " << index;
+        ASSERT_FALSE(m_reports.isEmpty());
+        for (qsizetype index = 1; index < m_reports.size(); ++index) {
+            EXPECT_GE(m_reports[index].first, m_reports[index - 1].first);
+            EXPECT_GE(m_reports[index].second, m_reports[index - 1].second);
+        }
+        EXPECT_EQ(m_reports.back(), (std::pair<qint64, qint64>{60'000, records.size()}));
     }
-    EXPECT_EQ(m_reports.back(), (std::pair<qint64, qint64>{60'000, records.size()}));
 }
 
 TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)

@@ -51,16 +51,29 @@ TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
     EXPECT_EQ(credit.transaction->reference, u"3_2024-03-31T01:59:00.000"_s);
 }
 
+// Records that come oldest first, as most do, and records in any order take different ways to
+// the same rule.
 TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
 {
-    const QList<MessageToParse> records = {{1, u"AWASH"_s, u"a"_s, 1000},
-                                           {2, u"AWASH"_s, u"b"_s, 1000},
-                                           {3, u"AWASH"_s, u"c"_s, 2000}};
-    const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
-    ASSERT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages[0].id(), u"3"_s);
-    EXPECT_EQ(messages[1].id(), u"1"_s);
-    EXPECT_EQ(messages[2].id(), u"2"_s);
+    const struct
+    {
+        const char *name;
+        QList<qint64> receivedMs;
+        QList<qint64> rowIds;
+    } cases[] = {
+        {"oldest first", {1000, 1000, 2000, 3000, 3000, 3000}, {4, 5, 6, 3, 1, 2}},
+        {"in any order", {1000, 3000, 1000, 2000, 3000, 1000}, {2, 5, 4, 1, 3, 6}},
+        {"all at once", {1000, 1000, 1000}, {1, 2, 3}},
+    };
+    for (const auto &testCase : cases) {
+        QList<MessageToParse> records;
+        for (const qint64 receivedMs : testCase.receivedMs)
+            records.append({records.size() + 1, u"AWASH"_s, u"a"_s, receivedMs});
+        QList<qint64> rowIds;
+        for (const ScannedMessage &message : parseMessages({banks, rules, records}))
+            rowIds.append(message.rowId);
+        EXPECT_EQ(rowIds, testCase.rowIds) << testCase.name;
+    }
 }
 
 TEST(ParseWorker, RaisesWhenTheConfigurationDoesNotBuild)
