@@ -39,7 +39,7 @@ std::optional<qsizetype> findSelectedRow(const QList<ScannedMessage> &messages,
     if (!selectedId)
         return std::nullopt;
     // The index's hashes stand in for the ids; a message is read only where the hash matches.
-    const size_t selectedHash = qHash(*selectedId);
+    const quint32 selectedHash = quint32(qHash(*selectedId));
     for (qsizetype row = 0; row < messages.size(); ++row) {
         if (index.facts(row).idHash == selectedHash && messages.at(row).hasId(*selectedId))
             return row;
@@ -56,7 +56,7 @@ LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const Searc
     // Both lists are given room for every row and cut to length at the end, so that the loop
     // only stores.
     const qsizetype count = messages.size();
-    scope.filterScope.resize(count);
+    scope.filterScope = QList<qsizetype>(count); // resize would round its room up
     QList<qsizetype> narrowed(count);
     qsizetype *const inScope = scope.filterScope.data();
     qsizetype *const inView = narrowed.data();

@@ -154,6 +154,115 @@ template<typename Writer> void appendLowered(Writer &writer, QStringView text)
     writer.put(separator);
 }
 
+// Appends `text` lower-cased, and its separator, to `bytes`.
+void appendLowered(std::string &bytes, QStringView text)
+{
+    const std::size_t start = bytes.size();
+    bytes.resize(start + std::size_t(encodedSizeBound(text)));
+    ByteWriter writer(bytes.data() + start);
+    appendLowered(writer, text);
+    bytes.resize(std::size_t(writer.cursor() - bytes.data()));
+}
+
+// Calls `use` with each of the transaction's texts that the search reads beside the message's
+// own, in the order they are laid out.
+template<typename Use> void forEachTransactionText(const Transaction &transaction, Use &&use)
+{
+    if (transaction.account)
+        use(QStringView(*transaction.account));
+    if (transaction.reference)
+        use(QStringView(*transaction.reference));
+    if (const std::optional<QString> counterparty = transaction.counterparty())
+        use(QStringView(*counterparty));
+}
+
+// What one row takes: its bytes, and which of the transaction's texts it keeps (bit i for the
+// i-th of forEachTransactionText). A text that the body holds whole is left out, since any term
+// found in it is found in the body too: an account, a reference or a counterparty is most often
+// a piece of the body, and the index would otherwise hold it twice.
+struct RowLayout
+{
+    qsizetype size = 0;
+    quint8 keptTexts = 0;
+};
+
+// Whether `text` is a piece of `body`'s own buffer that splits no surrogate pair, as a captured
+// text most often is: then the body holds it whole, lower-cased too, without comparing them.
+bool isWholePieceOf(QStringView body, QStringView text)
+{
+    const auto address = [](const char16_t *unit) {
+        return reinterpret_cast<std::uintptr_t>(unit);
+    };
+    const std::uintptr_t bodyStart = address(body.utf16());
+    const std::uintptr_t textStart = address(text.utf16());
+    if (textStart < bodyStart
+        || textStart + std::uintptr_t(text.size()) * sizeof(char16_t)
+               > bodyStart + std::uintptr_t(body.size()) * sizeof(char16_t))
+        return false;
+    const qsizetype start = qsizetype((textStart - bodyStart) / sizeof(char16_t));
+    const qsizetype end = start + text.size();
+    const auto splitsPair = [&](qsizetype at) {
+        return at > 0 && at < body.size() && body[at - 1].isHighSurrogate()
+               && body[at].isLowSurrogate();
+    };
+    return !splitsPair(start) && !splitsPair(end);
+}
+
+// Works out row layouts, reusing its buffers from one row to the next.
+class RowPlanner
+{
+public:
+    RowLayout plan(const ScannedMessage &message)
+    {
+        ByteCounter counter;
+        appendLowered(counter, message.body);
+        appendLowered(counter, message.sender);
+        RowLayout layout{counter.count(), 0};
+        if (!message.transaction)
+            return layout;
+        m_body.clear();
+        int position = 0;
+        forEachTransactionText(*message.transaction, [&](QStringView text) {
+            if (!text.isEmpty() && !isWholePieceOf(message.body, text)
+                && !bodyFinds(message, text)) {
+                layout.size += qsizetype(m_text.size());
+                layout.keptTexts |= quint8(1 << position);
+            }
+            ++position;
+        });
+        return layout;
+    }
+
+private:
+    // Whether the body, lower-cased, holds `text` lower-cased; leaves `text` encoded in m_text.
+    bool bodyFinds(const ScannedMessage &message, QStringView text)
+    {
+        if (m_body.empty())
+            appendLowered(m_body, message.body);
+        m_text.clear();
+        appendLowered(m_text, text);
+        const std::string_view body(m_body.data(), m_body.size() - 1);
+        return body.find(std::string_view(m_text).substr(0, m_text.size() - 1))
+               != std::string_view::npos;
+    }
+
+    std::string m_body; // the body encoded with its separator, once a row needs it
+    std::string m_text;
+};
+
+void writeRow(ByteWriter &writer, const ScannedMessage &message, quint8 keptTexts)
+{
+    appendLowered(writer, message.body);
+    appendLowered(writer, message.sender);
+    if (!message.transaction)
+        return;
+    int position = 0;
+    forEachTransactionText(*message.transaction, [&](QStringView text) {
+        if (keptTexts & (1 << position++))
+            appendLowered(writer, text);
+    });
+}
+
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 
 // Sixteen bytes compared at once. The vector extension of GCC and Clang compiles to the
@@ -279,56 +388,48 @@ SearchIndex SearchIndex::withTexts(const QList<ScannedMessage> &messages) const
 
 void SearchIndex::layFacts(const QList<ScannedMessage> &messages)
 {
-    m_facts.resize(messages.size());
+    // Made at its size: growing by resize would round its room up to a power of two.
+    m_facts = QList<MessageFacts>(messages.size());
     MessageFacts *const facts = m_facts.data();
     forEachRange(messages.size(), rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
         for (qsizetype row = first; row < last; ++row) {
             const ScannedMessage &message = messages[row];
-            facts[row] =
-                MessageFacts{message.epochMs(), message.bankId.value_or(0), qHash(message.id()),
-                             message.status, message.bankId.has_value()};
+            facts[row] = MessageFacts{message.epochMs(), message.bankId.value_or(0),
+                                      quint32(qHash(message.id())), message.status,
+                                      message.bankId.has_value()};
         }
     });
 }
 
 void SearchIndex::layTexts(const QList<ScannedMessage> &messages)
 {
-    // The texts that the search reads, in the order they are laid out.
-    const auto forEachText = [](const ScannedMessage &message, const auto &use) {
-        use(message.body);
-        use(message.sender);
-        if (!message.transaction)
-            return;
-        const Transaction &transaction = *message.transaction;
-        if (transaction.account)
-            use(*transaction.account);
-        if (transaction.reference)
-            use(*transaction.reference);
-        if (const std::optional<QString> counterparty = transaction.counterparty())
-            use(*counterparty);
-    };
-
-    // First each range's size, then, with every range's place in the buffer known, its texts.
+    // First each row's layout and each range's size, then, with every range's place in the
+    // buffer known, its texts.
     const qsizetype count = messages.size();
+    std::vector<quint8> keptTexts(std::size_t(count), 0);
     std::vector<qsizetype> rangeStarts(std::size_t((count + rowsPerRange - 1) / rowsPerRange + 1));
     forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
-        ByteCounter counter;
-        for (qsizetype row = first; row < last; ++row)
-            forEachText(messages[row], [&](QStringView text) { appendLowered(counter, text); });
-        rangeStarts[std::size_t(first / rowsPerRange + 1)] = counter.count();
+        RowPlanner planner;
+        qsizetype size = 0;
+        for (qsizetype row = first; row < last; ++row) {
+            const RowLayout layout = planner.plan(messages[row]);
+            size += layout.size;
+            keptTexts[std::size_t(row)] = layout.keptTexts;
+        }
+        rangeStarts[std::size_t(first / rowsPerRange + 1)] = size;
     });
     std::partial_sum(rangeStarts.begin(), rangeStarts.end(), rangeStarts.begin());
 
     m_texts.reserve(rangeStarts.back()); // exactly: resizing alone would leave room to grow
     m_texts.resize(rangeStarts.back());
-    m_rows.resize(count);
+    m_rows = QList<Row>(count);
     char *const begin = m_texts.data();
     Row *const rows = m_rows.data();
     forEachRange(count, rowsPerRange, 0, [&](int, qsizetype first, qsizetype last) {
         ByteWriter writer(begin + rangeStarts[std::size_t(first / rowsPerRange)]);
         for (qsizetype row = first; row < last; ++row) {
             const ScannedMessage &message = messages[row];
-            forEachText(message, [&](QStringView text) { appendLowered(writer, text); });
+            writeRow(writer, message, keptTexts[std::size_t(row)]);
             const double amount = message.transaction ? message.transaction->amount
                                                       : std::numeric_limits<double>::quiet_NaN();
             rows[row] = Row{writer.cursor() - begin, amount};

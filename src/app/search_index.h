@@ -18,9 +18,9 @@ namespace korvis {
 //
 // Row i stands for message i of the list it was built from: the lower-cased texts that the
 // text test reads (body, sender and, with a transaction, its account, reference and
-// counterparty), each followed by '\n', back to back in one buffer; and the transaction's
-// amount, or none. No search term holds white space, so no match found in the buffer can
-// run from one text into the next.
+// counterparty, each of these three left out where the body holds it whole), each followed by
+// '\n', back to back in one buffer; and the transaction's amount, or none. No search term holds
+// white space, so no match found in the buffer can run from one text into the next.
 //
 // The texts are stored as UTF-8, which halves the memory of mostly-ASCII messages against
 // UTF-16. A surrogate that is not part of a pair (which a QString may hold) is stored as the
@@ -71,9 +71,11 @@ public:
     {
         qint64 epochMs;
         qint64 bankId; // meaningful only with hasBank
-        size_t idHash; // qHash of the id
-        MatchStatus status;
-        bool hasBank;
+        // qHash of the id, cut to 32 bits: a message is only ever found by comparing its id
+        // where this agrees.
+        quint32 idHash;
+        MatchStatus status : 8;
+        bool hasBank : 1;
     };
     const MessageFacts &facts(qsizetype row) const { return m_facts.at(row); }
 
@@ -93,7 +95,7 @@ public:
     // The first offset in [from, to) where the needle begins and ends inside that range, or -1.
     qsizetype find(const Needle &needle, qsizetype from, qsizetype to) const;
 
-    // The row's lower-cased texts back in UTF-16, each followed by '\n'.
+    // The row's lower-cased texts, as laid out, back in UTF-16, each followed by '\n'.
     QString rowText(qsizetype row) const;
 
     // The bytes that the index holds: the texts and the per-row arrays.

@@ -20,6 +20,7 @@
 #include "app/message_search.h"
 #include "app/load_workers.h"
 #include "app/search_index.h"
+#include "text/shared_part.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;
@@ -62,6 +63,21 @@ ScannedMessage message(const QString &body, const QString &sender,
     return made;
 }
 
+// A message whose account, reference and receiver are pieces of its body's own buffer, as the
+// parse captures them, each given as its start and length in the body.
+ScannedMessage pieceMessage(const QString &body, std::pair<qsizetype, qsizetype> account,
+                            std::pair<qsizetype, qsizetype> reference,
+                            std::pair<qsizetype, qsizetype> receiver)
+{
+    // A buffer of its own: a literal's is never shared.
+    const QString owned(body.constData(), body.size());
+    const auto piece = [&](std::pair<qsizetype, qsizetype> place) {
+        return sharedPart(owned, QStringView(owned).sliced(place.first, place.second));
+    };
+    return message(owned, u"CBE"_s,
+                   TransactionTexts{1, piece(account), piece(reference), piece(receiver)});
+}
+
 // Messages in every script and shape the search meets, and some it should never meet: lone
 // surrogates, texts that meet across field and message borders, odd amounts.
 QList<ScannedMessage> variedMessages()
@@ -90,6 +106,12 @@ QList<ScannedMessage> variedMessages()
         // Texts that spell "abcd" only when joined: body to sender, and one message to the next.
         message(u"xab"_s, u"cdx"_s, TransactionTexts{2, u"AB"_s, u"CD"_s}),
         message(u"cd"_s, u"ab"_s),
+        // Transaction texts that the body holds in another case, or only in part.
+        message(u"Paid TIGIST ALEMU ref ft24065abcde"_s, u"CBE"_s,
+                TransactionTexts{1500, u"1*****12"_s, u"FT24065ABCDE"_s, u"Tigist Alemu"_s}),
+        message(u"To \U0001F600 ref "_s + loneHigh + u"x from \u0130stanbul"_s, u"CBE"_s,
+                TransactionTexts{3, loneHigh + u"x"_s, u"I\u0307STANBUL"_s, u""_s, loneLow}),
+        pieceMessage(u"Paid \U00010400bebe ref FT1"_s, {5, 6}, {0, 6}, {6, 5}),
         message(u"PAID 15 ETB"_s, u"Abay"_s,
                 TransactionTexts{150, std::nullopt, std::nullopt, std::nullopt, u""_s}),
     };
@@ -218,15 +240,20 @@ QString lowered(const QString &text)
     return result;
 }
 
-// The lower-cased texts that the search reads, each followed by a line break.
+// The lower-cased texts that the search reads, each followed by a line break, less the
+// transaction's texts that the body holds whole (as encoded: a lone surrogate in one is not
+// half of a pair in the other).
 QString searchedTexts(const ScannedMessage &message)
 {
-    QString texts = lowered(message.body) + u'\n' + lowered(message.sender) + u'\n';
+    const QString body = lowered(message.body);
+    QString texts = body + u'\n' + lowered(message.sender) + u'\n';
     if (message.transaction) {
         const Transaction &transaction = *message.transaction;
         for (const std::optional<QString> &text : std::initializer_list<std::optional<QString>>{
                  transaction.account, transaction.reference, transaction.counterparty()}) {
-            if (text)
+            if (text
+                && SearchIndex::encode(body).find(SearchIndex::encode(lowered(*text)))
+                       == std::string::npos)
                 texts += lowered(*text) + u'\n';
         }
     }
@@ -269,6 +296,42 @@ TEST(SearchIndex, StoresTextsAsUtf8AndUnpairedSurrogatesAsTheirOwnValues)
     const SearchIndex index({message(u"A\u00E9\u12CD\U0001F600"_s, loneHigh + u"x"_s + loneLow)});
     EXPECT_EQ(index.texts(), std::string_view("a\xC3\xA9\xE1\x8B\x8D\xF0\x9F\x98\x80\n"
                                               "\xED\xA0\xBDx\xED\xB8\x80\n"));
+}
+
+TEST(SearchIndex, LeavesOutTransactionTextsThatTheBodyHoldsWhole)
+{
+    const struct
+    {
+        const char *name;
+        ScannedMessage message;
+        QString rowText;
+    } cases[] = {
+        {"held in another case, or only in part",
+         message(u"Paid TIGIST ALEMU ref ft24065abcde"_s, u"CBE"_s,
+                 TransactionTexts{1500, u"1*****12"_s, u"FT24065ABCDE"_s, u"Tigist Alemu"_s}),
+         u"paid tigist alemu ref ft24065abcde\ncbe\n1*****12\n"_s},
+        {"held only once lower-cased, as two units for one",
+         message(u"from \u0130stanbul"_s, u"CBE"_s,
+                 TransactionTexts{3, std::nullopt, u"I\u0307STANBUL"_s}),
+         u"from i\u0307stanbul\ncbe\n"_s},
+        {"a lone surrogate is held by a lone one, not by half of a pair",
+         message(u"\U0001F600 "_s + loneHigh + u"x"_s, u"CBE"_s,
+                 TransactionTexts{3, loneHigh + u"x"_s, std::nullopt, u""_s, loneLow}),
+         u"\U0001F600 "_s + loneHigh + u"x\ncbe\n"_s + loneLow + u"\n"_s},
+        {"pieces of the body's own buffer, the one splitting a pair kept",
+         pieceMessage(u"Paid \U00010400bebe ref FT1"_s, {5, 6}, {0, 6}, {6, 5}),
+         u"paid \U00010428bebe ref ft1\ncbe\npaid "_s + QChar(char16_t(0xD801)) + u"\n"_s
+             + QChar(char16_t(0xDC00)) + u"bebe\n"_s},
+        {"held only across a line of the body",
+         message(u"Paid to\nAlmaz"_s, u"Almaz"_s,
+                 TransactionTexts{3, std::nullopt, std::nullopt, u"to Almaz"_s}),
+         u"paid to\nalmaz\nalmaz\nto almaz\n"_s},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        const SearchIndex index({each.message});
+        EXPECT_EQ(index.rowText(0), each.rowText) << describe(index.rowText(0));
+    }
 }
 
 // The index must give exactly the answers of the search through each message's own texts.
