@@ -154,20 +154,27 @@ echo "Search, export and bundle benchmarks…" >&2
 micro_filter='Search/ledgerScope/(oneTerm|threeTerms)$|writeTransactionLines|encodeBundle'
 micro_json=$(KORVIS_BENCH_DATABASE="$folder/1m.db" "$micro" --benchmark_filter="$micro_filter" \
     --benchmark_repetitions="$rounds" --benchmark_format=json 2>/dev/null)
-# micro NAME: "wall cpu" in milliseconds, the fastest of the repetitions.
+# micro NAME WALL CPU: sets WALL and CPU to the fastest repetition's wall and processor times in
+# milliseconds; stops the script when the benchmark has no result
 micro() {
-    node -e '
+    local result
+    result=$(node -e '
         const [name, json] = process.argv.slice(1);
         const runs = JSON.parse(json).benchmarks.filter(
             (run) => run.run_name === name && run.run_type === "iteration");
+        if (runs.length === 0) {
+            console.error(`no result for the benchmark ${name}`);
+            process.exit(1);
+        }
         const best = (key) => Math.min(...runs.map((run) => run[key]));
         console.log(best("real_time").toFixed(2), best("cpu_time").toFixed(2));
-    ' "$1" "$micro_json"
+    ' "$1" "$micro_json")
+    read -r "$2" "$3" <<<"$result"
 }
-read -r one_term one_term_cpu <<<"$(micro Search/ledgerScope/oneTerm)"
-read -r three_terms three_terms_cpu <<<"$(micro Search/ledgerScope/threeTerms)"
-read -r export_ms export_cpu <<<"$(micro writeTransactionLines/100000)"
-read -r bundle_ms bundle_cpu <<<"$(micro encodeBundle/100000)"
+micro Search/ledgerScope/oneTerm one_term one_term_cpu
+micro Search/ledgerScope/threeTerms three_terms three_terms_cpu
+micro writeTransactionLines/100000 export_ms export_cpu
+micro encodeBundle/100000 bundle_ms bundle_cpu
 # --- the rule editor's preview over the 200,000-row database's messages, judged at its median:
 # a keystroke is any run, not the best one
 echo "Rule draft preview…" >&2
@@ -189,10 +196,10 @@ read -r preview_ms preview_cpu <<<"$(node -e '
 echo "Window benchmarks…" >&2
 micro_json=$(QT_QPA_PLATFORM=offscreen "$window" --benchmark_repetitions="$rounds" \
     --benchmark_format=json 2>/dev/null)
-read -r keystroke_ms keystroke_cpu <<<"$(micro searchKeystroke/min_time:2.000)"
-read -r select_ms select_cpu <<<"$(micro selectRow/min_time:2.000)"
-read -r editor_key_ms editor_key_cpu <<<"$(micro editorKeystroke/min_time:2.000)"
-read -r editor_result_ms editor_result_cpu <<<"$(micro editorPreviewShown/min_time:2.000)"
+micro searchKeystroke/min_time:2.000 keystroke_ms keystroke_cpu
+micro selectRow/min_time:2.000 select_ms select_cpu
+micro editorKeystroke/min_time:2.000 editor_key_ms editor_key_cpu
+micro editorPreviewShown/min_time:2.000 editor_result_ms editor_result_cpu
 
 # --- the window program's cold start, from its start to its window's first paint, beside a bare
 # Qt Widgets window linked the same way (bench/startup), offscreen and, where xvfb-run is

@@ -176,6 +176,14 @@ void editorKeystroke(benchmark::State &state)
         paintWhatChanged();
     }
     state.counters["paints"] = counter.perStep(state);
+    // The pattern as it was, for the repetitions and the benchmarks that follow: with the
+    // character left over it parses nothing.
+    if (typed) {
+        QTextCursor cursor = pattern->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.deletePreviousChar();
+        paintWhatChanged();
+    }
 }
 BENCHMARK(editorKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
