@@ -38,7 +38,6 @@ inline QList<ScannedMessage> parsedTransactions(int count)
         message.status = MatchStatus::matched;
         message.receivedAt = *transaction.timestamp;
         message.bankId = transaction.bankId;
-        message.bankShortName = QStringLiteral("CBE");
         message.transaction = std::move(transaction);
         messages.append(std::move(message));
     }

@@ -42,7 +42,7 @@ std::optional<JsonObject> line(const ScannedMessage &message)
     JsonObject record;
     record.reserve(11);
     setAmount(record, u"amount"_s, transaction.amount);
-    record.insert(u"type"_s, transaction.type);
+    record.insert(u"type"_s, transaction.type.text());
     record.insert(u"bankId"_s, transaction.bankId);
     setText(record, u"reference"_s, transaction.reference);
     setText(record, u"account"_s, transaction.account);

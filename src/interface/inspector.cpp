@@ -353,7 +353,7 @@ void Inspector::showHeader(const ScannedMessage &message)
     m_headerRow->setContentsMargins(sideInset, 0, m_closable ? 4 : sideInset, 0);
     m_verdict->setText(verdictCaption(message).toUpper());
     applyStyle(m_verdict, labelStyle(palette));
-    const Bank *bank = message.bankId ? m_model.config().catalog().bank(*message.bankId) : nullptr;
+    const Bank *bank = m_model.config().catalog().bankOf(message.bankId);
     m_bankTag->setVisible(bank != nullptr);
     if (bank)
         m_bankTag->setTag(bank->shortName, bankAccent(*bank, palette));

@@ -41,7 +41,7 @@ QString reasonText(const ScannedMessage &message, const BankCatalog &catalog)
     if (message.status == MatchStatus::unknownBank)
         return QStringLiteral("The sender does not map to any bank in the config, so this "
                               "message is left out of the export.");
-    const Bank *bank = message.bankId ? catalog.bank(*message.bankId) : nullptr;
+    const Bank *bank = catalog.bankOf(message.bankId);
     return QStringLiteral("The sender resolved to %1, but no rule matched this wording. It "
                           "exports to %2 so it can be reviewed on the phone.")
         .arg(bank ? bank->shortName : QStringLiteral("a bank"),

@@ -93,7 +93,8 @@ LedgerRowLook LedgerDelegate::look(const ScannedMessage &message, const LedgerPa
     const auto &transaction = message.transaction;
     look.primaryColor = transaction ? palette.ink : palette.inkMuted;
     look.primaryWeight = transaction ? 500 : 400;
-    look.bankTag = message.bankShortName;
+    if (const Bank *bank = catalog.bankOf(message.bankId))
+        look.bankTag = bank->shortName;
     if (transaction && transaction->account)
         look.account = QStringLiteral("··") + *transaction->account;
     look.received = Format::dateTime(message.receivedAt);

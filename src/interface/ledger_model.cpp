@@ -87,11 +87,11 @@ QString LedgerModel::primaryText(const ScannedMessage &message)
     return collapseWhiteSpace(message.body);
 }
 
-QString LedgerModel::accessibleText(const ScannedMessage &message)
+QString LedgerModel::accessibleText(const ScannedMessage &message, const BankCatalog &catalog)
 {
     QStringList parts{primaryText(message)};
-    if (message.bankShortName)
-        parts.append(*message.bankShortName);
+    if (const Bank *bank = catalog.bankOf(message.bankId))
+        parts.append(bank->shortName);
     QString amount = amountText(message);
     if (message.transaction)
         amount.prepend(message.transaction->isCredit() ? QStringLiteral("received ")
@@ -118,7 +118,7 @@ QVariant LedgerModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return primaryText(*shown);
     case Qt::AccessibleTextRole:
-        return accessibleText(*shown);
+        return accessibleText(*shown, m_model.config().catalog());
     case MessageIdRole:
         return shown->id();
     case MessageRole:

@@ -10,7 +10,8 @@
 
 namespace korvis {
 class AppModel;
-}
+class BankCatalog;
+} // namespace korvis
 
 namespace korvis::ui {
 
@@ -42,7 +43,7 @@ public:
     static QString amountText(const ScannedMessage &message);
     // What a screen reader says of the row: the main text, the bank, the amount or verdict,
     // and when it came.
-    static QString accessibleText(const ScannedMessage &message);
+    static QString accessibleText(const ScannedMessage &message, const BankCatalog &catalog);
 
     // The list view asks for an index of every row at each new set of rows; this one skips
     // the generic checks that cost two further virtual calls per row.

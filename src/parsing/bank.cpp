@@ -2,6 +2,7 @@
 
 #include "parsing/config_error.h"
 #include "parsing/config_json.h"
+#include "text/compact_optional.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,9 @@ Bank Bank::fromJson(const nlohmann::json &object)
         throw ConfigError("a bank must be a JSON object");
     Bank bank;
     bank.id = requiredInteger(object, "id");
+    // The one id that a message's compact bank id keeps for "no bank".
+    if (bank.id == LowestIdIsNone::none())
+        throw ConfigError("\"id\" must be above the lowest 64-bit integer");
     optionalString(object, "name"); // read for its type only: nothing shows a bank's full name
     bank.shortName = optionalString(object, "shortName").value_or(QString());
     if (const nlohmann::json *codes = optionalArray(object, "codes"))

@@ -38,6 +38,8 @@ public:
 
     const std::vector<Bank> &banks() const { return m_banks; }
     const Bank *bank(qint64 id) const;
+    // The bank of a message's id; null without one, or when the catalog holds none of it.
+    const Bank *bankOf(std::optional<qint64> id) const { return id ? bank(*id) : nullptr; }
     const Bank *resolve(QStringView sender) const;
 
 private:

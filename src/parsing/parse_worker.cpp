@@ -44,7 +44,6 @@ public:
         if (!sender.bank)
             return; // the default verdict: unknownBank
         message.bankId = sender.bank->id;
-        message.bankShortName = sender.bank->shortName;
     }
 
     // Gives a placed message of a known bank its verdict and transaction.

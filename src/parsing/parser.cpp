@@ -80,7 +80,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
 {
     const SmsPattern &pattern = prepared.rule->pattern;
     Transaction transaction;
-    transaction.type = pattern.type;
+    transaction.type = prepared.patternType;
     const std::optional<double> amount = amountOf(match, prepared.amount);
     if (!amount)
         return std::nullopt;
@@ -121,7 +121,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
 
     transaction.bankId = pattern.bankId;
     transaction.timestamp = time;
-    transaction.description = pattern.description;
+    transaction.description = prepared.description;
     return transaction;
 }
 

@@ -162,8 +162,10 @@ std::optional<double> amount(std::optional<QStringView> text)
     return toDouble(cleanNumber(*text, buffer));
 }
 
-std::optional<QString> flow(std::optional<QStringView> text)
+std::optional<InternedText> flow(std::optional<QStringView> text)
 {
+    static const InternedText debit(QStringLiteral("DEBIT"));
+    static const InternedText credit(QStringLiteral("CREDIT"));
     if (!text)
         return std::nullopt;
     const auto contains = [&text](QLatin1StringView lowerWord) {
@@ -173,9 +175,9 @@ std::optional<QString> flow(std::optional<QStringView> text)
         return text->toString().toLower().contains(lowerWord);
     };
     if (contains(QLatin1StringView("debit")))
-        return QStringLiteral("DEBIT");
+        return debit;
     if (contains(QLatin1StringView("credit")))
-        return QStringLiteral("CREDIT");
+        return credit;
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/interned_text.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -15,7 +17,7 @@ std::optional<QString> number(std::optional<QStringView> text, const QString &so
 // The amount a captured text stands for: toDouble(number(text)), without the string between.
 std::optional<double> amount(std::optional<QStringView> text);
 // "DEBIT", "CREDIT" or none, from the wording of a message (debit wins when both occur).
-std::optional<QString> flow(std::optional<QStringView> text);
+std::optional<InternedText> flow(std::optional<QStringView> text);
 // A decimal floating-point text; none for anything else, and for values out of range.
 std::optional<double> toDouble(std::optional<QStringView> text);
 // Removes one run of tabs and Unicode space separators at each end; never line breaks.

@@ -35,6 +35,8 @@ PreparedRule prepare(const CompiledPattern &rule, int ruleIndex)
         if (const GroupRef ref = firstDeclared(rule, {payer}); ref.declared)
             prepared.payers.push_back(ref);
     }
+    prepared.patternType = rule.pattern.type;
+    prepared.description = rule.pattern.description;
     return prepared;
 }
 

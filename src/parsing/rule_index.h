@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/sms_pattern.h"
+#include "text/interned_text.h"
 
 #include <QHash>
 
@@ -32,6 +33,9 @@ struct PreparedRule
     GroupRef serviceCharge;       // the first declared of the service-charge names
     GroupRef vat;                 // the first declared of the VAT names
     std::vector<GroupRef> payers; // the declared payer names, in table order
+    // The rule's texts that each of its transactions repeats.
+    InternedText patternType;
+    InternedText description;
 };
 
 // The compiled, non-broken rules grouped by bank id, each group in document order.

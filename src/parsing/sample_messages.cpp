@@ -75,7 +75,7 @@ nlohmann::json verdictOf(const ParseOutcome &outcome)
         setText(fields, "receiver", transaction->receiver);
         setText(fields, "reference", transaction->reference);
         setAmount(fields, "serviceCharge", transaction->serviceCharge);
-        fields["type"] = transaction->type.toStdString();
+        fields["type"] = transaction->type.text().toStdString();
         setAmount(fields, "vat", transaction->vat);
         verdict["transaction"] = std::move(fields);
     }

@@ -19,8 +19,7 @@ struct ScannedMessage
     QString sender;
     QString body;         // as read, untrimmed
     QDateTime receivedAt; // may be held in UTC: show it through toLocalTime() or Timestamp
-    std::optional<qint64> bankId;
-    OptionalText bankShortName;
+    OptionalId bankId;    // its short name is the catalog's
     MatchStatus status = MatchStatus::unknownBank;
     int ruleIndex = -1; // the position in the rule list of the rule that parsed it
     BoxedOptional<Transaction> transaction;

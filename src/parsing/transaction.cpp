@@ -55,7 +55,7 @@ bool isCreditType(QStringView type)
 
 bool Transaction::isCredit() const
 {
-    return isCreditType(type);
+    return isCreditType(type.text());
 }
 
 } // namespace korvis

@@ -2,6 +2,7 @@
 
 #include "parsing/bank.h"
 #include "text/compact_optional.h"
+#include "text/interned_text.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,11 +27,11 @@ struct Transaction
     OptionalText creditor;
     OptionalText balance;
     qint64 bankId = 0;
-    QString type;
+    InternedText type; // the rule's, or its wording's debit or credit
     OptionalAmount serviceCharge;
     OptionalAmount vat;
     std::optional<QDateTime> timestamp; // may be held in UTC, like ScannedMessage::receivedAt
-    QString description;
+    InternedText description;           // the rule's
 
     // The receiver when present and not empty, else the creditor likewise, else none.
     std::optional<QString> counterparty() const;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -109,7 +110,21 @@ struct MarkedNanIsNone
     }
 };
 
+// The lowest integer is none. Unlike a text or an amount it has no equal twin to stand in for
+// it, so the one source of these ids, the bank catalog, refuses it.
+struct LowestIdIsNone
+{
+    static constexpr qint64 none() { return std::numeric_limits<qint64>::min(); }
+    static bool isNone(qint64 value) { return value == none(); }
+    static qint64 present(qint64 value)
+    {
+        Q_ASSERT(!isNone(value));
+        return value;
+    }
+};
+
 using OptionalText = CompactOptional<QString, NullTextIsNone>;
 using OptionalAmount = CompactOptional<double, MarkedNanIsNone>;
+using OptionalId = CompactOptional<qint64, LowestIdIsNone>;
 
 } // namespace korvis

@@ -35,7 +35,7 @@ JsonObject macReading(const ScannedMessage &message)
     if (message.bankId)
         reading.insert(u"bankId"_s, *message.bankId);
     if (const auto &transaction = message.transaction) {
-        reading.insert(u"type"_s, transaction->type);
+        reading.insert(u"type"_s, transaction->type.text());
         // A double, so the writer gives it number text: 1500 becomes 1500.0.
         reading.insert(u"amount"_s, transaction->amount);
         if (transaction->reference)
@@ -88,7 +88,7 @@ void appendMessageObject(QByteArray &text, const ScannedMessage &message)
     }
     if (const auto &transaction = message.transaction) {
         appendKey(text, R"(,"type":)");
-        JsonWriter::appendString(text, transaction->type);
+        JsonWriter::appendString(text, transaction->type.text());
         appendKey(text, R"(,"amount":)");
         if (std::isfinite(transaction->amount))
             appendNumberText(text, transaction->amount);

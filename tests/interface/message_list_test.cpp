@@ -19,6 +19,7 @@
 #include "interface/ledger_header.h"
 #include "interface/ledger_model.h"
 #include "interface/message_list.h"
+#include "parsing/config.h"
 #include "view_fixture.h"
 
 using namespace korvis;
@@ -48,7 +49,6 @@ ScannedMessage cbeMessage(std::optional<Transaction> transaction,
             .body = u"Dear Abebe, paid"_s,
             .receivedAt = QDateTime(QDate(2025, 3, 9), QTime(8, 7)),
             .bankId = 1,
-            .bankShortName = u"CBE"_s,
             .status = status,
             .transaction = std::move(transaction)};
 }
@@ -422,14 +422,16 @@ TEST_F(MessageListTest, CellsEndBeforeTheGapToTheNextColumn)
     };
     const LedgerPalette &palette = LedgerPalette::light();
     const int width = 900;
-    LedgerDelegate delegate(model->config());
     const LedgerColumns columns = LedgerColumns::of(true, width);
-    delegate.setColumns(columns);
     const LedgerCells cells = columns.cells(width);
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.bank.toStdString());
-        ScannedMessage message = cbeMessage(transactionOf(u"DEBIT"_s, entry.account));
-        message.bankShortName = entry.bank;
+        // The tag is the catalog's short name for the message's bank.
+        const ParsingConfig config = ParsingConfig::fromJsonStrings(
+            uR"([{"id": 1, "shortName": "%1", "codes": ["CBE"]}])"_s.arg(entry.bank), u"[]"_s);
+        LedgerDelegate delegate(config);
+        delegate.setColumns(columns);
+        const ScannedMessage message = cbeMessage(transactionOf(u"DEBIT"_s, entry.account));
         QStandardItemModel rows;
         auto *row = new QStandardItem;
         row->setData(QVariant::fromValue(message), LedgerModel::MessageRole);

@@ -122,6 +122,7 @@ TEST(BankFromJson, StrictKeysRejectOtherTypes)
         R"({"id": 3.0})",
         R"({"id": "3"})",
         R"({"id": 1e2})",
+        R"({"id": -9223372036854775808})", // a message's "no bank"
         R"({"id": 1, "name": 5})",
         R"({"id": 1, "shortName": ["x"]})",
         R"({"id": 1, "codes": "CBE"})",

@@ -33,11 +33,9 @@ TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
 
     EXPECT_EQ(messages[0].status, MatchStatus::unknownBank);
     EXPECT_FALSE(messages[0].bankId);
-    EXPECT_FALSE(messages[0].bankShortName);
 
     EXPECT_EQ(messages[1].status, MatchStatus::unmatched);
     EXPECT_EQ(messages[1].bankId, 3);
-    EXPECT_EQ(messages[1].bankShortName, u""_s); // present, empty
     EXPECT_FALSE(messages[1].transaction);
 
     const ScannedMessage &credit = messages[2];
@@ -164,7 +162,6 @@ QString described(const ScannedMessage &message)
     QString text = message.id() + u'|' + message.sender + u'|' + message.body + u'|'
                    + QString::number(message.epochMs()) + u'|'
                    + QString::number(message.bankId.value_or(-1)) + u'|'
-                   + message.bankShortName.value_or(u"-"_s) + u'|'
                    + QString::number(int(message.status));
     if (const auto &transaction = message.transaction) {
         for (const auto &field :

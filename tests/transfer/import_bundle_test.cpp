@@ -37,7 +37,6 @@ ScannedMessage bankMessage(MatchStatus status, const QString &body = u"Paid ETB 
     message.status = status;
     if (status != MatchStatus::unknownBank) {
         message.bankId = 1;
-        message.bankShortName = u"CBE"_s;
     }
     if (status == MatchStatus::matched)
         message.transaction = Transaction{.amount = 10, .bankId = 1, .type = u"DEBIT"_s};
@@ -95,7 +94,6 @@ QList<ScannedMessage> goldenMessages()
     withoutReference.sender = u"telebirr"_s;
     withoutReference.receivedAt = localTime(2024, 3, 31, 3, 30);
     withoutReference.bankId = 16;
-    withoutReference.bankShortName = u"telebirr"_s;
     withoutReference.transaction =
         Transaction{.amount = 250.75, .creditor = u"አበበ"_s, .bankId = 16, .type = u"CREDIT"_s};
 
@@ -105,7 +103,6 @@ QList<ScannedMessage> goldenMessages()
     unmatched.sender = u"DashenBank"_s;
     unmatched.receivedAt = localTime(2024, 10, 27, 4, 15);
     unmatched.bankId = 3;
-    unmatched.bankShortName = u"Dashen"_s;
 
     ScannedMessage nonBank = bankMessage(MatchStatus::unknownBank, u"See you at 6?"_s);
     nonBank.rowId = 1039;

@@ -31,7 +31,7 @@ QColor bankAccent(const Bank &bank, const LedgerPalette &palette)
 QColor accentForBank(const LedgerPalette &palette, const BankCatalog &catalog,
                      std::optional<qint64> bankId)
 {
-    const Bank *bank = bankId ? catalog.bank(*bankId) : nullptr;
+    const Bank *bank = catalog.bankOf(bankId);
     return bank ? bankAccent(*bank, palette) : palette.inkFaint;
 }
 

@@ -1,0 +1,40 @@
+#include "text/interned_text.h"
+
+#include <QHash>
+
+#include <mutex>
+#include <unordered_set>
+
+namespace korvis {
+
+namespace {
+
+struct TextHash
+{
+    std::size_t operator()(const QString &text) const { return qHash(text); }
+};
+
+} // namespace
+
+const QString InternedText::nullText;
+
+InternedText::InternedText(const QString &text)
+{
+    // A null text stays apart from an empty one, as files write null for the one and "" for
+    // the other.
+    if (text.isNull())
+        return;
+    // A set's elements keep their addresses while it grows.
+    static std::mutex mutex;
+    static std::unordered_set<QString, TextHash> table;
+    const std::lock_guard lock(mutex);
+    auto found = table.find(text);
+    if (found == table.end()) {
+        // A copy of its own, so that the table never keeps alive a larger buffer that `text`
+        // might be a piece of.
+        found = table.insert(QString(text.constData(), text.size())).first;
+    }
+    m_text = &*found;
+}
+
+} // namespace korvis
