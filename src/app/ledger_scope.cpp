@@ -85,7 +85,12 @@ LedgerScope deriveLedgerScope(const QList<ScannedMessage> &messages, const Searc
         inView[viewed++] = row;
     }
     scope.filterScope.resize(scoped);
-    narrowed.resize(viewed);
+    // The view's rows are a subsequence of the scope's: as many of them means the same rows,
+    // which then share one list instead of holding a second copy of a million row numbers.
+    if (viewed == scoped)
+        narrowed = scope.filterScope;
+    else
+        narrowed.resize(viewed);
     const MessageSearch::Query query(standardTrim(QStringView(state.query)));
     if (query.isEmpty())
         scope.visibleRows = std::move(narrowed);

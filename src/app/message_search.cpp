@@ -354,7 +354,7 @@ bool Query::textMatches(const Term &term, const ScannedMessage &message)
     const auto contains = [&term](QStringView text) {
         return containsLowered(text, term.lowered, term.starters);
     };
-    if (contains(message.sender) || contains(message.body))
+    if (contains(message.sender.text()) || contains(message.body))
         return true;
     if (!message.transaction)
         return false;

@@ -216,7 +216,7 @@ public:
     {
         ByteCounter counter;
         appendLowered(counter, message.body);
-        appendLowered(counter, message.sender);
+        appendLowered(counter, message.sender.text());
         RowLayout layout{counter.count(), 0};
         if (!message.transaction)
             return layout;
@@ -253,7 +253,7 @@ private:
 void writeRow(ByteWriter &writer, const ScannedMessage &message, quint8 keptTexts)
 {
     appendLowered(writer, message.body);
-    appendLowered(writer, message.sender);
+    appendLowered(writer, message.sender.text());
     if (!message.transaction)
         return;
     int position = 0;

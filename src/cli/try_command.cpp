@@ -85,12 +85,12 @@ int tryCommand(const CliContext &context)
         for (std::size_t index = 0; index < shown; ++index) {
             const ScannedMessage &message = messages[(*group.members)[index]];
             const ParseOutcome outcome =
-                parser.scan(message.body, message.receivedAt, message.sender);
+                parser.scan(message.body, message.receivedAt, message.sender.text());
             nlohmann::json verdict = verdictOf(outcome);
             // Its position among a parser of the draft alone would mislead.
             verdict.erase("rule");
             const QString marked = markedText(standardTrim(QStringView(message.body)),
-                                              parser.explain(message.body, message.sender));
+                                              parser.explain(message.body, message.sender.text()));
             if (json) {
                 examples.push_back({{"id", message.id().toStdString()},
                                     {"verdict", verdict},

@@ -58,7 +58,7 @@ std::optional<JsonObject> line(const ScannedMessage &message)
 
 JsonObject failureLine(const ScannedMessage &message)
 {
-    return JsonObject{{u"address"_s, message.sender},
+    return JsonObject{{u"address"_s, message.sender.text()},
                       {u"body"_s, message.body},
                       {u"message"_s, message.body},
                       {u"timestamp"_s, Timestamp::iso(message.receivedAt)}};

@@ -166,9 +166,10 @@ void DraftPreviewPane::chooseExample(int row)
     const ScannedMessage &message = m_messages.at(rows[std::size_t(row)]);
     const QString text = standardTrim(message.body);
     m_exampleText->setContent(
-        text, placedCaptures(text.size(), m_parser->explain(message.body, message.sender)),
+        text, placedCaptures(text.size(), m_parser->explain(message.body, message.sender.text())),
         m_accent);
-    const ParseOutcome outcome = m_parser->scan(message.body, message.receivedAt, message.sender);
+    const ParseOutcome outcome =
+        m_parser->scan(message.body, message.receivedAt, message.sender.text());
     m_transaction->setText(outcome.transaction ? transactionLine(*outcome.transaction)
                                                : QStringLiteral("No transaction"));
 }

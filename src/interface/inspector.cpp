@@ -160,7 +160,7 @@ void Inspector::ensureCaptures(const ScannedMessage &message)
         return;
     m_capturesFor = message.id();
     m_captures = message.status == MatchStatus::matched
-                     ? m_model.config().parser().explain(message.body, message.sender)
+                     ? m_model.config().parser().explain(message.body, message.sender.text())
                      : QList<Capture>();
     m_focusedGroup.reset();
 }
@@ -340,7 +340,7 @@ void Inspector::fill()
         showTransaction(*message.transaction, accent);
         m_rule->setValue(presentText(ruleTitle(message, m_model.config())), std::nullopt);
     }
-    m_sender->setValue(presentText(message.sender), std::nullopt);
+    m_sender->setValue(presentText(message.sender.text()), std::nullopt);
     m_received->setValue(Format::dateTime(message.receivedAt), std::nullopt);
     m_pages->setCurrentWidget(m_view);
 }

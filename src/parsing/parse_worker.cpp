@@ -18,9 +18,8 @@ namespace {
 // two threads finish close together.
 constexpr qsizetype messagesPerRange = 2048;
 
-// A parser of its own for one thread, with each distinct sender resolved to its bank once (a
-// Messages database holds few senders with many messages each) and copied once, so that the
-// messages of this thread share this thread's copy.
+// A parser of its own for one thread, with each distinct sender resolved to its bank and
+// interned once (a Messages database holds few senders with many messages each).
 class ThreadParser
 {
 public:
@@ -67,7 +66,7 @@ public:
 private:
     struct Sender
     {
-        QString text;
+        InternedText text;
         const Bank *bank;
     };
 
@@ -75,8 +74,8 @@ private:
     {
         auto found = m_senders.constFind(text);
         if (found == m_senders.cend()) {
-            QString copy(text.constData(), text.size());
-            found = m_senders.insert(copy, {copy, m_config.catalog().resolve(text)});
+            const InternedText interned(text);
+            found = m_senders.insert(interned, {interned, m_config.catalog().resolve(text)});
         }
         return *found;
     }
@@ -206,8 +205,8 @@ std::vector<qsizetype> newestFirst(const QList<MessageToParse> &records)
 
 // The records come in order of time, which is not the order they lie in: without a hint, each
 // record and its sender is a wait on main memory. The record a few places ahead is fetched, and
-// the sender's text (with the header before it, which copying the sender updates) of one
-// nearer, whose record has arrived by then.
+// the sender's text (which the look-up of its bank reads) of one nearer, whose record has
+// arrived by then.
 void prefetchRecordAhead(const MessageToParse *records, const std::vector<qsizetype> &order,
                          qsizetype position, qsizetype last)
 {
@@ -217,10 +216,8 @@ void prefetchRecordAhead(const MessageToParse *records, const std::vector<qsizet
     if (position + recordDistance < last)
         __builtin_prefetch(&records[order[std::size_t(position + recordDistance)]]);
     if (position + senderDistance < last) {
-        const auto *sender = reinterpret_cast<const char *>(
+        __builtin_prefetch(
             records[order[std::size_t(position + senderDistance)]].sender.constData());
-        __builtin_prefetch(sender - sizeof(QArrayData));
-        __builtin_prefetch(sender);
     }
 #else
     Q_UNUSED(records);

@@ -6,6 +6,8 @@
 #include "text/standard_trim.h"
 #include "text/timestamp.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 namespace korvis {
@@ -111,8 +113,10 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
     }
 
     if (pattern.refRequired == false && !transaction.reference) {
-        transaction.reference = QString::number(pattern.bankId) + u'_'
-                                + Timestamp::iso(time ? *time : QDateTime::currentDateTime());
+        // Joined at its exact size (`+` one piece at a time leaves room to grow): a load keeps
+        // one of these per such transaction.
+        transaction.reference = QString::number(pattern.bankId) % u'_'
+                                % Timestamp::iso(time ? *time : QDateTime::currentDateTime());
     }
     if (pattern.refRequired == true && !transaction.reference)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "parsing/transaction.h"
 #include "text/boxed_optional.h"
 #include "text/compact_optional.h"
+#include "text/interned_text.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,8 +16,8 @@ namespace korvis {
 // transaction (absent on a quarter or so of them) out of line.
 struct ScannedMessage
 {
-    qint64 rowId = 0; // the database row
-    QString sender;
+    qint64 rowId = 0;     // the database row
+    InternedText sender;  // few distinct in a load, each held once
     QString body;         // as read, untrimmed
     QDateTime receivedAt; // may be held in UTC: show it through toLocalTime() or Timestamp
     OptionalId bankId;    // its short name is the catalog's

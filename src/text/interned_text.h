@@ -5,10 +5,10 @@
 
 namespace korvis {
 
-// A text kept once for the whole program and referred to by its address. A load holds a few
-// hundred thousand transactions, and each repeats texts of the rule that made it (its type, its
-// description): as a pointer each costs 8 bytes instead of a QString's 24. The texts are never
-// released, so only configuration texts belong here, not texts read from messages.
+// A text kept once for the whole program and referred to by its address. A load holds up to a
+// million messages that repeat a few distinct texts (their senders; their rules' types and
+// descriptions): as a pointer each costs 8 bytes instead of a QString's 24. The texts are never
+// released, so only texts with few distinct values belong here: not a message's own text.
 class InternedText
 {
 public:

@@ -49,7 +49,7 @@ JsonObject messageObject(const ScannedMessage &message)
     // epochMs is exact: QDateTime has no finer unit than the millisecond, so there is nothing
     // left to floor, and times before the epoch come out negative as they should.
     return JsonObject{{u"id"_s, message.id()},
-                      {u"sender"_s, message.sender},
+                      {u"sender"_s, message.sender.text()},
                       {u"body"_s, message.body},
                       {u"receivedAt"_s, message.epochMs()},
                       {u"mac"_s, macReading(message)}};
@@ -75,7 +75,7 @@ void appendMessageObject(QByteArray &text, const ScannedMessage &message)
     appendKey(text, R"({"id":)");
     JsonWriter::appendString(text, message.id());
     appendKey(text, R"(,"sender":)");
-    JsonWriter::appendString(text, message.sender);
+    JsonWriter::appendString(text, message.sender.text());
     appendKey(text, R"(,"body":)");
     JsonWriter::appendString(text, message.body);
     appendKey(text, R"(,"receivedAt":)");
@@ -164,7 +164,7 @@ QByteArray encode(const MessageSelection &messages, const QString &deviceName,
     // memory pages.
     qsizetype expectedSize = text.size() + 2;
     messages.forEach([&expectedSize](const ScannedMessage &message) {
-        expectedSize += 200 + 20 + 3 * (message.sender.size() + message.body.size());
+        expectedSize += 200 + 20 + 3 * (message.sender.text().size() + message.body.size());
     });
     text.reserve(expectedSize);
 
