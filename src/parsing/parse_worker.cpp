@@ -251,9 +251,9 @@ QList<ScannedMessage> parseMessages(ParseRequest request, ExhaustedRuleCounts *e
                                     int threadCount)
 {
     // One configuration per thread, the first taken here (kept from the last parse, or built)
-    // so that a broken one fails before any work: with nothing shared, not even the reference
-    // counts of the texts that every message copies from it (a bank's name, a rule's type and
-    // description), the threads never wait on each other's caches.
+    // so that a broken one fails before any work: with nothing shared (each thread has its own
+    // compiled rules, matching state and senders), the threads never wait on each other's
+    // caches.
     ParserPool &pool = ParserPool::shared();
     std::vector<std::unique_ptr<ThreadParser>> parsers(std::size_t(rangeThreads(threadCount)));
     parsers.front() = pool.take(request);

@@ -24,9 +24,10 @@ InternedText::InternedText(const QString &text)
     // the other.
     if (text.isNull())
         return;
-    // A set's elements keep their addresses while it grows.
-    static std::mutex mutex;
-    static std::unordered_set<QString, TextHash> table;
+    // A set's elements keep their addresses while it grows. Never destroyed, so that no text
+    // goes while another static object still refers to it at the program's exit.
+    static std::mutex &mutex = *new std::mutex;
+    static auto &table = *new std::unordered_set<QString, TextHash>;
     const std::lock_guard lock(mutex);
     auto found = table.find(text);
     if (found == table.end()) {
