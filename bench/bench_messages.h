@@ -21,7 +21,6 @@ inline QList<ScannedMessage> parsedTransactions(int count)
         transaction.reference = QStringLiteral("FT24%1").arg(index, 8, 10, QChar(u'0'));
         transaction.account = QStringLiteral("1*****%1").arg(index % 10'000, 4, 10, QChar(u'0'));
         transaction.balance = QStringLiteral("10250.75");
-        transaction.bankId = 1 + index % 16;
         transaction.type = index % 3 ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT");
         transaction.serviceCharge = 10.0;
         transaction.vat = 1.5;
@@ -37,7 +36,7 @@ inline QList<ScannedMessage> parsedTransactions(int count)
                 .arg(*transaction.reference);
         message.status = MatchStatus::matched;
         message.receivedAt = *transaction.timestamp;
-        message.bankId = transaction.bankId;
+        message.bankId = 1 + index % 16;
         message.transaction = std::move(transaction);
         messages.append(std::move(message));
     }

@@ -43,7 +43,8 @@ std::optional<JsonObject> line(const ScannedMessage &message)
     record.reserve(11);
     setAmount(record, u"amount"_s, transaction.amount);
     record.insert(u"type"_s, transaction.type.text());
-    record.insert(u"bankId"_s, transaction.bankId);
+    // A transaction is only ever made for a message of a known bank.
+    record.insert(u"bankId"_s, message.bankId.value_or(0));
     setText(record, u"reference"_s, transaction.reference);
     setText(record, u"account"_s, transaction.account);
     setText(record, u"receiver"_s, transaction.receiver);

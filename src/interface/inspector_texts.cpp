@@ -50,13 +50,13 @@ QString reasonText(const ScannedMessage &message, const BankCatalog &catalog)
 
 std::optional<QString> ruleTitle(const ScannedMessage &message, const ParsingConfig &config)
 {
-    if (!message.transaction)
-        return std::nullopt;
-    const QString &description = message.transaction->description;
     const auto &patterns = config.patterns();
-    const bool mine = message.ruleIndex >= 0 && std::cmp_less(message.ruleIndex, patterns.size())
-                      && patterns[message.ruleIndex].isUserRule();
-    return mine ? description + QStringLiteral(" · mine") : description;
+    if (!message.transaction || message.ruleIndex < 0
+        || std::cmp_greater_equal(message.ruleIndex, patterns.size()))
+        return std::nullopt;
+    const CompiledPattern &rule = patterns[message.ruleIndex];
+    const QString &description = rule.pattern.description;
+    return rule.isUserRule() ? description + QStringLiteral(" · mine") : description;
 }
 
 std::optional<QByteArray> clipboardImportLine(const ScannedMessage &message)

@@ -123,9 +123,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
     if (pattern.hasAccount == true && prepared.account.declared && !transaction.account)
         return std::nullopt;
 
-    transaction.bankId = pattern.bankId;
     transaction.timestamp = time;
-    transaction.description = prepared.description;
     return transaction;
 }
 

@@ -36,7 +36,6 @@ PreparedRule prepare(const CompiledPattern &rule, int ruleIndex)
             prepared.payers.push_back(ref);
     }
     prepared.patternType = rule.pattern.type;
-    prepared.description = rule.pattern.description;
     return prepared;
 }
 

@@ -33,9 +33,8 @@ struct PreparedRule
     GroupRef serviceCharge;       // the first declared of the service-charge names
     GroupRef vat;                 // the first declared of the VAT names
     std::vector<GroupRef> payers; // the declared payer names, in table order
-    // The rule's texts that each of its transactions repeats.
+    // The rule's type, which each of its transactions repeats unless its wording says otherwise.
     InternedText patternType;
-    InternedText description;
 };
 
 // The compiled, non-broken rules grouped by bank id, each group in document order.

@@ -18,6 +18,7 @@ enum class MatchStatus { matched, unmatched, unknownBank };
 QString matchStatusText(MatchStatus status);
 
 // Held once per matched message, so its optional fields take no more room than their values.
+// What its message and its rule hold (the bank, the rule's description) it does not repeat.
 struct Transaction
 {
     double amount = 0;
@@ -26,12 +27,10 @@ struct Transaction
     OptionalText receiver;
     OptionalText creditor;
     OptionalText balance;
-    qint64 bankId = 0;
     InternedText type; // the rule's, or its wording's debit or credit
     OptionalAmount serviceCharge;
     OptionalAmount vat;
-    std::optional<QDateTime> timestamp; // may be held in UTC, like ScannedMessage::receivedAt
-    InternedText description;           // the rule's
+    OptionalTime timestamp; // may be held in UTC, like ScannedMessage::receivedAt
 
     // The receiver when present and not empty, else the creditor likewise, else none.
     std::optional<QString> counterparty() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <bit>
@@ -123,8 +124,18 @@ struct LowestIdIsNone
     }
 };
 
+// An invalid time is none. A present one is always valid: times come from a message's
+// arrival, and an invalid time says nothing that none does not.
+struct InvalidTimeIsNone
+{
+    static QDateTime none() { return {}; }
+    static bool isNone(const QDateTime &value) { return !value.isValid(); }
+    static QDateTime present(QDateTime value) { return value; }
+};
+
 using OptionalText = CompactOptional<QString, NullTextIsNone>;
 using OptionalAmount = CompactOptional<double, MarkedNanIsNone>;
 using OptionalId = CompactOptional<qint64, LowestIdIsNone>;
+using OptionalTime = CompactOptional<QDateTime, InvalidTimeIsNone>;
 
 } // namespace korvis

@@ -63,7 +63,6 @@ ScannedMessage withAmount(double amount)
     message.bankId = 1;
     Transaction transaction;
     transaction.amount = amount;
-    transaction.bankId = 1;
     message.transaction = transaction;
     return message;
 }
@@ -360,7 +359,6 @@ TEST(MessageSearch, EveryTermMustMatchOneOfTheMessageTexts)
     transaction.receiver = u"Kebede Store"_s;
     transaction.creditor = u"Hidden Payer"_s; // not the counterparty: the receiver is set
     transaction.balance = u"9876"_s;
-    transaction.description = u"Transfer rule"_s;
     message.transaction = transaction;
 
     struct Case

@@ -57,7 +57,6 @@ ScannedMessage message(const QString &body, const QString &sender,
         transaction.creditor = texts->creditor;
         // Never searched: a term found only here must not match.
         transaction.balance = u"7777"_s;
-        transaction.description = u"Hidden rule"_s;
         made.transaction = transaction;
     }
     return made;

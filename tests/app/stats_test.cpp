@@ -17,7 +17,6 @@ ScannedMessage message(MatchStatus status, std::optional<qint64> bankId = std::n
         Transaction transaction;
         transaction.type = type;
         transaction.amount = amount;
-        transaction.bankId = *bankId;
         scanned.transaction = transaction;
     }
     return scanned;

@@ -235,7 +235,8 @@ TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
         EXPECT_EQ(money[0]->text(), Format::amount(message.transaction->amount));
         EXPECT_EQ(money[0]->palette().color(QPalette::WindowText),
                   credit ? ledger().positive : ledger().negative);
-        EXPECT_EQ(cell(u"Rule"_s)->shownValue(), message.transaction->description);
+        EXPECT_EQ(cell(u"Rule"_s)->shownValue(),
+                  model->config().patterns().at(message.ruleIndex).pattern.description);
         EXPECT_EQ(button(u"Copy JSON"_s)->toolTip(), u"Copy the line this message exports as"_s);
     } else {
         EXPECT_EQ(label(u"RECEIVED"_s), nullptr);
@@ -293,7 +294,7 @@ TEST_F(InspectorTest, FillsTheGridFromTheTransactionAndLinksTheCapturedCells)
     // Every highlighted span sits on the text its group captured, and exactly the cells of
     // the highlighted groups carry the accent dot.
     const QString text = inspector->messageText()->text();
-    const QColor accent = accentForBank(ledger(), model->config().catalog(), transaction.bankId);
+    const QColor accent = accentForBank(ledger(), model->config().catalog(), message.bankId);
     ASSERT_FALSE(inspector->messageText()->spans().isEmpty());
     for (const Capture &span : inspector->messageText()->spans()) {
         const QString captured = text.mid(span.start, span.end - span.start);

@@ -38,7 +38,7 @@ const QString unmatchedText = u"Dear Abebe your Account 1*****1234 has been debi
 
 Transaction transactionOf(const QString &type, std::optional<QString> account = std::nullopt)
 {
-    return {.amount = 1500, .account = std::move(account), .bankId = 1, .type = type};
+    return {.amount = 1500, .account = std::move(account), .type = type};
 }
 
 ScannedMessage cbeMessage(std::optional<Transaction> transaction,

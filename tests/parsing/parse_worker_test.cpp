@@ -170,11 +170,10 @@ QString described(const ScannedMessage &message)
             text += u'|' + field.value_or(u"-"_s);
         const qint64 timestamp =
             transaction->timestamp ? transaction->timestamp->toMSecsSinceEpoch() : -1;
-        text += u'|' + QString::number(transaction->amount, 'g', 17) + u'|'
-                + QString::number(transaction->bankId) + u'|' + transaction->type + u'|'
-                + QString::number(transaction->serviceCharge.value_or(-1), 'g', 17) + u'|'
+        text += u'|' + QString::number(transaction->amount, 'g', 17) + u'|' + transaction->type
+                + u'|' + QString::number(transaction->serviceCharge.value_or(-1), 'g', 17) + u'|'
                 + QString::number(transaction->vat.value_or(-1), 'g', 17) + u'|'
-                + QString::number(timestamp) + u'|' + transaction->description;
+                + QString::number(timestamp);
     }
     return text;
 }

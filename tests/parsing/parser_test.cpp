@@ -51,8 +51,8 @@ TEST(ParserScan, WorkedExample)
     EXPECT_EQ(transaction.creditor, std::nullopt);
     EXPECT_EQ(transaction.receiver, std::nullopt);
     EXPECT_EQ(transaction.timestamp, receivedAt);
-    EXPECT_EQ(transaction.description, u"Debit alert"_s);
-    EXPECT_EQ(transaction.bankId, 1);
+    ASSERT_TRUE(outcome.bank);
+    EXPECT_EQ(outcome.bank->id, 1);
     EXPECT_EQ(outcome.ruleIndex, 0);
 
     const ParseOutcome withoutReference =
@@ -370,7 +370,6 @@ TEST(ParserScan, RulesOnTheExactMatcherParseAndGiveUpLikeTheOthers)
     EXPECT_EQ(parsed.ruleIndex, 1);
     ASSERT_TRUE(parsed.transaction);
     EXPECT_EQ(parsed.transaction->amount, 1234.5);
-    EXPECT_EQ(parsed.transaction->description, u"Look-behind debit"_s);
     EXPECT_EQ(parsed.exhaustedRules, QList<int>());
 
     const ParseOutcome stuck =

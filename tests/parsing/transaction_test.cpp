@@ -92,6 +92,26 @@ TEST(TransactionFields, KeepEveryAmountPresent)
     EXPECT_FALSE(transaction.vat.has_value());
 }
 
+// A time is kept as given, in its own zone; an invalid one, which says no more than none, is
+// none.
+TEST(TransactionFields, KeepEveryValidTime)
+{
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(1'709'622'422'450, Qt::UTC);
+    const QDateTime local = utc.toLocalTime();
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    for (const QDateTime &given : {utc, local, epoch}) {
+        Transaction transaction;
+        transaction.timestamp = std::optional(given);
+        ASSERT_TRUE(transaction.timestamp.has_value());
+        EXPECT_EQ(*transaction.timestamp, given);
+        EXPECT_EQ(transaction.timestamp->timeSpec(), given.timeSpec());
+    }
+    Transaction transaction;
+    EXPECT_FALSE(transaction.timestamp.has_value());
+    transaction.timestamp = std::optional(QDateTime());
+    EXPECT_FALSE(transaction.timestamp.has_value());
+}
+
 TEST(ScannedMessageCopy, OwnsItsTransaction)
 {
     ScannedMessage original;

@@ -39,7 +39,7 @@ ScannedMessage bankMessage(MatchStatus status, const QString &body = u"Paid ETB 
         message.bankId = 1;
     }
     if (status == MatchStatus::matched)
-        message.transaction = Transaction{.amount = 10, .bankId = 1, .type = u"DEBIT"_s};
+        message.transaction = Transaction{.amount = 10, .type = u"DEBIT"_s};
     return message;
 }
 
@@ -95,7 +95,7 @@ QList<ScannedMessage> goldenMessages()
     withoutReference.receivedAt = localTime(2024, 3, 31, 3, 30);
     withoutReference.bankId = 16;
     withoutReference.transaction =
-        Transaction{.amount = 250.75, .creditor = u"አበበ"_s, .bankId = 16, .type = u"CREDIT"_s};
+        Transaction{.amount = 250.75, .creditor = u"አበበ"_s, .type = u"CREDIT"_s};
 
     ScannedMessage unmatched = bankMessage(MatchStatus::unmatched,
                                            u"  Your one-time code is 482913. Do not share it.\n"_s);
