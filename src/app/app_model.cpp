@@ -34,7 +34,7 @@ void runInBackground(QObject *receiver, Work &&work, Done &&done)
 AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent)
     : QObject(parent)
     , m_documents(std::move(documents))
-    , m_config(ParsingConfig::fromDocuments(m_documents))
+    , m_config(ParsingConfig::fromDocuments(m_documents, RuleCompilation::inBackground))
     , m_preferences(preferences)
     , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
 {

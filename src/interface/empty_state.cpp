@@ -35,7 +35,7 @@ EmptyState::EmptyState(AppModel &model, QWidget *parent)
     // It shares the ledger's place, whose width the window decides: the row of two source
     // buttons must not hold the window wider than the ledger needs.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    buildPanes();
+    showActivity();
     connect(&model, &AppModel::activityChanged, this, &EmptyState::showActivity);
 }
 
@@ -54,7 +54,8 @@ void EmptyState::openFullDiskAccess([[maybe_unused]] const QString &databaseFold
 void EmptyState::setHostSystem(HostSystem system)
 {
     m_system = system;
-    buildPanes();
+    dropPanes();
+    showActivity();
 }
 
 EmptyPane *EmptyState::pane() const
@@ -62,64 +63,100 @@ EmptyPane *EmptyState::pane() const
     return static_cast<EmptyPane *>(m_pages->currentWidget());
 }
 
-void EmptyState::buildPanes()
+void EmptyState::dropPanes()
 {
-    const auto load = [this] { m_model.load(); };
-    const auto button = [this](const QString &label, bool primary,
-                               const std::function<void()> &action) {
-        auto *created = new BarButton(label, {.primary = primary});
-        if (action)
-            connect(created, &BarButton::clicked, this, action);
-        else
-            created->setEnabled(false);
-        return created;
-    };
-    for (EmptyPane *old : {m_failed, m_needsAccess, m_busy, m_waiting}) {
-        if (old) {
-            m_pages->removeWidget(old);
-            old->deleteLater();
+    for (EmptyPane **pane : {&m_failed, &m_needsAccess, &m_busy, &m_waiting}) {
+        if (*pane) {
+            m_pages->removeWidget(*pane);
+            (*pane)->deleteLater();
+            *pane = nullptr;
         }
     }
-
-    const QString &waitingText = m_system == HostSystem::macOS ? notReadText : notReadBackupText;
-    m_failed = new EmptyPane(QStringLiteral("The scan stopped"), QString(),
-                             {button(QStringLiteral("Try again"), true, load)});
-    const auto open = [this] { m_opener(QFileInfo(m_model.databasePath()).absolutePath()); };
-    m_needsAccess = new EmptyPane(
-        QStringLiteral("Korvis Export cannot read chat.db"),
-        QStringLiteral("macOS keeps forwarded messages behind Full Disk Access. Grant it to "
-                       "this app in System Settings, then load again. A debug build counts "
-                       "as a separate app from an installed one."),
-        {button(QStringLiteral("Open System Settings"), true, open),
-         button(QStringLiteral("Load"), false, load)});
-    m_busy =
-        new EmptyPane(notReadTitle, waitingText, {button(QStringLiteral("Reading…"), true, {})});
-    const auto read = [this] { m_reader(); };
-    const auto openBackup = [this] { emit openBackupRequested(); };
-    const QString readLabel = QStringLiteral("Read chat.db");
-    const QString backupLabel = QStringLiteral("Open phone backup…");
-    m_waiting = new EmptyPane(notReadTitle, waitingText,
-                              m_system == HostSystem::macOS
-                                  ? QList<QWidget *>{button(readLabel, true, read),
-                                                     button(backupLabel, false, openBackup)}
-                                  : QList<QWidget *>{button(backupLabel, true, openBackup),
-                                                     button(readLabel, false, read)});
-    for (EmptyPane *pane : {m_failed, m_needsAccess, m_busy, m_waiting})
-        m_pages->addWidget(pane);
-    showActivity();
 }
 
 void EmptyState::showActivity()
 {
     const Activity &activity = m_model.activity();
     if (const auto *failed = std::get_if<FailedActivity>(&activity)) {
-        m_failed->setBody(failed->message);
-        m_pages->setCurrentWidget(m_failed);
+        failedPane()->setBody(failed->message);
+        m_pages->setCurrentWidget(failedPane());
     } else if (std::holds_alternative<NeedsAccessActivity>(activity)) {
-        m_pages->setCurrentWidget(m_needsAccess);
+        m_pages->setCurrentWidget(needsAccessPane());
     } else {
-        m_pages->setCurrentWidget(isBusy(activity) ? m_busy : m_waiting);
+        m_pages->setCurrentWidget(isBusy(activity) ? busyPane() : waitingPane());
     }
+}
+
+QWidget *EmptyState::paneButton(const QString &label, bool primary,
+                                const std::function<void()> &action)
+{
+    auto *button = new BarButton(label, {.primary = primary});
+    if (action)
+        connect(button, &BarButton::clicked, this, action);
+    else
+        button->setEnabled(false);
+    return button;
+}
+
+EmptyPane *EmptyState::made(EmptyPane *&pane, const std::function<EmptyPane *()> &make)
+{
+    if (!pane) {
+        pane = make();
+        m_pages->addWidget(pane);
+    }
+    return pane;
+}
+
+const QString &EmptyState::waitingText() const
+{
+    return m_system == HostSystem::macOS ? notReadText : notReadBackupText;
+}
+
+EmptyPane *EmptyState::failedPane()
+{
+    return made(m_failed, [this] {
+        return new EmptyPane(
+            QStringLiteral("The scan stopped"), QString(),
+            {paneButton(QStringLiteral("Try again"), true, [this] { m_model.load(); })});
+    });
+}
+
+EmptyPane *EmptyState::needsAccessPane()
+{
+    return made(m_needsAccess, [this] {
+        const auto open = [this] { m_opener(QFileInfo(m_model.databasePath()).absolutePath()); };
+        return new EmptyPane(
+            QStringLiteral("Korvis Export cannot read chat.db"),
+            QStringLiteral("macOS keeps forwarded messages behind Full Disk Access. Grant it to "
+                           "this app in System Settings, then load again. A debug build counts "
+                           "as a separate app from an installed one."),
+            {paneButton(QStringLiteral("Open System Settings"), true, open),
+             paneButton(QStringLiteral("Load"), false, [this] { m_model.load(); })});
+    });
+}
+
+EmptyPane *EmptyState::busyPane()
+{
+    return made(m_busy, [this] {
+        return new EmptyPane(notReadTitle, waitingText(),
+                             {paneButton(QStringLiteral("Reading…"), true, {})});
+    });
+}
+
+EmptyPane *EmptyState::waitingPane()
+{
+    return made(m_waiting, [this] {
+        const auto read = [this] { m_reader(); };
+        const auto openBackup = [this] { emit openBackupRequested(); };
+        const QString readLabel = QStringLiteral("Read chat.db");
+        const QString backupLabel = QStringLiteral("Open phone backup…");
+        return new EmptyPane(notReadTitle, waitingText(),
+                             m_system == HostSystem::macOS
+                                 ? QList<QWidget *>{paneButton(readLabel, true, read),
+                                                    paneButton(backupLabel, false, openBackup)}
+                                 : QList<QWidget *>{paneButton(backupLabel, true, openBackup),
+                                                    paneButton(readLabel, false, read)});
+    });
 }
 
 } // namespace korvis::ui

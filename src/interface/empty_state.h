@@ -18,8 +18,9 @@ namespace korvis::ui {
 class EmptyPane;
 
 // Stands in for the ledger while no message is loaded: says what the program waits for and
-// offers the one action that moves things on, following the model's activity. Its panes are
-// made once, one per kind of activity, and the activity picks the one shown.
+// offers the one action that moves things on, following the model's activity. It has one pane
+// per kind of activity, the activity picks the one shown, and each is made when first shown:
+// the window's first frame needs only one of them.
 class EmptyState : public QWidget
 {
     Q_OBJECT
@@ -49,8 +50,18 @@ signals:
     void openBackupRequested();
 
 private:
-    void buildPanes();
+    // Drops the panes made so far, which the next showActivity() makes again.
+    void dropPanes();
     void showActivity();
+    EmptyPane *failedPane();
+    EmptyPane *needsAccessPane();
+    EmptyPane *busyPane();
+    EmptyPane *waitingPane();
+    // A button of a pane; without an action, a disabled one.
+    QWidget *paneButton(const QString &label, bool primary, const std::function<void()> &action);
+    // `pane`, made with `make` and added to the pages when it has not been made yet.
+    EmptyPane *made(EmptyPane *&pane, const std::function<EmptyPane *()> &make);
+    const QString &waitingText() const;
 
     AppModel &m_model;
     QStackedLayout *m_pages;

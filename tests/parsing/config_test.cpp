@@ -57,9 +57,13 @@ TEST(ParsingConfigBuild, RejectsDocumentsThatBreakStrictRules)
         {uR"j([{"id": 1, "codes": )j"_s + deeplyNested + u"}]"_s, u"[]"_s},
         {u"[]"_s, uR"j([{"bankId": 1, "regex": "x", "type": )j"_s + deeplyNested + u"}]"_s},
     };
-    for (const auto &[banks, rules] : invalid) {
-        EXPECT_THROW(ParsingConfig::fromJsonStrings(banks, rules), ConfigError)
-            << banks.toStdString() << " / " << rules.toStdString();
+    // A rule list compiled on another thread is still read here, so its faults reach the caller.
+    for (const RuleCompilation compilation :
+         {RuleCompilation::now, RuleCompilation::inBackground}) {
+        for (const auto &[banks, rules] : invalid) {
+            EXPECT_THROW(ParsingConfig::fromJsonStrings(banks, rules, {}, compilation), ConfigError)
+                << banks.toStdString() << " / " << rules.toStdString();
+        }
     }
 }
 
@@ -118,4 +122,53 @@ TEST(ParsingConfigBuild, KeepsBrokenRulesInPlaceAndReportsThem)
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken[0].pattern.description, u"unclosed"_s);
     EXPECT_EQ(broken[1].pattern.description, u"inline flag"_s);
+}
+
+TEST(ParsingConfigBuild, CompilesTheSameRulesInTheBackgroundAsAtOnce)
+{
+    const QString rules = uR"j([
+        {"bankId": 1, "regex": "paid (?<amount>\\d+) ref (?<reference>\\w+)", "type": "DEBIT",
+         "description": "shipped"},
+        {"bankId": 1, "regex": "paid (?<amount>\\d+", "description": "unclosed"}
+    ])j"_s;
+    const auto userRule = [](const QString &description, bool before) {
+        UserRule rule;
+        rule.rule.bankId = 1;
+        rule.rule.regex = u"got (?<amount>\\d+)"_s;
+        rule.rule.type = u"CREDIT"_s;
+        rule.rule.description = description;
+        rule.beforeBankRules = before;
+        return rule;
+    };
+    const QList<UserRule> userRules{userRule(u"mine, after"_s, false),
+                                    userRule(u"mine, before"_s, true)};
+    const ParsingConfig now =
+        ParsingConfig::fromJsonStrings(oneBank, rules, userRules, RuleCompilation::now);
+    const ParsingConfig later =
+        ParsingConfig::fromJsonStrings(oneBank, rules, userRules, RuleCompilation::inBackground);
+    // A copy taken while the rules may still be compiling shares them once they are done.
+    const ParsingConfig copy = later;
+
+    EXPECT_EQ(later.catalog().banks().size(), 1u);
+    for (const ParsingConfig *config : {&later, &copy}) {
+        const auto &patterns = config->patterns();
+        ASSERT_EQ(patterns.size(), now.patterns().size());
+        for (std::size_t index = 0; index < patterns.size(); ++index) {
+            const CompiledPattern &expected = now.patterns()[index];
+            EXPECT_EQ(patterns[index].pattern, expected.pattern) << index;
+            EXPECT_EQ(patterns[index].userRuleIndex, expected.userRuleIndex) << index;
+            EXPECT_EQ(patterns[index].isBroken(), expected.isBroken()) << index;
+            EXPECT_EQ(patterns[index].groups, expected.groups) << index;
+        }
+        EXPECT_EQ(config->brokenPatterns().size(), 1u);
+        for (const QString body : {u"paid 120 ref FT12"_s, u"got 45"_s, u"nothing"_s}) {
+            const ParseOutcome expected = now.parser().scan(body, std::nullopt, u"CBE");
+            const ParseOutcome outcome = config->parser().scan(body, std::nullopt, u"CBE");
+            EXPECT_EQ(outcome.status, expected.status) << body.toStdString();
+            EXPECT_EQ(outcome.ruleIndex, expected.ruleIndex) << body.toStdString();
+        }
+    }
+    ASSERT_EQ(now.patterns().size(), 4u);
+    EXPECT_EQ(now.patterns()[0].pattern.description, u"mine, before"_s);
+    EXPECT_EQ(now.patterns()[3].pattern.description, u"mine, after"_s);
 }
