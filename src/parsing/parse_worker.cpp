@@ -1,5 +1,6 @@
 #include "parsing/parse_worker.h"
 
+#include "messages/text_arena.h"
 #include "parsing/config.h"
 #include "text/parallel_ranges.h"
 
@@ -51,7 +52,8 @@ public:
         if (!message.bankId)
             return;
         const Bank &bank = bankOf(*message.bankId);
-        RulesOutcome outcome = m_parser.applyRules(bank, message.body, message.receivedAt);
+        RulesOutcome outcome =
+            m_parser.applyRules(bank, message.body, message.receivedAt, &m_numbers);
         message.transaction = std::move(outcome.transaction);
         message.status = message.transaction ? MatchStatus::matched : MatchStatus::unmatched;
         message.ruleIndex = outcome.ruleIndex;
@@ -92,6 +94,9 @@ private:
     Parser m_parser;
     QHash<QString, Sender> m_senders;
     const Bank *m_lastBank = nullptr;
+    // The balances written with separators, cleaned: a few characters each, which in buffers of
+    // their own would cost an allocation apiece on a large share of the messages.
+    TextArena m_numbers;
     // The rules that gave up, with the messages each gave up on, over this thread's messages.
     ExhaustedRuleCounts m_exhausted;
 };

@@ -78,7 +78,7 @@ std::optional<QString> maskedAccount(const QString &source, std::optional<QStrin
 // `text` is the trimmed message within `source`, the message's text as held.
 std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch &match,
                                    const Bank &bank, const QString &source, QStringView text,
-                                   const std::optional<QDateTime> &time)
+                                   const std::optional<QDateTime> &time, TextArena *numbers)
 {
     const SmsPattern &pattern = prepared.rule->pattern;
     Transaction transaction;
@@ -88,7 +88,7 @@ std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch
         return std::nullopt;
     transaction.amount = *amount;
     if (prepared.balance.declared) {
-        transaction.balance = number(captureOf(match, prepared.balance), source);
+        transaction.balance = number(captureOf(match, prepared.balance), source, numbers);
         if (!transaction.balance)
             return std::nullopt;
     }
@@ -145,7 +145,7 @@ Parser::Parser(std::shared_ptr<const BankCatalog> catalog,
 std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, const QString &source,
                                                    QStringView text,
                                                    const std::optional<QDateTime> &time,
-                                                   QList<int> *exhausted) const
+                                                   QList<int> *exhausted, TextArena *numbers) const
 {
     for (const PreparedRule &rule : m_index->rulesOf(bank.id)) {
         EcmaMatch match = rule.rule->compiled->match(text);
@@ -156,7 +156,7 @@ std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, const QStri
                 exhausted->append(rule.ruleIndex);
             continue;
         }
-        if (auto transaction = extract(rule, match, bank, source, text, time))
+        if (auto transaction = extract(rule, match, bank, source, text, time, numbers))
             return Applied{*std::move(transaction), std::move(match), &rule};
     }
     return std::nullopt;
@@ -175,12 +175,13 @@ ParseOutcome Parser::scan(QStringView body, const std::optional<QDateTime> &rece
 }
 
 RulesOutcome Parser::applyRules(const Bank &bank, const QString &body,
-                                const std::optional<QDateTime> &receivedAt) const
+                                const std::optional<QDateTime> &receivedAt,
+                                TextArena *numbers) const
 {
     RulesOutcome outcome;
     // Trimmed as a view: the captured texts are parts of `body` itself.
     auto applied = findApplied(bank, body, standardTrim(QStringView(body)), receivedAt,
-                               &outcome.exhaustedRules);
+                               &outcome.exhaustedRules, numbers);
     if (applied) {
         outcome.ruleIndex = applied->rule->ruleIndex;
         outcome.transaction = std::move(applied->transaction);

@@ -15,6 +15,7 @@
 namespace korvis {
 
 class RuleIndex;
+class TextArena;
 
 // What the rules of a message's bank make of it.
 struct RulesOutcome
@@ -43,9 +44,10 @@ public:
                       QStringView sender) const;
     // The rules' verdict on a message of `bank`, as scan finds it, for callers that parse many
     // messages and need no ParseOutcome around it. The transaction's captured texts share the
-    // buffer of `body`.
+    // buffer of `body`; a number that had separators taken out is kept in `numbers`, when given.
     RulesOutcome applyRules(const Bank &bank, const QString &body,
-                            const std::optional<QDateTime> &receivedAt) const;
+                            const std::optional<QDateTime> &receivedAt,
+                            TextArena *numbers = nullptr) const;
     // Where each named group of the applied rule matched in the trimmed body, sorted and
     // without overlaps; empty when no rule applies or nothing can be placed unambiguously.
     QList<Capture> explain(QStringView body, QStringView sender) const;
@@ -59,7 +61,8 @@ private:
     // the captured texts share. Rules whose search gave up are added to `exhausted`.
     std::optional<Applied> findApplied(const Bank &bank, const QString &source, QStringView text,
                                        const std::optional<QDateTime> &time,
-                                       QList<int> *exhausted = nullptr) const;
+                                       QList<int> *exhausted = nullptr,
+                                       TextArena *numbers = nullptr) const;
 
     std::shared_ptr<const BankCatalog> m_catalog;
     std::shared_ptr<const std::vector<CompiledPattern>> m_patterns;

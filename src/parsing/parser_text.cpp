@@ -146,12 +146,18 @@ constexpr std::array<const char16_t *, 3> excludedPayerPhrases = {u"your account
 
 } // namespace
 
-std::optional<QString> number(std::optional<QStringView> text, const QString &source)
+std::optional<QString> number(std::optional<QStringView> text, const QString &source,
+                              TextArena *arena)
 {
     if (!text)
         return std::nullopt;
     NumberBuffer buffer;
-    return sharedPart(source, cleanNumber(*text, buffer));
+    const QStringView cleaned = cleanNumber(*text, buffer);
+    // Separators taken out leave the cleaned text in `buffer`. The arena hands out an empty
+    // text as a null one, which a transaction reads as no number.
+    if (arena && !buffer.isEmpty() && !cleaned.isEmpty())
+        return arena->add(cleaned);
+    return sharedPart(source, cleaned);
 }
 
 std::optional<double> amount(std::optional<QStringView> text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messages/text_arena.h"
 #include "text/interned_text.h"
 
 #include <QString>
@@ -12,8 +13,10 @@
 namespace korvis::parser_text {
 
 // An amount text cleaned of separators and of one trailing non-digit; none for none. When it
-// needed no separator taken out it shares the buffer of `source`, if `text` lies within it.
-std::optional<QString> number(std::optional<QStringView> text, const QString &source = {});
+// needed no separator taken out it shares the buffer of `source`, if `text` lies within it;
+// when it did, it is kept in `arena` where one is given, instead of a buffer of its own.
+std::optional<QString> number(std::optional<QStringView> text, const QString &source = {},
+                              TextArena *arena = nullptr);
 // The amount a captured text stands for: toDouble(number(text)), without the string between.
 std::optional<double> amount(std::optional<QStringView> text);
 // "DEBIT", "CREDIT" or none, from the wording of a message (debit wins when both occur).

@@ -161,7 +161,7 @@ TEST(ParsingConfigBuild, CompilesTheSameRulesInTheBackgroundAsAtOnce)
             EXPECT_EQ(patterns[index].groups, expected.groups) << index;
         }
         EXPECT_EQ(config->brokenPatterns().size(), 1u);
-        for (const QString body : {u"paid 120 ref FT12"_s, u"got 45"_s, u"nothing"_s}) {
+        for (const QString &body : {u"paid 120 ref FT12"_s, u"got 45"_s, u"nothing"_s}) {
             const ParseOutcome expected = now.parser().scan(body, std::nullopt, u"CBE");
             const ParseOutcome outcome = config->parser().scan(body, std::nullopt, u"CBE");
             EXPECT_EQ(outcome.status, expected.status) << body.toStdString();

@@ -25,12 +25,22 @@ TEST(ParserNumber, CleansSeparatorsAndOneTrailingCharacter)
         {u"12..."_s, u"12"_s},
         {u"12\n"_s, u"12"_s}, // the line break is not a space: it is the one character removed
         {u""_s, u""_s},
+        {u","_s, u""_s},
         {std::nullopt, std::nullopt},
     };
-    for (const auto &[text, expected] : cases) {
-        const std::optional<QStringView> view =
-            text ? std::optional<QStringView>(*text) : std::nullopt;
-        EXPECT_EQ(number(view), expected) << (text ? text->toStdString() : "none");
+    // The same with the cleaned texts kept in an arena. A null text would read as no number
+    // at all, so an empty one must stay empty.
+    TextArena arena;
+    for (TextArena *numbers : {static_cast<TextArena *>(nullptr), &arena}) {
+        for (const auto &[text, expected] : cases) {
+            const std::optional<QStringView> view =
+                text ? std::optional<QStringView>(*text) : std::nullopt;
+            const std::optional<QString> cleaned = number(view, QString(), numbers);
+            EXPECT_EQ(cleaned, expected) << (text ? text->toStdString() : "none");
+            if (cleaned && expected) {
+                EXPECT_EQ(cleaned->isNull(), expected->isNull()) << text->toStdString();
+            }
+        }
     }
 }
 
