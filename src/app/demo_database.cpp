@@ -337,7 +337,6 @@ private:
         return texts[m_random.below(texts.size())];
     }
 
-    sqlite3 *m_connection;
     DemoRandom m_random;
     Statement m_handleInsert;
     Statement m_chatInsert;
@@ -356,8 +355,7 @@ private:
 };
 
 Writer::Writer(sqlite3 *connection, quint32 seed)
-    : m_connection(connection)
-    , m_random(seed)
+    : m_random(seed)
     , m_handleInsert(connection, insertHandle)
     , m_chatInsert(connection, insertChat)
     , m_chatHandleInsert(connection, insertChatHandle)

@@ -95,7 +95,7 @@ private:
     void list();
     void pickStart();
     void chooseFolder();
-    void open(bool readIncomplete);
+    void openSelected(bool readIncomplete);
     void unlock();
     void progressed();
     void sourceOpened(const MessageSource &source);
