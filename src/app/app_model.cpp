@@ -31,10 +31,11 @@ void runInBackground(QObject *receiver, Work &&work, Done &&done)
 
 } // namespace
 
-AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent)
+AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, RuleCompilation compilation,
+                   QObject *parent)
     : QObject(parent)
     , m_documents(std::move(documents))
-    , m_config(ParsingConfig::fromDocuments(m_documents, RuleCompilation::inBackground))
+    , m_config(ParsingConfig::fromDocuments(m_documents, compilation))
     , m_preferences(preferences)
     , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
 {

@@ -34,7 +34,12 @@ public:
 
     // Builds the configuration from `documents` (throws ConfigError as it does); the parse
     // workers build theirs from the same texts. `preferences` must outlive the model.
-    AppModel(ConfigDocuments documents, QSettings *preferences, QObject *parent = nullptr);
+    // `compilation` inBackground is for a program that ends with std::_Exit, as the window does.
+    // Elsewhere a model left for the end of the process to reclaim (the command line's scan
+    // leaves its own) could leave the rules' thread running among the static destructors,
+    // whose objects that thread uses.
+    AppModel(ConfigDocuments documents, QSettings *preferences,
+             RuleCompilation compilation = RuleCompilation::now, QObject *parent = nullptr);
 
     const ParsingConfig &config() const { return m_config; }
     // What the configuration was built from, the user's own rules among them.

@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
             withUserRules(options.configDirectory
                               ? ConfigDocuments::fromDirectory(*options.configDirectory)
                               : ConfigDocuments::shipped()),
-            preferences.get());
+            preferences.get(), RuleCompilation::inBackground);
         model->setDatabasePath(options.demo ? DemoDatabase::temporaryCopyPath()
                                             : options.databasePath);
     } catch (const std::exception &error) {
