@@ -1,12 +1,15 @@
 #pragma once
 
-#include "messages/text_arena.h"
 #include "text/interned_text.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+
+namespace korvis {
+class TextArena;
+}
 
 // The parser's pure text functions. Public so that they can be tested one by one; nothing
 // outside the parser has a reason to call them.

@@ -1,5 +1,7 @@
 #include "parsing/parser_text.h"
 
+#include "messages/text_arena.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
