@@ -15,17 +15,16 @@ DraftPreview previewDraft(const BankCatalog &catalog, const DraftRule &draft,
                           const QList<ScannedMessage> &messages, std::stop_token stop)
 {
     DraftPreview preview;
-    try {
-        EcmaRegex::compile(draft.rule.regex);
-    } catch (const EcmaSyntaxError &error) {
-        preview.error = QString::fromUtf8(error.what());
-        preview.errorOffset = error.offset();
+    // Compiled once, for its error and for the run: a preview follows every keystroke.
+    const Parser parser = draftParser(catalog, draft.rule);
+    if (const CompiledPattern &compiled = parser.patterns().front(); compiled.isBroken()) {
+        preview.error = compiled.brokenReason;
+        preview.errorOffset = compiled.brokenOffset;
         return preview;
     }
     const Bank *bank = catalog.bank(draft.rule.bankId);
     if (!bank)
         return preview;
-    const Parser parser = draftParser(catalog, draft.rule);
     for (qsizetype index = 0; index < messages.size(); ++index) {
         // Checked every so often: a stale preview gives way to the next keystroke at once.
         if (index % 256 == 0 && stop.stop_requested()) {

@@ -84,6 +84,7 @@ CompiledPattern::CompiledPattern(SmsPattern rule)
         compiled = EcmaRegex::compile(pattern.regex);
     } catch (const EcmaSyntaxError &error) {
         brokenReason = QString::fromUtf8(error.what());
+        brokenOffset = error.offset();
     }
 }
 

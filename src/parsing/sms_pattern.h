@@ -40,6 +40,7 @@ struct CompiledPattern
     SmsPattern pattern;
     std::optional<EcmaRegex> compiled; // absent when the source does not compile
     QString brokenReason;              // one line, set exactly when the rule is broken
+    qsizetype brokenOffset = -1;       // where in the source it goes wrong, when known
     QStringList groups;
     // Its position in the user's own rules document; -1 for a rule of sms_patterns.json.
     qsizetype userRuleIndex = -1;
