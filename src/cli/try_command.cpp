@@ -63,7 +63,7 @@ int tryCommand(const CliContext &context)
     if (!preview.error.isEmpty())
         throw UsageError("--pattern: " + preview.error.toStdString());
 
-    const Parser parser = draftParser(catalog, draft.rule);
+    const Parser &parser = *preview.parser;
     const Group groups[] = {
         {"newlyParsed", "Would newly parse", &preview.newlyParsed},
         {"takenOver", "Would take over from a later rule", &preview.takenOver},

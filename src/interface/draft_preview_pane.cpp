@@ -106,9 +106,6 @@ void DraftPreviewPane::show(const BankCatalog &catalog, const DraftRule &draft,
 {
     m_preview = preview;
     m_messages = messages;
-    m_parser.reset();
-    if (preview.error.isEmpty())
-        m_parser.emplace(draftParser(catalog, draft.rule));
     m_accent = accentForBank(ledger(), catalog, draft.rule.bankId);
     setRunning(false);
     QString counts;
@@ -157,7 +154,7 @@ void DraftPreviewPane::chooseGroup(Group group)
 void DraftPreviewPane::chooseExample(int row)
 {
     const std::vector<qsizetype> &rows = members(m_group);
-    if (row < 0 || std::size_t(row) >= rows.size() || !m_parser) {
+    if (row < 0 || std::size_t(row) >= rows.size() || !m_preview.parser) {
         m_exampleText->setContent(QString(), {}, m_accent);
         m_transaction->clear();
         return;
@@ -166,10 +163,11 @@ void DraftPreviewPane::chooseExample(int row)
     const ScannedMessage &message = m_messages.at(rows[std::size_t(row)]);
     const QString text = standardTrim(message.body);
     m_exampleText->setContent(
-        text, placedCaptures(text.size(), m_parser->explain(message.body, message.sender.text())),
+        text,
+        placedCaptures(text.size(), m_preview.parser->explain(message.body, message.sender.text())),
         m_accent);
     const ParseOutcome outcome =
-        m_parser->scan(message.body, message.receivedAt, message.sender.text());
+        m_preview.parser->scan(message.body, message.receivedAt, message.sender.text());
     m_transaction->setText(outcome.transaction ? transactionLine(*outcome.transaction)
                                                : QStringLiteral("No transaction"));
 }

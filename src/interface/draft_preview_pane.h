@@ -54,7 +54,6 @@ private:
     Group m_group = Group::newlyParsed;
     bool m_running = false;
     // What show() was given, for choosing groups and examples afterwards.
-    std::optional<Parser> m_parser;
     DraftPreview m_preview;
     QList<ScannedMessage> m_messages;
     QColor m_accent;

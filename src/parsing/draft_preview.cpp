@@ -15,13 +15,15 @@ DraftPreview previewDraft(const BankCatalog &catalog, const DraftRule &draft,
                           const QList<ScannedMessage> &messages, std::stop_token stop)
 {
     DraftPreview preview;
-    // Compiled once, for its error and for the run: a preview follows every keystroke.
-    const Parser parser = draftParser(catalog, draft.rule);
-    if (const CompiledPattern &compiled = parser.patterns().front(); compiled.isBroken()) {
+    // Compiled once, for its error, for the run and for the caller's look at one message: a
+    // preview follows every keystroke.
+    Parser draftAlone = draftParser(catalog, draft.rule);
+    if (const CompiledPattern &compiled = draftAlone.patterns().front(); compiled.isBroken()) {
         preview.error = compiled.brokenReason;
         preview.errorOffset = compiled.brokenOffset;
         return preview;
     }
+    const Parser &parser = preview.parser.emplace(std::move(draftAlone));
     const Bank *bank = catalog.bank(draft.rule.bankId);
     if (!bank)
         return preview;

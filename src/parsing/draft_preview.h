@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct DraftPreview
                                           // keeps them
     qsizetype gaveUp = 0;                 // messages the draft's search gave up on
     bool stopped = false;                 // asked to stop before the end: the figures are partial
+    std::optional<Parser> parser;         // the draft alone, when it compiles: for a look at
+                                          // what it takes from one message
 };
 
 // A parser with the draft alone, for its transaction and captures on one message.
