@@ -4,12 +4,16 @@
 
 namespace korvis {
 
+namespace {
+
 Parser draftParser(const BankCatalog &catalog, const SmsPattern &rule)
 {
     return Parser(std::make_shared<const BankCatalog>(catalog),
                   std::make_shared<const std::vector<CompiledPattern>>(
                       std::vector<CompiledPattern>{CompiledPattern(rule)}));
 }
+
+} // namespace
 
 DraftPreview previewDraft(const BankCatalog &catalog, const DraftRule &draft,
                           const QList<ScannedMessage> &messages, std::stop_token stop)

@@ -39,9 +39,6 @@ struct DraftPreview
                                           // what it takes from one message
 };
 
-// A parser with the draft alone, for its transaction and captures on one message.
-Parser draftParser(const BankCatalog &catalog, const SmsPattern &rule);
-
 // Runs the draft over the messages of its bank with the same engine, flags and step limit as
 // the rules, and sorts them by what the draft would change given each message's verdict.
 DraftPreview previewDraft(const BankCatalog &catalog, const DraftRule &draft,
