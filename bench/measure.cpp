@@ -66,8 +66,8 @@ int messages(const char *database, const char *file)
         JsonWriter::appendString(lines, record.sender);
         lines += ',';
         JsonWriter::appendString(lines, record.text);
-        lines += ',' + QByteArray::number(record.rowId) + ','
-                 + QByteArray::number(record.receivedMs) + "]\n";
+        lines += ',' + QByteArray::number(record.rowId) + ',' + QByteArray::number(record.timeMs())
+                 + "]\n";
     }
     if (file) {
         QFile out(QString::fromLocal8Bit(file));

@@ -40,7 +40,7 @@ QList<ScannedMessage> newestParsedMessages(const QString &path)
     QList<RawRecord> records = readMessages(path);
     std::stable_sort(records.begin(), records.end(),
                      [](const RawRecord &left, const RawRecord &right) {
-                         return left.receivedMs > right.receivedMs;
+                         return left.timeMs() > right.timeMs();
                      });
     if (records.size() > messageCount)
         records.resize(messageCount);

@@ -3,8 +3,13 @@
 #include "cli/verdict_text.h"
 #include "messages/message_scan.h"
 #include "messages/message_store.h"
+#include "messages/sender_filter.h"
 #include "parsing/sample_messages.h"
+#include "text/filter_tag.h"
 #include "text/standard_trim.h"
+#include "text/timestamp.h"
+
+#include <optional>
 
 namespace korvis::cli {
 
@@ -15,6 +20,8 @@ struct MessageToExplain
     QString sender;
     QString text;
     QDateTime receivedAt;
+    // The database's time, or none for a row without one; absent for a message typed in.
+    std::optional<OptionalMilliseconds> storedTime;
 };
 
 MessageToExplain messageOfRow(const CliContext &context, const QString &rowText)
@@ -29,8 +36,9 @@ MessageToExplain messageOfRow(const CliContext &context, const QString &rowText)
                                  + " and a sender in the database.");
     }
     const RawMessage &row = rows.first();
+    const OptionalMilliseconds receivedMs = unixMillisecondsFromAppleDate(row.appleDate);
     return {row.sender, row.text,
-            QDateTime::fromMSecsSinceEpoch(unixMillisecondsFromAppleDate(row.appleDate))};
+            QDateTime::fromMSecsSinceEpoch(receivedMs.value_or(appleEpochOffsetMs)), receivedMs};
 }
 
 MessageToExplain messageOfOptions(const CliContext &context)
@@ -39,7 +47,8 @@ MessageToExplain messageOfOptions(const CliContext &context)
         || !context.options.isSet(QStringLiteral("text")))
         throw UsageError("explain needs a ROWID, or --sender S and --text T");
     return {context.options.value(QStringLiteral("sender")),
-            context.options.value(QStringLiteral("text")), QDateTime::currentDateTime()};
+            context.options.value(QStringLiteral("text")), QDateTime::currentDateTime(),
+            std::nullopt};
 }
 
 } // namespace
@@ -58,6 +67,18 @@ int explainCommand(const CliContext &context)
     const nlohmann::json verdict = verdictOf(outcome);
 
     context.out << "Sender: " << message.sender << '\n';
+    if (const QStringView tag = splitFilterTag(message.sender).tag; !tag.isEmpty())
+        context.out << "Folder: " << filterFolderName(tag) << " (the phone’s SMS filter)\n";
+    if (SenderFilter::isPersonalNumber(message.sender))
+        context.out << "Left out: the sender is a person’s phone number, so a load never reads "
+                       "this message.\n";
+    if (message.storedTime) {
+        context.out << "Received: "
+                    << (*message.storedTime
+                            ? Timestamp::iso(QDateTime::fromMSecsSinceEpoch(**message.storedTime))
+                            : QStringLiteral("no date"))
+                    << '\n';
+    }
     context.out << "Verdict: " << verdictLine(verdict, config.catalog()) << '\n';
     if (outcome.ruleIndex >= 0) {
         const SmsPattern &rule = config.patterns()[std::size_t(outcome.ruleIndex)].pattern;

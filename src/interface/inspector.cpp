@@ -26,6 +26,8 @@
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
 #include "interface/message_text_view.h"
+#include "interface/received_text.h"
+#include "text/filter_tag.h"
 #include "text/standard_trim.h"
 #include "text/timestamp.h"
 
@@ -203,6 +205,13 @@ QWidget *Inspector::buildBody()
     origin->addWidget(m_sender, 1, Qt::AlignTop);
     origin->addWidget(m_received, 1, Qt::AlignTop);
     column->addLayout(origin);
+    // Where the phone's SMS filter filed the message, read from the tag on its sender.
+    m_folderRow = new QWidget;
+    auto *folderColumn = bare(new QVBoxLayout(m_folderRow));
+    folderColumn->addSpacing(rowGap);
+    m_folder = new FieldCell(QStringLiteral("Phone folder"), {}, false);
+    folderColumn->addWidget(m_folder);
+    column->addWidget(m_folderRow);
     column->addStretch();
 
     m_scroll = new QScrollArea;
@@ -341,7 +350,11 @@ void Inspector::fill()
         m_rule->setValue(presentText(ruleTitle(message, m_model.config())), std::nullopt);
     }
     m_sender->setValue(presentText(message.sender.text()), std::nullopt);
-    m_received->setValue(Format::dateTime(message.receivedAt), std::nullopt);
+    m_received->setValue(receivedText(message), std::nullopt);
+    const QStringView tag = splitFilterTag(message.sender.text()).tag;
+    m_folderRow->setVisible(!tag.isEmpty());
+    if (!tag.isEmpty())
+        m_folder->setValue(filterFolderName(tag), std::nullopt);
     m_pages->setCurrentWidget(m_view);
 }
 

@@ -120,6 +120,8 @@ private:
     FieldCell *m_rule = nullptr;
     FieldCell *m_sender = nullptr;
     FieldCell *m_received = nullptr;
+    QWidget *m_folderRow = nullptr;
+    FieldCell *m_folder = nullptr;
 };
 
 } // namespace korvis::ui

@@ -8,11 +8,11 @@
 #include "interface/kit/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/elide.h"
-#include "interface/kit/format.h"
 #include "interface/kit/money.h"
 #include "interface/kit/stamp.h"
 #include "interface/kit/text_styles.h"
 #include "interface/ledger_model.h"
+#include "interface/received_text.h"
 #include "parsing/config.h"
 
 namespace korvis::ui {
@@ -97,7 +97,7 @@ LedgerRowLook LedgerDelegate::look(const ScannedMessage &message, const LedgerPa
         look.bankTag = bank->shortName;
     if (transaction && transaction->account)
         look.account = QStringLiteral("··") + *transaction->account;
-    look.received = Format::dateTime(message.receivedAt);
+    look.received = receivedText(message);
     look.amountIsMoney = transaction.has_value();
     look.amount = LedgerModel::amountText(message);
     look.amountColor =

@@ -4,6 +4,7 @@
 
 #include "app/app_model.h"
 #include "interface/kit/format.h"
+#include "interface/received_text.h"
 #include "text/standard_trim.h"
 
 namespace korvis::ui {
@@ -97,7 +98,7 @@ QString LedgerModel::accessibleText(const ScannedMessage &message, const BankCat
         amount.prepend(message.transaction->isCredit() ? QStringLiteral("received ")
                                                        : QStringLiteral("paid "));
     parts.append(amount);
-    parts.append(Format::dateTime(message.receivedAt));
+    parts.append(receivedText(message));
     return parts.join(QStringLiteral(", "));
 }
 

@@ -8,13 +8,19 @@ namespace korvis::ui {
 SendableMessages sendableMessages(const MessageSelection &messages)
 {
     SendableMessages sendable;
-    messages.forEach([&sendable](const ScannedMessage &message) {
+    // The days span the dated messages: one without a date would stretch them back to 2001.
+    bool anyDated = false;
+    messages.forEach([&](const ScannedMessage &message) {
         if (!ImportBundle::isEligible(message))
             return;
-        if (sendable.count == 0 || message.receivedAt < sendable.first)
-            sendable.first = message.receivedAt;
-        if (sendable.count == 0 || sendable.last < message.receivedAt)
-            sendable.last = message.receivedAt;
+        const bool first = sendable.count == 0 || (message.hasDate && !anyDated);
+        if (first || message.hasDate || !anyDated) {
+            if (first || message.receivedAt < sendable.first)
+                sendable.first = message.receivedAt;
+            if (first || sendable.last < message.receivedAt)
+                sendable.last = message.receivedAt;
+        }
+        anyDated = anyDated || message.hasDate;
         ++sendable.count;
         if (message.status == MatchStatus::matched)
             ++sendable.parsed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,8 @@
 
 #include "messages/message_source.h"
 #include "messages/raw_record.h"
+#include "text/apple_epoch.h"
+#include "text/compact_optional.h"
 
 namespace korvis {
 
@@ -16,9 +19,6 @@ namespace korvis {
 // far; never for a scan that finds no sender but personal numbers. It only observes: the
 // scan's result does not depend on it.
 using ScanProgress = std::function<void(qint64 rowsRead, qint64 candidates)>;
-
-// Milliseconds from the Unix epoch to the Messages epoch, 2001-01-01T00:00:00 UTC.
-constexpr qint64 appleEpochOffsetMs = 978307200000;
 
 // Every candidate bank SMS of the Messages database of `source`, in ascending row id: rows with
 // text whose sender is not a personal phone number, received time in Unix milliseconds.
@@ -32,11 +32,26 @@ inline QList<RawRecord> readMessages(const QString &path, const ScanProgress &pr
     return readMessages(MessageSource::databaseFile(path), progress);
 }
 
-// A Messages date (nanoseconds since 2001, truncated toward zero to milliseconds) as
-// milliseconds since the Unix epoch.
+// Before macOS 10.13 and iOS 11 a Messages date counted seconds since 2001, since then
+// nanoseconds; the sms.db of an older phone's backup still holds seconds. Nanoseconds pass
+// this a hundred seconds into 2001, seconds not for three thousand years.
+constexpr qint64 appleDatesInSecondsBelow = 100'000'000'000;
+
+// A Messages date as milliseconds since the Unix epoch: a positive date below
+// appleDatesInSecondsBelow counts seconds since 2001, any other nanoseconds (truncated toward
+// zero to milliseconds).
 constexpr qint64 unixMillisecondsFromAppleDate(qint64 appleDate)
 {
+    if (appleDate > 0 && appleDate < appleDatesInSecondsBelow)
+        return appleDate * 1000 + appleEpochOffsetMs;
     return appleDate / 1000000 + appleEpochOffsetMs;
+}
+
+// The same for a date column that may be NULL, which gives no time at all.
+inline OptionalMilliseconds unixMillisecondsFromAppleDate(std::optional<qint64> appleDate)
+{
+    return appleDate ? OptionalMilliseconds(unixMillisecondsFromAppleDate(*appleDate))
+                     : OptionalMilliseconds();
 }
 
 } // namespace korvis

@@ -328,8 +328,9 @@ MessageBatch MessageStore::BatchReads::read(qint64 afterRowId, qint64 upToRowId,
                 if (!sender.personal)
                     text = candidateTexts.add(QStringView(text));
             }
-            batch.messages.append({rowId, sender.text, std::move(text),
-                                   row.isNull(dateColumn) ? 0 : row.integer(dateColumn)});
+            batch.messages.append(
+                {rowId, sender.text, std::move(text),
+                 row.isNull(dateColumn) ? std::nullopt : std::optional(row.integer(dateColumn))});
         });
         return batch;
     });

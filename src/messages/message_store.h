@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 #include "messages/message_source.h"
 #include "messages/message_store_exception.h"
@@ -15,9 +16,10 @@ namespace korvis {
 struct RawMessage
 {
     qint64 rowId = 0;
-    QString sender;       // the handle's id, never absent
-    QString text;         // the text column, or the decoded attributedBody; possibly empty
-    qint64 appleDate = 0; // nanoseconds since 2001-01-01T00:00:00 UTC; 0 when NULL
+    QString sender; // the handle's id, never absent
+    QString text;   // the text column, or the decoded attributedBody; possibly empty
+    // Nanoseconds (seconds on older systems) since 2001-01-01T00:00:00 UTC; none when NULL.
+    std::optional<qint64> appleDate;
 
     friend bool operator==(const RawMessage &, const RawMessage &) = default;
 };

@@ -1,5 +1,5 @@
 #include "messages/sender_filter.h"
-#include "text/standard_trim.h"
+#include "text/filter_tag.h"
 
 namespace korvis::SenderFilter {
 
@@ -27,7 +27,7 @@ bool isPersonalNumber(QStringView sender)
 {
     qsizetype digits = 0;
     bool plusAllowed = true; // only as the first character left after the separators
-    for (const QChar character : standardTrim(sender)) {
+    for (const QChar character : splitFilterTag(sender).address) {
         if (isSeparator(character))
             continue;
         const bool leadingPlus = plusAllowed && character == u'+';

@@ -3,6 +3,7 @@
 #include "parsing/config_error.h"
 #include "parsing/config_json.h"
 #include "text/compact_optional.h"
+#include "text/filter_tag.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,7 @@ Bank Bank::fromJson(const nlohmann::json &object)
     Bank bank;
     bank.id = requiredInteger(object, "id");
     // The one id that a message's compact bank id keeps for "no bank".
-    if (bank.id == LowestIdIsNone::none())
+    if (bank.id == LowestIntegerIsNone::none())
         throw ConfigError("\"id\" must be above the lowest 64-bit integer");
     optionalString(object, "name"); // read for its type only: nothing shows a bank's full name
     bank.shortName = optionalString(object, "shortName").value_or(QString());
@@ -103,7 +104,9 @@ const Bank *BankCatalog::bank(qint64 id) const
 
 const Bank *BankCatalog::resolve(QStringView sender) const
 {
-    const QString senderToken = token(sender);
+    // The filter's tag names a folder of the phone, not the sender: its letters could match a
+    // bank's code.
+    const QString senderToken = token(splitFilterTag(sender).address);
     if (senderToken.isEmpty())
         return nullptr;
     for (const CodeToken &code : m_codeTokens) {

@@ -40,6 +40,8 @@ public:
     const Bank *bank(qint64 id) const;
     // The bank of a message's id; null without one, or when the catalog holds none of it.
     const Bank *bankOf(std::optional<qint64> id) const { return id ? bank(*id) : nullptr; }
+    // The bank whose code the sender contains, its filter tag ("(smsft)") left out; null when
+    // none does.
     const Bank *resolve(QStringView sender) const;
 
 private:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "text/apple_epoch.h"
+#include "text/compact_optional.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -12,7 +15,12 @@ struct MessageToParse
     qint64 rowId = 0;
     QString sender; // as stored
     QString text;   // never empty, untrimmed
-    qint64 receivedMs = 0;
+    // Milliseconds since the Unix epoch; none when the database gives no date.
+    OptionalMilliseconds receivedMs;
+
+    // The time a message without a date takes: the start of the Messages epoch, which the
+    // import files and the bundle have always carried for it (the phone needs a number).
+    qint64 timeMs() const { return receivedMs.value_or(appleEpochOffsetMs); }
 };
 
 } // namespace korvis

@@ -40,7 +40,8 @@ public:
         message.body = std::move(text);
         // Held in UTC: the same instant as local time, but epochMs() is then a plain read
         // instead of a time-zone lookup, which filters and sorting do for every message.
-        message.receivedAt = QDateTime::fromMSecsSinceEpoch(record.receivedMs, Qt::UTC);
+        message.receivedAt = QDateTime::fromMSecsSinceEpoch(record.timeMs(), Qt::UTC);
+        message.hasDate = record.receivedMs.has_value();
         if (!sender.bank)
             return; // the default verdict: unknownBank
         message.bankId = sender.bank->id;
@@ -168,7 +169,7 @@ std::vector<qsizetype> reversedKeepingEqualTimes(const QList<MessageToParse> &re
     order.reserve(std::size_t(records.size()));
     for (qsizetype end = records.size(); end > 0;) {
         qsizetype begin = end - 1;
-        while (begin > 0 && records[begin - 1].receivedMs == records[end - 1].receivedMs)
+        while (begin > 0 && records[begin - 1].timeMs() == records[end - 1].timeMs())
             --begin;
         for (qsizetype record = begin; record < end; ++record)
             order.push_back(record);
@@ -183,7 +184,7 @@ std::vector<qsizetype> reversedKeepingEqualTimes(const QList<MessageToParse> &re
 std::vector<qsizetype> newestFirst(const QList<MessageToParse> &records)
 {
     const auto byTime = [](const MessageToParse &left, const MessageToParse &right) {
-        return left.receivedMs < right.receivedMs;
+        return left.timeMs() < right.timeMs();
     };
     if (std::is_sorted(records.cbegin(), records.cend(), byTime))
         return reversedKeepingEqualTimes(records);
@@ -196,7 +197,7 @@ std::vector<qsizetype> newestFirst(const QList<MessageToParse> &records)
     std::vector<Key> keys;
     keys.reserve(std::size_t(records.size()));
     for (qsizetype record = 0; record < records.size(); ++record)
-        keys.push_back({records[record].receivedMs, record});
+        keys.push_back({records[record].timeMs(), record});
     std::sort(keys.begin(), keys.end(), [](const Key &left, const Key &right) {
         return left.receivedMs != right.receivedMs ? left.receivedMs > right.receivedMs
                                                    : left.record < right.record;

@@ -22,6 +22,9 @@ struct ScannedMessage
     QDateTime receivedAt; // may be held in UTC: show it through toLocalTime() or Timestamp
     OptionalId bankId;    // its short name is the catalog's
     MatchStatus status = MatchStatus::unknownBank;
+    // False when the database gave no date: receivedAt is then the start of the Messages
+    // epoch, which the files still carry, but no view should show it as a time.
+    bool hasDate = true;
     int ruleIndex = -1; // the position in the rule list of the rule that parsed it
     BoxedOptional<Transaction> transaction;
 

@@ -12,7 +12,8 @@
 
 namespace korvis {
 
-enum class MatchStatus { matched, unmatched, unknownBank };
+// One byte, so that a message's verdict and its date flag share the room of one integer.
+enum class MatchStatus : quint8 { matched, unmatched, unknownBank };
 
 // "matched", "unmatched" or "unknownBank", the form written into files and the bundle.
 QString matchStatusText(MatchStatus status);

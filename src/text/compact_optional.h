@@ -112,8 +112,9 @@ struct MarkedNanIsNone
 };
 
 // The lowest integer is none. Unlike a text or an amount it has no equal twin to stand in for
-// it, so the one source of these ids, the bank catalog, refuses it.
-struct LowestIdIsNone
+// it, so no source may give it: the bank catalog refuses it as an id, and no Messages date
+// converts to a time that far back.
+struct LowestIntegerIsNone
 {
     static constexpr qint64 none() { return std::numeric_limits<qint64>::min(); }
     static bool isNone(qint64 value) { return value == none(); }
@@ -135,7 +136,8 @@ struct InvalidTimeIsNone
 
 using OptionalText = CompactOptional<QString, NullTextIsNone>;
 using OptionalAmount = CompactOptional<double, MarkedNanIsNone>;
-using OptionalId = CompactOptional<qint64, LowestIdIsNone>;
+using OptionalId = CompactOptional<qint64, LowestIntegerIsNone>;
+using OptionalMilliseconds = CompactOptional<qint64, LowestIntegerIsNone>;
 using OptionalTime = CompactOptional<QDateTime, InvalidTimeIsNone>;
 
 } // namespace korvis

@@ -135,7 +135,7 @@ protected:
     {
         appModel.setDatabasePath(exportDatabase(folder));
         loadToEnd(appModel);
-        exportToEnd(appModel, {}, out, appleEpochMs + 2000, appleEpochMs + 3000);
+        exportToEnd(appModel, {}, out, exportEpochMs + 2000, exportEpochMs + 3000);
         ASSERT_TRUE(std::holds_alternative<ReadyActivity>(appModel.activity()));
         ASSERT_TRUE(appModel.lastExportDate());
     }

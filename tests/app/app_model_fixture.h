@@ -92,20 +92,23 @@ inline QByteArray contentOf(const QString &path)
 }
 
 // 2 matched and 1 unmatched CBE messages and 4 from no bank, one second apart from 1 s on.
+// The export database's messages arrive a second apart from this moment on (7 March 2023, a
+// Messages date of 700,000,000 seconds in nanoseconds).
+inline constexpr qint64 exportEpochMs = 978307200000 + 700'000'000'000;
+
 inline QString exportDatabase(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(u"export-chat.db"_s);
     TestDatabase database(path);
     const qint64 bank = database.addHandle(u"CBE"_s);
     const qint64 stranger = database.addHandle(u"ACME"_s);
-    database.addMessage({1, bank, u"paid 12"_s, {}, 1'000'000'000});
-    database.addMessage({2, bank, u"paid 30"_s, {}, 2'000'000'000});
-    database.addMessage({3, bank, u"hello"_s, {}, 3'000'000'000});
+    const auto secondsIn = [](qint64 seconds) { return (700'000'000 + seconds) * 1'000'000'000LL; };
+    database.addMessage({1, bank, u"paid 12"_s, {}, secondsIn(1)});
+    database.addMessage({2, bank, u"paid 30"_s, {}, secondsIn(2)});
+    database.addMessage({3, bank, u"hello"_s, {}, secondsIn(3)});
     for (int row = 4; row <= 7; ++row)
-        database.addMessage({row, stranger, u"paid 1"_s, {}, row * 1'000'000'000LL});
+        database.addMessage({row, stranger, u"paid 1"_s, {}, secondsIn(row)});
     return path;
 }
-
-inline constexpr qint64 appleEpochMs = 978307200000;
 
 } // namespace korvis::testing

@@ -241,7 +241,7 @@ TEST_F(DemoDatabaseTest, TheShippedParserFindsEveryVerdict)
     QHash<MatchStatus, int> verdicts;
     for (const RawRecord &record : s_records) {
         const ParseOutcome outcome = parser.scan(
-            record.text, QDateTime::fromMSecsSinceEpoch(record.receivedMs), record.sender);
+            record.text, QDateTime::fromMSecsSinceEpoch(record.timeMs()), record.sender);
         ++verdicts[outcome.status];
     }
     // About three in four samples are written to match.

@@ -350,6 +350,42 @@ TEST_F(InspectorTest, CallsABankMissingFromTheCatalogABank)
               nullptr);
 }
 
+// The phone's SMS filter tags the sender with the folder it filed the message in; a row without
+// a date is not shown as the start of the Messages epoch that its import line carries.
+TEST_F(InspectorTest, NamesThePhonesFolderAndAMissingDate)
+{
+    const struct
+    {
+        QString sender;
+        bool hasDate;
+        std::optional<QString> folder; // the Phone folder cell's value; none: no such cell
+        QString received;
+    } cases[] = {
+        {u"CBE(smsft)"_s, true, u"Transactions"_s, u"09 Mar 25  08:07"_s},
+        {u"56249(smsfp)"_s, true, u"Promotions"_s, u"09 Mar 25  08:07"_s},
+        {u"53849(smsft_fi)"_s, false, u"smsft_fi"_s, u"No date"_s},
+        {u"CBE"_s, false, std::nullopt, u"No date"_s},
+        {u"+251 (91) 123 4567"_s, true, std::nullopt, u"09 Mar 25  08:07"_s},
+    };
+    inspector = std::make_unique<Inspector>(*model);
+    for (const auto &testCase : cases) {
+        ScannedMessage message;
+        message.rowId = 7;
+        message.sender = testCase.sender;
+        message.body = u"Hello"_s;
+        message.receivedAt = QDateTime(QDate(2025, 3, 9), QTime(8, 7));
+        message.hasDate = testCase.hasDate;
+        inspector->setMessage(message, false);
+        const std::string name = testCase.sender.toStdString();
+        ASSERT_NE(cell(u"Sender"_s), nullptr) << name;
+        EXPECT_EQ(cell(u"Sender"_s)->shownValue(), testCase.sender) << name;
+        EXPECT_EQ(cell(u"Received"_s)->shownValue(), testCase.received) << name;
+        const FieldCell *folder = cell(u"Phone folder"_s);
+        EXPECT_EQ(folder ? std::optional(folder->shownValue()) : std::nullopt, testCase.folder)
+            << name;
+    }
+}
+
 TEST_F(InspectorTest, SkipsCapturesThatNoLongerFitTheText)
 {
     useTestBank();

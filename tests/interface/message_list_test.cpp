@@ -226,6 +226,15 @@ TEST_F(MessageListTest, RowsWithoutATransactionShowAFaintWordAndMutedText)
     }
 }
 
+// A row the database gave no date shows none, not the start of the Messages epoch.
+TEST_F(MessageListTest, ARowWithoutADateSaysSo)
+{
+    ScannedMessage undated = cbeMessage(transactionOf(u"DEBIT"_s));
+    undated.hasDate = false;
+    EXPECT_EQ(lookOf(undated).received, u"No date"_s);
+    EXPECT_EQ(lookOf(cbeMessage(transactionOf(u"DEBIT"_s))).received, u"09 Mar 25  08:07"_s);
+}
+
 TEST_F(MessageListTest, MissingBankAndAccountShowAsDashesAndNoMarker)
 {
     const LedgerRowLook withAccount = lookOf(cbeMessage(transactionOf(u"DEBIT"_s, u"*1234"_s)));

@@ -15,6 +15,7 @@
 #include "../messages/test_database.h"
 #include "../support/widget_application.h"
 #include "app/app_model.h"
+#include "text/apple_epoch.h"
 #include "interface/kit/appearance.h"
 #include "test_configuration.h"
 
@@ -60,7 +61,7 @@ protected:
             for (const SmsRow &row : rows) {
                 const qint64 handle = database.addHandle(row.sender);
                 const qint64 appleNanoseconds =
-                    (row.receivedAt.toMSecsSinceEpoch() - appleEpochMs) * 1'000'000;
+                    (row.receivedAt.toMSecsSinceEpoch() - appleEpochOffsetMs) * 1'000'000;
                 database.addMessage({++rowId, handle, row.text, {}, appleNanoseconds});
             }
             database.execute("COMMIT");
@@ -80,8 +81,6 @@ protected:
         if (!done)
             loop.exec();
     }
-
-    static constexpr qint64 appleEpochMs = 978'307'200'000; // 2001-01-01T00:00:00Z
 
     QTemporaryDir folder;
     std::unique_ptr<QSettings> preferences;

@@ -11,6 +11,7 @@
 
 #include "messages/message_scan.h"
 #include "messages/message_store.h"
+#include "text/apple_epoch.h"
 #include "test_database.h"
 
 using namespace korvis;
@@ -244,43 +245,118 @@ TEST_F(MessageScanTest, ALargeScanReadsWhatABatchByBatchReadFinds)
     }
 }
 
-TEST_F(MessageScanTest, KeepsCandidatesAsReadAndConvertsTheirDates)
+TEST_F(MessageScanTest, KeepsCandidatesAsRead)
 {
     TestDatabase database(databasePath());
     const qint64 bank = database.addHandle(u"CBE"_s);
     const qint64 shortCode = database.addHandle(u"8994"_s);
     const qint64 person = database.addHandle(u"+1 (415) 555-0123"_s);
     const std::optional<QByteArray> noBody;
+    const qint64 date = 731'000'000'123'456'789;
     const MessageRow rows[] = {
-        {1, bank, u"  Credited ETB 5.00\n"_s, noBody, 0},
-        {2, bank, u"   "_s, noBody, -1},
-        {3, bank, u""_s, noBody, 1},
-        {4, bank, std::nullopt, "no marker"_ba, 2},
-        {5, person, u"Selam"_s, noBody, 3},
-        {6, shortCode, u"Your code"_s},
-        {7, bank, u"late"_s, noBody, 731'000'000'123'456'789},
-        {8, bank, u"before 2001"_s, noBody, -1'500'000},
-        {9, bank, u"seconds"_s, noBody, 700'000'000},
+        {1, bank, u"  Credited ETB 5.00\n"_s, noBody, date},
+        {2, bank, u"   "_s, noBody, date},
+        {3, bank, u""_s, noBody, date},
+        {4, bank, std::nullopt, "no marker"_ba, date},
+        {5, person, u"Selam"_s, noBody, date},
+        {6, shortCode, u"Your code"_s, noBody, date},
     };
     for (const MessageRow &row : rows)
         database.addMessage(row);
 
-    const QList<RawRecord> records = scan();
+    const qint64 receivedMs = 731'000'000'123 + appleEpochOffsetMs;
     const QList<RawRecord> expected = {
-        {1, u"CBE"_s, u"  Credited ETB 5.00\n"_s, 978'307'200'000},
-        {2, u"CBE"_s, u"   "_s, 978'307'200'000},        // -1 ns truncates to 0 ms
-        {6, u"8994"_s, u"Your code"_s, 978'307'200'000}, // a NULL date reads as 0
-        {7, u"CBE"_s, u"late"_s, 731'000'000'123 + 978'307'200'000},
-        {8, u"CBE"_s, u"before 2001"_s, -1 + 978'307'200'000}, // toward zero, not down
-        {9, u"CBE"_s, u"seconds"_s, 700 + 978'307'200'000},
+        {1, u"CBE"_s, u"  Credited ETB 5.00\n"_s, receivedMs},
+        {2, u"CBE"_s, u"   "_s, receivedMs}, // only spaces: still a text
+        {6, u"8994"_s, u"Your code"_s, receivedMs},
     };
+    const QList<RawRecord> records = scan();
     ASSERT_EQ(records.size(), expected.size());
     for (qsizetype index = 0; index < expected.size(); ++index) {
         EXPECT_EQ(records[index].rowId, expected[index].rowId);
         EXPECT_EQ(records[index].sender, expected[index].sender) << expected[index].rowId;
         EXPECT_EQ(records[index].text, expected[index].text) << expected[index].rowId;
-        EXPECT_EQ(records[index].receivedMs, expected[index].receivedMs) << expected[index].rowId;
     }
+}
+
+// Messages dates were seconds since 2001 before macOS 10.13 and iOS 11, nanoseconds since; an
+// older phone's backup still holds seconds. NULL gives no time at all.
+TEST_F(MessageScanTest, ReadsDatesInSecondsOrNanosecondsAndNoDateAsNone)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<qint64> date;
+        std::optional<qint64> sinceEpochMs; // milliseconds after 2001-01-01T00:00:00Z
+    } cases[] = {
+        {"nanoseconds of 2024", 731'000'000'123'456'789, 731'000'000'123},
+        {"seconds of 2016", 500'000'000, 500'000'000'000},
+        {"one second", 1, 1000},
+        {"the last date in seconds", 99'999'999'999, 99'999'999'999'000},
+        {"the first in nanoseconds", 100'000'000'000, 100'000},
+        {"zero", 0, 0},
+        {"a nanosecond before 2001 truncates toward zero", -1, 0},
+        {"before 2001 in nanoseconds", -1'500'000, -1},
+        {"a large negative is nanoseconds too", -500'000'000'000, -500'000},
+        {"NULL", std::nullopt, std::nullopt},
+    };
+    {
+        TestDatabase database(databasePath());
+        const qint64 bank = database.addHandle(u"CBE"_s);
+        qint64 rowId = 0;
+        for (const auto &testCase : cases)
+            database.addMessage(
+                {++rowId, bank, QString::fromLatin1(testCase.name), {}, testCase.date});
+    }
+    const QList<RawRecord> records = scan();
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const auto &testCase = cases[index];
+        const std::optional<qint64> expected =
+            testCase.sinceEpochMs ? std::optional(*testCase.sinceEpochMs + appleEpochOffsetMs)
+                                  : std::nullopt;
+        EXPECT_EQ(std::optional<qint64>(records[index].receivedMs), expected) << testCase.name;
+    }
+}
+
+// A sender's filter tag is not part of it: a person's number filed under Transactions is
+// still a person's, left out of the scan and of the snapshot's count alike.
+TEST_F(MessageScanTest, FilterTaggedSendersAreJudgedWithoutTheirTag)
+{
+    const struct
+    {
+        QString sender;
+        bool candidate;
+    } cases[] = {
+        {u"CBE(smsft)"_s, true},
+        {u"AWASHBANK(filtered)"_s, true},
+        {u"53849(smsft_fi)"_s, true},
+        {u"56249(smsfp)"_s, true},
+        {u"CBE"_s, true},
+        {u"+251912712345(smsft)"_s, false},
+        {u"+251912712345"_s, false},
+        {u"+251 (91) 271 2345"_s, false},
+    };
+    QStringList expected;
+    {
+        TestDatabase database(databasePath());
+        qint64 rowId = 0;
+        for (const auto &testCase : cases) {
+            database.addMessage({++rowId,
+                                 database.addHandle(testCase.sender),
+                                 u"text"_s,
+                                 {},
+                                 731'000'000'000'000'000});
+            if (testCase.candidate)
+                expected.append(testCase.sender);
+        }
+    }
+    QStringList scanned;
+    for (const RawRecord &record : scan())
+        scanned.append(record.sender);
+    // Kept as stored, tag included.
+    EXPECT_EQ(scanned, expected);
+    EXPECT_EQ(MessageStore(databasePath()).snapshot().count, expected.size());
 }
 
 // Each batch starts past the highest row id of the one before, which only moves on while ROWID

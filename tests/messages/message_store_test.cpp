@@ -314,7 +314,7 @@ TEST_F(MessageStoreTest, ReadsTextsDecodesBodiesAndSkipsRowsWithoutSender)
         {15, u"CBE"_s, u"ab"_s, 9},
         {16, u"CBE"_s, u"text wins"_s, 10},
         {17, u"CBE"_s, u""_s, 11},
-        {18, u"CBE"_s, u"undated"_s, 0},
+        {18, u"CBE"_s, u"undated"_s, std::nullopt},
         {19, u"CBE"_s, u"   "_s, 12},
         {29, u"+251911223344"_s, u"Selam"_s, 16},
     };

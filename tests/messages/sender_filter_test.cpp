@@ -56,7 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
         SenderCase{"InnerNoBreakSpaceIsNotASeparator", u"+251\u00A0911223344"_s, false},
         SenderCase{"FullWidthDigitsAreNotAscii", u"\uFF15\uFF15\uFF15\uFF10\uFF11\uFF12\uFF13"_s,
                    false},
-        SenderCase{"EmailAddress", u"tigist@icloud.com"_s, false}),
+        SenderCase{"EmailAddress", u"tigist@icloud.com"_s, false},
+        // iOS's SMS filter appends the folder's tag to the sender's id; a person's number stays
+        // a person's whatever folder it is filed in.
+        SenderCase{"TaggedMobile", u"+251912712345(smsft)"_s, true},
+        SenderCase{"TaggedMobileGroupedBeforeTheTag", u"+251 91 271 2345 (smsft)"_s, true},
+        SenderCase{"TaggedMobileInASubfolder", u"+251912712345(smsft_fi)"_s, true},
+        SenderCase{"TaggedMobileFiltered", u"0912712345(filtered)"_s, true},
+        SenderCase{"TaggedLetterSenderId", u"CBE(smsft)"_s, false},
+        SenderCase{"TaggedShortCode", u"53849(smsft_fi)"_s, false},
+        SenderCase{"TagOnly", u"(smsft)"_s, false},
+        SenderCase{"BracketedAreaCodeIsNoTag", u"+251 (91) 123 4567"_s, true},
+        SenderCase{"UpperCaseBracketIsNoTag", u"+251912712345(SMSFT)"_s, false}),
     [](const ::testing::TestParamInfo<SenderCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -91,7 +91,8 @@ public:
         finish(statement);
     }
 
-    // `count` SMS rows from ROWID `firstRowId` on, each with a text and the given handle.
+    // `count` SMS rows from ROWID `firstRowId` on, each with a text and the given handle, a
+    // second apart in 2024.
     void addTextRows(qint64 firstRowId, int count, qint64 handleId)
     {
         execute("BEGIN");
@@ -100,7 +101,7 @@ public:
                         handleId,
                         QStringLiteral("row %1").arg(index),
                         {},
-                        1'000'000'000LL * index});
+                        731'000'000'000'000'000 + 1'000'000'000LL * index});
         execute("COMMIT");
     }
 

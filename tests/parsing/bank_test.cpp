@@ -69,6 +69,25 @@ TEST(BankCatalogResolve, FollowsContainmentInCatalogOrder)
         EXPECT_EQ(resolvedId(catalog, sender), expected) << sender.toStdString();
 }
 
+// The letters of a tag name the phone's folder; a code they happen to contain is not the
+// sender's.
+TEST(BankCatalogResolve, LeavesTheFilterTagOut)
+{
+    const BankCatalog catalog = catalogOf(R"([
+        {"id": 1, "codes": ["FT"]}, {"id": 2, "codes": ["CBE"]}, {"id": 3, "codes": ["127"]}])");
+    const std::pair<QString, std::optional<qint64>> cases[] = {
+        {u"CBE(smsft)"_s, 2},
+        {u"CBE"_s, 2},
+        {u"127(smsft_fi)"_s, 3},
+        {u"(smsft)"_s, std::nullopt},
+        {u"ACME(smsft)"_s, std::nullopt},
+        // Not a tag, so its letters count.
+        {u"ACME(SMSFT)"_s, 1},
+    };
+    for (const auto &[sender, expected] : cases)
+        EXPECT_EQ(resolvedId(catalog, sender), expected) << sender.toStdString();
+}
+
 TEST(BankCatalogResolve, LongerCodeDoesNotMatchShorterSender)
 {
     const BankCatalog catalog = catalogOf(R"([{"id": 2, "codes": ["Zeta Bank Alerts"]}])");

@@ -2,6 +2,7 @@
 #include "parsing/config_error.h"
 #include "parsing/parse_worker.h"
 #include "parsing/sample_messages.h"
+#include "text/apple_epoch.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,34 @@ TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
         for (const ScannedMessage &message : parseMessages({banks, rules, records}))
             rowIds.append(message.rowId);
         EXPECT_EQ(rowIds, testCase.rowIds) << testCase.name;
+    }
+}
+
+// A record without a date takes the start of the Messages epoch, which the files carry for it,
+// and says that it has none; it sorts as that time does.
+TEST(ParseWorker, ARecordWithoutADateStandsAtTheEpochMarkedUndated)
+{
+    const QList<MessageToParse> records = {
+        {1, u"AWASH"_s, u"a"_s, std::nullopt},
+        {2, u"AWASH"_s, u"b"_s, appleEpochOffsetMs + 1},
+        {3, u"AWASH"_s, u"c"_s, appleEpochOffsetMs - 1},
+    };
+    const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
+    ASSERT_EQ(messages.size(), 3);
+    const struct
+    {
+        qint64 rowId;
+        qint64 epochMs;
+        bool hasDate;
+    } expected[] = {
+        {2, appleEpochOffsetMs + 1, true},
+        {1, appleEpochOffsetMs, false},
+        {3, appleEpochOffsetMs - 1, true},
+    };
+    for (qsizetype index = 0; index < messages.size(); ++index) {
+        EXPECT_EQ(messages[index].rowId, expected[index].rowId) << index;
+        EXPECT_EQ(messages[index].epochMs(), expected[index].epochMs) << index;
+        EXPECT_EQ(messages[index].hasDate, expected[index].hasDate) << index;
     }
 }
 
