@@ -61,7 +61,9 @@ TEST(BackupsFromOtherTools, WithoutManifestListAPlainBackupReadsAndAnEncryptedOn
         QString problem; // empty: it reads, with the warning
     } cases[] = {
         {"plain", false, {}, {}},
-        {"encrypted", true, {},
+        {"encrypted",
+         true,
+         {},
          u"The backup of Demo iPhone (device) looks encrypted, and without its Manifest.plist, "
          "which holds its keys, it can\u2019t be read."_s},
         {"plain, with a Manifest.db that holds no Files table", false,
@@ -119,38 +121,64 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
         QString clause;    // what the warning or the damage says of the file
         bool whole;        // SQLite finds the database whole
     } cases[] = {
-        {"shorter and whole", false, database, size + 8192, {},
+        {"shorter and whole",
+         false,
+         database,
+         size + 8192,
+         {},
          u"the file of the SMS database (%1) is shorter than the manifest says (%2 bytes, not "
          "%3)"_s.arg(sms, number(size), number(size + 8192)),
          true},
-        {"longer and whole", false, database, size - 4096, {},
+        {"longer and whole",
+         false,
+         database,
+         size - 4096,
+         {},
          u"the file of the SMS database (%1) is longer than the manifest says (%2 bytes, not "
          "%3)"_s.arg(sms, number(size), number(size - 4096)),
          true},
-        {"shorter and cut off", false, truncated, size, {},
+        {"shorter and cut off",
+         false,
+         truncated,
+         size,
+         {},
          u"the file of the SMS database (%1) is shorter than the manifest says (%2 bytes, not "
          "%3)"_s.arg(sms, number(truncated.size()), number(size)),
          false},
-        {"longer and cut off", false, truncated, size / 4, {},
+        {"longer and cut off",
+         false,
+         truncated,
+         size / 4,
+         {},
          u"the file of the SMS database (%1) is longer than the manifest says (%2 bytes, not "
          "%3)"_s.arg(sms, number(truncated.size()), number(size / 4)),
          false},
-        {"a log longer than its record", false, database, size,
+        {"a log longer than its record",
+         false,
+         database,
+         size,
          u"the file of the SMS database's write-ahead log (%1) is longer than the manifest says "
          "(%2 bytes, not %3)"_s.arg(wal, number(smsWal.size()), number(smsWal.size() - 100)),
-         {}, true},
-        {"encrypted and shorter", true, database, size + 8192, {},
-         u"the file of the SMS database (%1) is shorter than the manifest says"_s.arg(sms), false},
+         {},
+         true},
+        {"encrypted and shorter",
+         true,
+         database,
+         size + 8192,
+         {},
+         u"the file of the SMS database (%1) is shorter than the manifest says"_s.arg(sms),
+         false},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         BackupRoot root;
-        const DeviceBackup written = root.write(u"device"_s, testCase.encrypted, [&](auto &options) {
-            options.smsDatabase = testCase.stored;
-            options.smsDatabaseRecordSize = testCase.recorded;
-            if (testCase.walClause.isEmpty())
-                options.smsWal.reset();
-        });
+        const DeviceBackup written =
+            root.write(u"device"_s, testCase.encrypted, [&](auto &options) {
+                options.smsDatabase = testCase.stored;
+                options.smsDatabaseRecordSize = testCase.recorded;
+                if (testCase.walClause.isEmpty())
+                    options.smsWal.reset();
+            });
         if (!testCase.walClause.isEmpty()) {
             editManifest(written, [](sqlite3 *manifest) {
                 editFileRecord(manifest, walPath, [](plist_t file, plist_t) {
@@ -164,8 +192,7 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
         const QString warning = u"In the backup of Demo iPhone (device), %1. It is read as it is "
                                 "when SQLite finds the database whole."_s.arg(clause);
         // The listing reads no page of the database: it warns of any plain file alike.
-        EXPECT_EQ(backup.warnings,
-                  testCase.encrypted ? QStringList() : QStringList{warning});
+        EXPECT_EQ(backup.warnings, testCase.encrypted ? QStringList() : QStringList{warning});
 
         const std::shared_ptr<const BackupKeys> keys =
             testCase.encrypted ? unlockBackup(backup, password) : nullptr;
@@ -173,7 +200,8 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
             const BackupException failure =
                 thrownBy([&] { openBackupMessages(backup, keys.get()); });
             EXPECT_EQ(failure.kind(), BackupErrorKind::damaged);
-            const QString damaged = u"The backup of Demo iPhone (device) is damaged: %1"_s.arg(clause);
+            const QString damaged =
+                u"The backup of Demo iPhone (device) is damaged: %1"_s.arg(clause);
             if (testCase.encrypted)
                 EXPECT_EQ(failure.message(), damaged + u'.');
             else
@@ -212,7 +240,8 @@ TEST(BackupsFromOtherTools, WithoutStatusListABackupIsIncompleteAndSaysWhy)
     EXPECT_GT(highestRowId(openBackupMessages(backup, nullptr, true)), 0);
 
     // Damage is put down to it as it is to a backup that did not finish.
-    replaceFile(storedPath(backup, smsPath), messagesDatabase().left(messagesDatabase().size() / 2));
+    replaceFile(storedPath(backup, smsPath),
+                messagesDatabase().left(messagesDatabase().size() / 2));
     for (const bool readIncomplete : {false, true}) {
         const BackupException damaged =
             thrownBy([&] { openBackupMessages(backup, nullptr, readIncomplete); });
