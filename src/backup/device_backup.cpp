@@ -105,6 +105,7 @@ private:
         const QByteArray header =
             database.open(QIODevice::ReadOnly) ? database.read(16) : QByteArray();
         if (QByteArrayView(header) != databaseHeader) {
+            m_backup.encrypted = true;
             setProblem(lockedWithoutManifestList(m_backup));
             return;
         }

@@ -58,7 +58,8 @@ void printLine(QTextStream &out, const BackupLine &line)
     else if (backup.encrypted && line.unreadable.isEmpty())
         parts << u"locked"_s;
     out << parts.join(u" · "_s) << '\n';
-    for (const QString &warning : backup.warnings)
+    // As in the window's list, the reason a backup cannot be read says all that matters.
+    for (const QString &warning : line.unreadable.isEmpty() ? backup.warnings : QStringList())
         out << "  " << warning << '\n';
     if (!line.unreadable.isEmpty())
         out << "  " << line.unreadable << '\n';

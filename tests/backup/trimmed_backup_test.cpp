@@ -84,6 +84,7 @@ TEST(BackupsFromOtherTools, WithoutManifestListAPlainBackupReadsAndAnEncryptedOn
         if (testCase.change)
             testCase.change(written);
         const DeviceBackup backup = findBackups(written.folder).first();
+        EXPECT_EQ(backup.encrypted, testCase.encrypted);
         if (!testCase.problem.isEmpty()) {
             EXPECT_EQ(backup.problemKind, BackupErrorKind::damaged);
             EXPECT_EQ(backup.problem, testCase.problem);
@@ -93,7 +94,6 @@ TEST(BackupsFromOtherTools, WithoutManifestListAPlainBackupReadsAndAnEncryptedOn
             continue;
         }
         EXPECT_EQ(backup.problemKind, std::nullopt) << backup.problem.toStdString();
-        EXPECT_FALSE(backup.encrypted);
         EXPECT_EQ(backup.warnings, QStringList{warning});
         const MessageSource source = openBackupMessages(backup, nullptr);
         EXPECT_EQ(source.warnings(), QStringList{warning});

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -229,6 +230,15 @@ TEST_F(BackupCommandLine, BackupsFromOtherToolsListAndScanWithTheirWarnings)
     const CliRun text = run({u"backups"_s, root});
     for (const QString &warning : {noListWarning, trimmedWarning})
         EXPECT_TRUE(text.out.contains(u"\n  "_s + warning + u'\n')) << text.out.toStdString();
+    EXPECT_EQ(text.out.count(u"It is read as it is"_s), 1)
+        << "the damaged backup's reason stands alone: " << text.out.toStdString();
+    const QStringList lines = text.out.split(u'\n');
+    const auto locked = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+        return line.startsWith(u"Demo iPhone (locked-no-list) · "_s);
+    });
+    ASSERT_NE(locked, lines.end()) << text.out.toStdString();
+    EXPECT_TRUE(locked->contains(u" · encrypted · "_s)) << locked->toStdString();
+    EXPECT_TRUE(byId[u"locked-no-list"_s][u"encrypted"_s].toBool());
 
     const QString direct = run({u"--db"_s, database, u"scan"_s, u"--json"_s}).out;
     for (const auto &[device, warning] :
