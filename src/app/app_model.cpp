@@ -145,6 +145,8 @@ void AppModel::load()
     record(m_loadSummary, m_source.isImage()
                               ? QStringLiteral("Scanning %1…").arg(m_source.description())
                               : QStringLiteral("Scanning chat.db…"));
+    for (const QString &warning : m_source.warnings())
+        record(m_loadSummary, warning, LogLevel::warn);
     runInBackground<ScanResult>(
         this,
         [source = m_source, progress = m_scanProgress] { return scanStage(source, progress); },

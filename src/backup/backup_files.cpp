@@ -1,9 +1,28 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
 
 #include "backup/backup_files.h"
 
 namespace korvis::backup {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// "the file of the SMS database (3d/3d0d…) is shorter than the manifest says (12,288 bytes,
+// not 163,840)"
+QString mismatchClause(const SizeMismatch &mismatch)
+{
+    const QLocale english(QLocale::English);
+    return u"the file of %1 (%2) is %3 than the manifest says (%4 bytes, not %5)"_s.arg(
+        mismatch.subject, mismatch.storedName,
+        mismatch.stored < mismatch.recorded ? u"shorter"_s : u"longer"_s,
+        english.toString(mismatch.stored), english.toString(mismatch.recorded));
+}
+
+} // namespace
 
 FileBytes readWholeFile(const QString &path)
 {
@@ -37,6 +56,55 @@ BackupException passwordNeeded(const DeviceBackup &backup)
     return BackupException(BackupErrorKind::passwordNeeded,
                            QStringLiteral("The backup of %1 is encrypted: it needs its password.")
                                .arg(backup.displayName()));
+}
+
+QString unfinishedSentence(const DeviceBackup &backup)
+{
+    return backup.statusListMissing ? u"The backup has no Status.plist to say that it finished."_s
+                                    : u"The backup did not finish."_s;
+}
+
+BackupException incompleteBackup(const DeviceBackup &backup)
+{
+    const QString name = backup.displayName();
+    return BackupException(
+        BackupErrorKind::incomplete,
+        backup.statusListMissing
+            ? u"The backup of %1 has no Status.plist to say that it finished, but its SMS "
+              "database is whole and can be read anyway."_s.arg(name)
+            : u"The backup of %1 did not finish, but its SMS database is whole and can be read "
+              "anyway."_s.arg(name));
+}
+
+QString noManifestListWarning(const DeviceBackup &backup)
+{
+    return u"The backup of %1 has no Manifest.plist; its Manifest.db is not encrypted, so it is "
+           "read as a plain backup."_s.arg(backup.displayName());
+}
+
+BackupException lockedWithoutManifestList(const DeviceBackup &backup)
+{
+    return BackupException(
+        BackupErrorKind::damaged,
+        u"The backup of %1 looks encrypted, and without its Manifest.plist, "
+        "which holds its keys, it can\u2019t be read."_s.arg(backup.displayName()));
+}
+
+QString sizeMismatchWarning(const DeviceBackup &backup, const SizeMismatch &mismatch)
+{
+    return u"In the backup of %1, %2. It is read as it is when SQLite finds the database "
+           "whole."_s.arg(backup.displayName(), mismatchClause(mismatch));
+}
+
+BackupException damagedWithMismatches(const DeviceBackup &backup,
+                                      const QList<SizeMismatch> &mismatches,
+                                      const QString &sqliteProblem)
+{
+    QStringList clauses;
+    for (const SizeMismatch &mismatch : mismatches)
+        clauses.append(mismatchClause(mismatch));
+    return damagedBackup(backup, u"%1, and SQLite finds the database damaged (%2)"_s.arg(
+                                     clauses.join(u", "_s), sqliteProblem));
 }
 
 } // namespace korvis::backup

@@ -11,7 +11,7 @@ MessageSource openBackupMessages(const DeviceBackup &backup, const BackupKeys *k
     const SmsDatabaseFiles files = openSmsDatabase(backup, keys, readIncomplete);
     const QString name = backup.deviceName.isEmpty() ? backup.id : backup.deviceName;
     MessageSource source = MessageSource::databaseImage(
-        QStringLiteral("%1 (phone backup)").arg(name), files.database, files.wal);
+        QStringLiteral("%1 (phone backup)").arg(name), files.database, files.wal, files.warnings);
     qint64 highest = 0;
     try {
         highest = MessageStore(source).highestRowId();

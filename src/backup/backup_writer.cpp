@@ -183,6 +183,7 @@ struct BackupFile
     qint64 flags = fileFlag;
     QByteArray content;
     QString domain = u"HomeDomain"_s;
+    std::optional<qint64> recordedSize; // the record's Size when it is not the content's
 
     QString fileId() const
     {
@@ -212,8 +213,9 @@ QByteArray archivedRecord(const BackupFile &file, const QDateTime &time,
     const quint64 modified = quint64(time.toSecsSinceEpoch());
     plist_dict_set_item(record, "$class", plist_new_uid(fileClassIndex));
     plist_dict_set_item(record, "RelativePath", plist_new_uid(2));
-    plist_dict_set_item(record, "Size",
-                        plist_new_uint(isFolder ? 0 : uint64_t(file.content.size())));
+    plist_dict_set_item(
+        record, "Size",
+        plist_new_uint(isFolder ? 0 : uint64_t(file.recordedSize.value_or(file.content.size()))));
     plist_dict_set_item(record, "Mode", plist_new_uint(isFolder ? 040755 : 0100644));
     plist_dict_set_item(record, "UserID", plist_new_uint(501));
     plist_dict_set_item(record, "GroupID", plist_new_uint(501));
@@ -334,7 +336,8 @@ QList<BackupFile> filesOf(const BackupWriterOptions &options)
          serialized(preferences.get(), false)},
     };
     if (!options.smsDatabase.isEmpty())
-        files.append({u"Library/SMS/sms.db"_s, fileFlag, options.smsDatabase});
+        files.append({u"Library/SMS/sms.db"_s, fileFlag, options.smsDatabase, u"HomeDomain"_s,
+                      options.smsDatabaseRecordSize});
     if (options.smsWal)
         files.append({u"Library/SMS/sms.db-wal"_s, fileFlag, *options.smsWal});
     return files;
@@ -440,10 +443,12 @@ void writeBackup(const BackupWriterOptions &options)
     const QByteArray manifestDatabase = manifest.bytes();
     writeFile(folder.filePath(u"Manifest.db"_s),
               keys ? crypto::encryptPadded(keys->manifestKey, manifestDatabase) : manifestDatabase);
-    writeFile(folder.filePath(u"Manifest.plist"_s),
-              manifestList(options, id, time, keys ? &*keys : nullptr));
+    if (options.writeManifestList)
+        writeFile(folder.filePath(u"Manifest.plist"_s),
+                  manifestList(options, id, time, keys ? &*keys : nullptr));
     writeFile(folder.filePath(u"Info.plist"_s), infoList(options, id, time));
-    writeFile(folder.filePath(u"Status.plist"_s), statusList(options, time));
+    if (options.writeStatusList)
+        writeFile(folder.filePath(u"Status.plist"_s), statusList(options, time));
 }
 
 } // namespace korvis::backup

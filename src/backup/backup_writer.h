@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -23,10 +24,16 @@ struct BackupWriterOptions
     QString productType = QStringLiteral("iPhone14,2");
     QDateTime lastBackup; // now when invalid
     bool finished = true; // SnapshotState "finished", else "uploading"
+    // As other tools leave backups: the size that sms.db's record gives when it is not the
+    // size of its bytes, and a backup without Manifest.plist or Status.plist.
+    std::optional<qint64> smsDatabaseRecordSize;
+    bool writeManifestList = true;
+    bool writeStatusList = true;
 };
 
 // Writes the device folder: Info.plist, Status.plist, Manifest.plist, Manifest.db and the
-// stored files. Throws std::runtime_error with the reason when it cannot.
+// stored files (without the lists the options leave out). Throws std::runtime_error with the reason
+// when it cannot.
 void writeBackup(const BackupWriterOptions &options);
 
 } // namespace korvis::backup

@@ -7,7 +7,9 @@
 
 #include "backup/backup_files.h"
 #include "backup/device_backup.h"
+#include "backup/manifest.h"
 #include "backup/property_list.h"
+#include "backup/sms_database_files.h"
 
 namespace korvis::backup {
 
@@ -49,6 +51,7 @@ public:
         m_backup.lastBackup = info["Last Backup Date"].date().value_or(QDateTime());
         m_backup.complete =
             readList(statusName, m_status)["SnapshotState"].string() == u"finished"_s;
+        m_backup.statusListMissing = m_status.state == FileBytes::State::missing;
         const PropertyNode manifest = readList(manifestName, m_manifest);
         m_backup.encrypted = manifest["IsEncrypted"].boolean().value_or(false);
 
@@ -72,13 +75,15 @@ public:
                 setProblem(deniedFile(m_backup, name));
         }
         if (m_manifest.state == FileBytes::State::missing)
-            setProblem(damagedBackup(m_backup, u"it has no Manifest.plist"_s));
+            describeWithoutManifestList(databasePath);
         else if (m_manifest.state == FileBytes::State::read && !manifest.isDictionary())
             setProblem(damagedBackup(m_backup, u"its Manifest.plist is not a property list"_s));
 
+        if (!m_backup.problemKind && !m_backup.encrypted)
+            m_backup.warnings = plainBackupWarnings(m_backup);
         // A backup that stopped half-way explains most damage.
         if (m_backup.problemKind == BackupErrorKind::damaged && !m_backup.complete)
-            m_backup.problem += u" The backup did not finish."_s;
+            m_backup.problem += u' ' + unfinishedSentence(m_backup);
         return m_backup;
     }
 
@@ -88,6 +93,28 @@ private:
         FileBytes::State state = FileBytes::State::missing;
         PropertyList list;
     };
+
+    // Other tools write backups without Manifest.plist. Its Manifest.db tells a plain backup,
+    // which reads as well without it, from an encrypted one, whose keys the list holds.
+    void describeWithoutManifestList(const QString &databasePath)
+    {
+        if (m_backup.problemKind)
+            return;
+        QFile database(databasePath);
+        constexpr QByteArrayView databaseHeader("SQLite format 3\0", 16);
+        const QByteArray header =
+            database.open(QIODevice::ReadOnly) ? database.read(16) : QByteArray();
+        if (QByteArrayView(header) != databaseHeader) {
+            m_backup.encrypted = true;
+            setProblem(lockedWithoutManifestList(m_backup));
+            return;
+        }
+        try {
+            const Manifest plain(m_backup, nullptr);
+        } catch (const BackupException &) {
+            setProblem(damagedBackup(m_backup, u"it has no Manifest.plist"_s));
+        }
+    }
 
     PropertyNode readList(const QString &name, ListFile &file)
     {

@@ -22,11 +22,15 @@ struct DeviceBackup
     QDateTime lastBackup;   // Info.plist "Last Backup Date"; invalid when absent
     bool encrypted = false; // Manifest.plist IsEncrypted
     bool complete = false;  // Status.plist SnapshotState is "finished"
+    bool statusListMissing = false; // no Status.plist, so it counts as incomplete
     // Why the backup cannot be read at all, decided without a password (older layout, no
     // Manifest.db, unreadable files); empty when it may be read. An incomplete backup is not a
     // problem by itself: the reader decides whether its SMS database is whole.
     std::optional<BackupErrorKind> problemKind;
     QString problem; // the sentence for problemKind
+    // What is odd about a backup that may still be read, one sentence each: a missing
+    // Manifest.plist, an SMS database file whose length is not the one its record gives.
+    QStringList warnings;
 
     // "name (id)" when a name is known, else the id: how lists and errors name a backup.
     QString displayName() const;

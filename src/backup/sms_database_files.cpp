@@ -2,6 +2,7 @@
 #include <array>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "backup/backup_files.h"
 #include "backup/backup_keys.h"
@@ -12,6 +13,8 @@
 #include "backup/manifest.h"
 #include "backup/sms_database_files.h"
 #include "backup/stored_file.h"
+#include "messages/message_source.h"
+#include "messages/message_store.h"
 
 namespace korvis::backup {
 
@@ -45,26 +48,53 @@ public:
         , m_keys(keys)
     {}
 
-    // The file's bytes; null when it holds none. Throws FormatError, BackupException (denied).
-    SharedDatabaseContent content(const ManifestEntry &entry, const QString &subject) const
+    struct Content
+    {
+        SharedDatabaseContent bytes; // null when the file holds none
+        std::optional<SizeMismatch> mismatch;
+    };
+
+    // Throws FormatError, BackupException (denied).
+    Content content(const ManifestEntry &entry, const QString &subject) const
+    {
+        if (m_keys) {
+            const QString storedName = storedNameOf(entry, subject);
+            return {encrypted(FileRecord::parse(entry.file, subject), subject, storedName), {}};
+        }
+        PlainFile plain = plainFile(entry, subject);
+        const qint64 size = plain.file->size();
+        return {size == 0 ? nullptr : plainContent(std::move(plain.file), size), plain.mismatch};
+    }
+
+    // A plain backup's stored file, whole whatever its record says: a file that another tool
+    // trimmed or rewrote is still the database, and SQLite tells whether it is whole.
+    struct PlainFile
+    {
+        std::shared_ptr<const StoredFile> file;
+        std::optional<SizeMismatch> mismatch;
+    };
+
+    PlainFile plainFile(const ManifestEntry &entry, const QString &subject) const
+    {
+        const QString storedName = storedNameOf(entry, subject);
+        const FileRecord record =
+            entry.file.isEmpty() ? FileRecord() : FileRecord::parse(entry.file, subject);
+        PlainFile plain{open(subject, storedName), std::nullopt};
+        const qint64 stored = plain.file->size();
+        if (record.size && *record.size != stored)
+            plain.mismatch = SizeMismatch{subject, storedName, stored, *record.size};
+        return plain;
+    }
+
+private:
+    static QString storedNameOf(const ManifestEntry &entry, const QString &subject)
     {
         if (!isFileId(entry.fileId))
             throw FormatError(u"the manifest names the file of %1 \u201C%2\u201D, which is not "
                               "40 hexadecimal digits"_s.arg(subject, entry.fileId.left(80)));
-        const QString storedName = entry.fileId.left(2) + u'/' + entry.fileId;
-        const FileRecord record =
-            m_keys || !entry.file.isEmpty() ? FileRecord::parse(entry.file, subject) : FileRecord();
-        if (m_keys)
-            return encrypted(record, subject, storedName);
-
-        const std::shared_ptr<const StoredFile> file = open(subject, storedName);
-        const qint64 size = record.size.value_or(file->size());
-        if (file->size() < size)
-            throw shorter(subject, storedName);
-        return size == 0 ? nullptr : plainContent(file, size);
+        return entry.fileId.left(2) + u'/' + entry.fileId;
     }
 
-private:
     SharedDatabaseContent encrypted(const FileRecord &record, const QString &subject,
                                     const QString &storedName) const
     {
@@ -135,7 +165,16 @@ private:
     const BackupKeys *m_keys;
 };
 
-SmsDatabaseFiles readSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys)
+const QString smsDatabaseSubject = u"the SMS database"_s;
+const QString smsWalSubject = u"the SMS database's write-ahead log"_s;
+
+struct SmsDatabaseRead
+{
+    SmsDatabaseFiles files;
+    QList<SizeMismatch> mismatches;
+};
+
+SmsDatabaseRead readSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys)
 {
     try {
         const Manifest manifest(backup, keys);
@@ -146,19 +185,48 @@ SmsDatabaseFiles readSmsDatabase(const DeviceBackup &backup, const BackupKeys *k
                                   u"The backup of %1 holds no SMS database. The phone may keep "
                                   "its messages in iCloud, and then its backups have none."_s.arg(
                                       backup.displayName()));
-        SmsDatabaseFiles files;
-        files.database = reader.content(*database, u"the SMS database"_s);
-        if (!files.database)
+        SmsDatabaseRead read;
+        const auto take = [&read](StoredFileReader::Content content) {
+            if (content.mismatch)
+                read.mismatches.append(*content.mismatch);
+            return std::move(content.bytes);
+        };
+        read.files.database = take(reader.content(*database, smsDatabaseSubject));
+        if (!read.files.database)
             throw BackupException(
                 BackupErrorKind::emptySmsDatabase,
                 u"The SMS database in the backup of %1 is empty."_s.arg(backup.displayName()));
         // An empty log holds no transactions: it is as good as none.
         if (const std::optional<ManifestEntry> wal = manifest.find(homeDomain, smsWalPath))
-            files.wal = reader.content(*wal, u"the SMS database's write-ahead log"_s);
-        return files;
+            read.files.wal = take(reader.content(*wal, smsWalSubject));
+        return read;
     } catch (const FormatError &error) {
         throw damagedBackup(backup, error.clause());
     }
+}
+
+// Only a file whose length is not its record's is checked: SQLite reads every page to tell.
+void requireWhole(const DeviceBackup &backup, const SmsDatabaseRead &read)
+{
+    std::optional<QString> problem;
+    try {
+        problem = quickCheckProblem(
+            MessageSource::databaseImage(QString(), read.files.database, read.files.wal));
+    } catch (const MessageStoreException &failure) { // a log that does not fit the database
+        problem = failure.detail().value_or(failure.message());
+    }
+    if (problem)
+        throw damagedWithMismatches(backup, read.mismatches, *problem);
+}
+
+QStringList plainWarnings(const DeviceBackup &backup, const QList<SizeMismatch> &mismatches)
+{
+    QStringList warnings;
+    if (!QFileInfo(QDir(backup.folder).filePath(u"Manifest.plist"_s)).isFile())
+        warnings.append(noManifestListWarning(backup));
+    for (const SizeMismatch &mismatch : mismatches)
+        warnings.append(sizeMismatchWarning(backup, mismatch));
+    return warnings;
 }
 
 } // namespace
@@ -171,19 +239,43 @@ SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *k
     if (backup.encrypted && !keys)
         throw passwordNeeded(backup);
 
-    SmsDatabaseFiles files;
+    SmsDatabaseRead read;
     try {
-        files = readSmsDatabase(backup, backup.encrypted ? keys : nullptr);
+        read = readSmsDatabase(backup, backup.encrypted ? keys : nullptr);
+        if (!read.mismatches.isEmpty())
+            requireWhole(backup, read);
     } catch (const BackupException &failure) {
         if (backup.complete)
             throw;
-        throw BackupException(failure.kind(), failure.message() + u" The backup did not finish."_s);
+        throw BackupException(failure.kind(),
+                              failure.message() + u' ' + unfinishedSentence(backup));
     }
     if (!backup.complete && !readIncomplete)
-        throw BackupException(BackupErrorKind::incomplete,
-                              u"The backup of %1 did not finish, but its SMS database is whole "
-                              "and can be read anyway."_s.arg(backup.displayName()));
-    return files;
+        throw incompleteBackup(backup);
+    if (!backup.encrypted)
+        read.files.warnings = plainWarnings(backup, read.mismatches);
+    return std::move(read.files);
+}
+
+QStringList plainBackupWarnings(const DeviceBackup &backup)
+{
+    QList<SizeMismatch> mismatches;
+    try {
+        const Manifest manifest(backup, nullptr);
+        const StoredFileReader reader(backup, nullptr);
+        for (const auto &[path, subject] : {std::pair(smsDatabasePath, smsDatabaseSubject),
+                                            std::pair(smsWalPath, smsWalSubject)}) {
+            if (const std::optional<ManifestEntry> entry = manifest.find(homeDomain, path)) {
+                if (const std::optional<SizeMismatch> mismatch =
+                        reader.plainFile(*entry, subject).mismatch)
+                    mismatches.append(*mismatch);
+            }
+        }
+    } catch (const BackupException &) {
+        // The opening meets the same failure and says what it is.
+    } catch (const FormatError &) {
+    }
+    return plainWarnings(backup, mismatches);
 }
 
 } // namespace korvis::backup

@@ -3,6 +3,8 @@
 #include "backup/device_backup.h"
 #include "messages/database_content.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace korvis::backup {
@@ -16,16 +18,26 @@ struct SmsDatabaseFiles
 {
     SharedDatabaseContent database;
     SharedDatabaseContent wal; // null when the backup holds no sms.db-wal
+    // What the reading found odd but not in its way (see DeviceBackup::warnings).
+    QStringList warnings;
 };
 
 // `keys` is null for a plain backup and required for an encrypted one. Throws BackupException:
 // passwordNeeded, noSmsDatabase, damaged (a manifest that does not decrypt or open, a file
-// record without its keys, a stored file whose size or padding disagrees with its record),
+// record without its keys, an encrypted stored file whose size or padding disagrees with its
+// record, a plain one whose length differs from its record and that SQLite finds damaged),
 // unsupportedLayout, denied. An incomplete backup (not `complete`) throws `incomplete` unless
 // `readIncomplete` is set, and only when its SMS database is whole, so that the caller can
 // offer to read it anyway; when it is not whole, the SMS database's own error is thrown, its
-// message saying that the backup did not finish.
+// message saying that the backup did not finish or has no Status.plist. A plain backup's
+// warnings are found here again, not taken from its description.
 SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys,
                                  bool readIncomplete = false);
+
+// The warnings of a plain backup as far as they are known before its opening: a missing
+// Manifest.plist, a stored SMS database or log whose length is not its record's. One indexed
+// search of Manifest.db and a stat for each file; whatever fails here is left to the opening,
+// which says why.
+QStringList plainBackupWarnings(const DeviceBackup &backup);
 
 } // namespace korvis::backup

@@ -58,9 +58,20 @@ void printLine(QTextStream &out, const BackupLine &line)
     else if (backup.encrypted && line.unreadable.isEmpty())
         parts << u"locked"_s;
     out << parts.join(u" · "_s) << '\n';
+    // As in the window's list, the reason a backup cannot be read says all that matters.
+    for (const QString &warning : line.unreadable.isEmpty() ? backup.warnings : QStringList())
+        out << "  " << warning << '\n';
     if (!line.unreadable.isEmpty())
         out << "  " << line.unreadable << '\n';
     out << "  " << backup.folder << '\n';
+}
+
+JsonValue warningsJson(const QStringList &warnings)
+{
+    JsonArray sentences;
+    for (const QString &warning : warnings)
+        sentences.append(warning);
+    return sentences;
 }
 
 JsonValue lineJson(const BackupLine &line)
@@ -77,6 +88,7 @@ JsonValue lineJson(const BackupLine &line)
         {u"complete"_s, backup.complete},
         {u"messages"_s, line.messages ? JsonValue(*line.messages) : JsonValue()},
         {u"problem"_s, line.unreadable.isEmpty() ? JsonValue() : JsonValue(line.unreadable)},
+        {u"warnings"_s, warningsJson(backup.warnings)},
         {u"folder"_s, backup.folder},
     };
 }

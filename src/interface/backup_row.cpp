@@ -76,10 +76,18 @@ BackupRow::BackupRow(backup::DeviceBackup backup, const QString &reason, QWidget
     text->addLayout(nameRow);
     text->addSpacing(2);
     text->addWidget(m_details);
+    // A reason says all that matters: the warnings of a backup that cannot be read would only
+    // crowd it.
+    const TextStyle cautionStyle{uiFont(11.5), palette.caution};
     if (!reason.isEmpty()) {
-        m_reason = new ParagraphLabel(reason, {uiFont(11.5), palette.caution}, 1.4);
+        m_reason = new ParagraphLabel(reason, cautionStyle, 1.4);
         text->addSpacing(4);
         text->addWidget(m_reason);
+    } else if (!m_backup.warnings.isEmpty()) {
+        m_warnings = new ParagraphLabel(m_backup.warnings.join(u' '), cautionStyle, 1.4);
+        m_warnings->setObjectName(QStringLiteral("warnings"));
+        text->addSpacing(4);
+        text->addWidget(m_warnings);
     }
 
     auto *row = bare(new QHBoxLayout(this));
@@ -111,6 +119,11 @@ QString BackupRow::date() const
 QString BackupRow::reason() const
 {
     return m_reason ? m_reason->paragraph() : QString();
+}
+
+QString BackupRow::warnings() const
+{
+    return m_warnings ? m_warnings->paragraph() : QString();
 }
 
 void BackupRow::setSelected(bool selected)

@@ -19,7 +19,8 @@ class BackupRow : public QAbstractButton
     Q_OBJECT
 
 public:
-    // `reason`: why the backup cannot be used; empty when it may be.
+    // `reason`: why the backup cannot be used; empty when it may be, and then the backup's
+    // warnings are shown in its place.
     BackupRow(backup::DeviceBackup backup, const QString &reason, QWidget *parent = nullptr);
 
     const backup::DeviceBackup &backup() const { return m_backup; }
@@ -28,6 +29,8 @@ public:
     QString date() const;
     // Empty when there is none.
     QString reason() const;
+    // The backup's warnings as shown, one paragraph; empty when none is shown.
+    QString warnings() const;
     bool showsLock() const { return m_backup.encrypted; }
 
     void setSelected(bool selected);
@@ -43,6 +46,7 @@ private:
     QLabel *m_details;
     QLabel *m_date;
     ParagraphLabel *m_reason = nullptr;
+    ParagraphLabel *m_warnings = nullptr;
     bool m_selected = false;
 };
 

@@ -122,6 +122,7 @@ public:
     virtual ~State() = default;
     virtual QString path() const { return {}; }
     virtual QString description() const = 0;
+    virtual QStringList warnings() const { return {}; }
     virtual SqliteConnection open() const = 0;
     virtual Version version() const = 0;
 };
@@ -189,12 +190,14 @@ private:
 class ImageState final : public MessageSource::State
 {
 public:
-    ImageState(QString description, SharedDatabaseContent content)
+    ImageState(QString description, SharedDatabaseContent content, QStringList warnings)
         : m_description(std::move(description))
         , m_content(std::move(content))
+        , m_warnings(std::move(warnings))
     {}
 
     QString description() const override { return m_description; }
+    QStringList warnings() const override { return m_warnings; }
     SqliteConnection open() const override { return openDatabaseContent(m_content); }
     // The content it shows is fixed for its life.
     MessageSource::Version version() const override { return {}; }
@@ -202,6 +205,7 @@ public:
 private:
     QString m_description;
     SharedDatabaseContent m_content;
+    QStringList m_warnings;
 };
 
 } // namespace
@@ -216,11 +220,12 @@ MessageSource MessageSource::databaseFile(const QString &path)
 }
 
 MessageSource MessageSource::databaseImage(QString description, SharedDatabaseContent database,
-                                           SharedDatabaseContent wal)
+                                           SharedDatabaseContent wal, QStringList warnings)
 {
     if (wal)
         database = applyWriteAheadLog(std::move(database), std::move(wal));
-    return MessageSource(std::make_shared<ImageState>(std::move(description), std::move(database)));
+    return MessageSource(std::make_shared<ImageState>(std::move(description), std::move(database),
+                                                      std::move(warnings)));
 }
 
 QString MessageSource::path() const
@@ -236,6 +241,11 @@ QString MessageSource::description() const
 bool MessageSource::isImage() const
 {
     return m_state->path().isEmpty();
+}
+
+QStringList MessageSource::warnings() const
+{
+    return m_state->warnings();
 }
 
 SqliteConnection MessageSource::open() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -22,15 +23,18 @@ public:
     static MessageSource databaseFile(const QString &path);
     // A database shown through its contents, with the committed transactions of `wal` laid
     // over it when `wal` is not null. `description` names the source to the user (a device
-    // name, say).
+    // name, say); `warnings`, one sentence each, what its reader found odd but not in its way.
     static MessageSource databaseImage(QString description, SharedDatabaseContent database,
-                                       SharedDatabaseContent wal = nullptr);
+                                       SharedDatabaseContent wal = nullptr,
+                                       QStringList warnings = {});
 
     // The file of a Messages database source; empty for an image.
     QString path() const;
     // What the user is shown: the path of a file, the description of an image.
     QString description() const;
     bool isImage() const;
+    // An image's warnings, which every load of it repeats; none for a file.
+    QStringList warnings() const;
 
     // A read-only connection for one operation. Throws MessageStoreException.
     SqliteConnection open() const;

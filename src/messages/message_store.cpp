@@ -392,4 +392,25 @@ QList<RawMessage> MessageStore::read(qint64 afterRowId, qint64 upToRowId) const
     return BatchReads(*this).read(afterRowId, upToRowId, texts).messages;
 }
 
+std::optional<QString> quickCheckProblem(const MessageSource &source)
+{
+    try {
+        return withDatabase(source, [](sqlite3 *connection) -> std::optional<QString> {
+            sqlite3_stmt *prepared = nullptr;
+            if (sqlite3_prepare_v2(connection, "PRAGMA quick_check(1);", -1, &prepared, nullptr)
+                != SQLITE_OK)
+                return connectionMessage(connection);
+            const SqliteStatement statement(prepared);
+            if (sqlite3_step(prepared) != SQLITE_ROW)
+                return connectionMessage(connection);
+            const QString verdict =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(prepared, 0)),
+                                  sqlite3_column_bytes(prepared, 0));
+            return verdict == QLatin1String("ok") ? std::nullopt : std::optional(verdict);
+        });
+    } catch (const MessageStoreException &failure) {
+        return failure.detail().value_or(failure.message());
+    }
+}
+
 } // namespace korvis

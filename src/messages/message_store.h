@@ -97,4 +97,9 @@ private:
     MessageSource m_source;
 };
 
+// What SQLite's quick_check finds wrong with the source's database, which reads every page of
+// it; none when it finds the database whole. One that cannot be opened or read at all gives
+// SQLite's reason.
+std::optional<QString> quickCheckProblem(const MessageSource &source);
+
 } // namespace korvis

@@ -20,6 +20,7 @@
 #include <plist/plist.h>
 #include <sqlite3.h>
 
+#include "app/demo_database.h"
 #include "backup/backup_exception.h"
 #include "backup/backup_keys.h"
 #include "backup/backup_unlock.h"
@@ -79,6 +80,19 @@ inline QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>"_ba;
+}
+
+// A real Messages database of the demonstration's rows, for cases where SQLite must read it;
+// made once per test program.
+inline const QByteArray &messagesDatabase()
+{
+    static const QByteArray bytes = [] {
+        const QTemporaryDir scratch;
+        const QString path = scratch.filePath(u"sms.db"_s);
+        DemoDatabase::write(path, 200);
+        return fileBytes(path);
+    }();
+    return bytes;
 }
 
 inline void replaceFile(const QString &path, const QByteArray &bytes)

@@ -5,12 +5,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include "app/demo_database.h"
 #include "backup/backup_writer.h"
@@ -155,6 +159,99 @@ TEST_F(BackupCommandLine, PlainDemoBackupListsAndScansAsItsDatabase)
     EXPECT_GT(jsonObject(direct.out)[u"total"_s].toInteger(), 0);
     EXPECT_EQ(backups[0][u"messages"_s].toInteger(),
               jsonObject(direct.out)[u"total"_s].toInteger());
+}
+
+// Backups that other tools wrote or trimmed: listed and read with their warnings, refused with
+// their reason where the database is not whole.
+TEST_F(BackupCommandLine, BackupsFromOtherToolsListAndScanWithTheirWarnings)
+{
+    const QString database = demoDatabase();
+    const QByteArray bytes = fileBytes(database);
+    const QString root = m_folder.filePath(u"root"_s);
+    const auto writeDevice = [&](const QString &id,
+                                 const std::function<void(backup::BackupWriterOptions &)> &adjust) {
+        backup::BackupWriterOptions options;
+        options.folder = root + u'/' + id;
+        options.smsDatabase = bytes;
+        options.passwordRounds = 10;
+        options.keyRounds = 10;
+        adjust(options);
+        backup::writeBackup(options);
+        return options.folder;
+    };
+    const QString noList =
+        writeDevice(u"no-list"_s, [](auto &options) { options.writeManifestList = false; });
+    const QString trimmed = writeDevice(
+        u"trimmed"_s, [&](auto &options) { options.smsDatabaseRecordSize = bytes.size() + 8192; });
+    const QString cut = writeDevice(u"cut"_s, [&](auto &options) {
+        options.smsDatabase = bytes.left(bytes.size() / 2);
+        options.smsDatabaseRecordSize = bytes.size();
+    });
+    writeDevice(u"locked-no-list"_s, [](auto &options) {
+        options.password = "correct horse";
+        options.writeManifestList = false;
+    });
+
+    const CliRun listed = run({u"backups"_s, root, u"--json"_s});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    QMap<QString, QJsonObject> byId;
+    for (const QJsonValue &line : QJsonDocument::fromJson(listed.out.toUtf8()).array())
+        byId.insert(line[u"id"_s].toString(), line.toObject());
+    ASSERT_EQ(byId.size(), 4) << listed.out.toStdString();
+    const qint64 total =
+        jsonObject(run({u"--db"_s, database, u"scan"_s, u"--json"_s}).out)[u"total"_s].toInteger();
+    ASSERT_GT(total, 0);
+
+    const QString noListWarning =
+        u"The backup of Demo iPhone (no-list) has no Manifest.plist; its Manifest.db is not "
+        "encrypted, so it is read as a plain backup."_s;
+    const QString trimmedWarning = u"In the backup of Demo iPhone (trimmed), the file of the SMS "
+                                   "database (3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28) is "
+                                   "shorter than the manifest says (%1 bytes, not %2). It is read "
+                                   "as it is when SQLite finds the database whole."_s.arg(
+                                       QLocale(QLocale::English).toString(bytes.size()),
+                                       QLocale(QLocale::English).toString(bytes.size() + 8192));
+    EXPECT_EQ(byId[u"no-list"_s][u"warnings"_s].toArray(), QJsonArray{noListWarning});
+    EXPECT_EQ(byId[u"no-list"_s][u"messages"_s].toInteger(), total);
+    EXPECT_TRUE(byId[u"no-list"_s][u"problem"_s].isNull());
+    EXPECT_EQ(byId[u"trimmed"_s][u"warnings"_s].toArray(), QJsonArray{trimmedWarning});
+    EXPECT_EQ(byId[u"trimmed"_s][u"messages"_s].toInteger(), total);
+    EXPECT_TRUE(byId[u"cut"_s][u"messages"_s].isNull());
+    EXPECT_TRUE(
+        byId[u"cut"_s][u"problem"_s].toString().contains(u"is shorter than the manifest says"_s))
+        << byId[u"cut"_s][u"problem"_s].toString().toStdString();
+    EXPECT_TRUE(byId[u"cut"_s][u"problem"_s].toString().contains(
+        u"and SQLite finds the database damaged"_s));
+    EXPECT_EQ(byId[u"locked-no-list"_s][u"problem"_s].toString(),
+              u"The backup of Demo iPhone (locked-no-list) looks encrypted, and without its "
+              "Manifest.plist, which holds its keys, it can’t be read."_s);
+    EXPECT_EQ(byId[u"locked-no-list"_s][u"warnings"_s].toArray(), QJsonArray());
+
+    const CliRun text = run({u"backups"_s, root});
+    for (const QString &warning : {noListWarning, trimmedWarning})
+        EXPECT_TRUE(text.out.contains(u"\n  "_s + warning + u'\n')) << text.out.toStdString();
+    EXPECT_EQ(text.out.count(u"It is read as it is"_s), 1)
+        << "the damaged backup's reason stands alone: " << text.out.toStdString();
+    const QStringList lines = text.out.split(u'\n');
+    const auto locked = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+        return line.startsWith(u"Demo iPhone (locked-no-list) · "_s);
+    });
+    ASSERT_NE(locked, lines.end()) << text.out.toStdString();
+    EXPECT_TRUE(locked->contains(u" · encrypted · "_s)) << locked->toStdString();
+    EXPECT_TRUE(byId[u"locked-no-list"_s][u"encrypted"_s].toBool());
+
+    const QString direct = run({u"--db"_s, database, u"scan"_s, u"--json"_s}).out;
+    for (const auto &[device, warning] :
+         {std::pair(noList, noListWarning), std::pair(trimmed, trimmedWarning)}) {
+        const CliRun scanned = run({u"--backup"_s, device, u"scan"_s, u"--json"_s});
+        EXPECT_EQ(scanned.exitCode, 0) << scanned.err.toStdString();
+        EXPECT_EQ(jsonObject(scanned.out), jsonObject(direct));
+        EXPECT_EQ(scanned.err, warning + u'\n');
+    }
+    const CliRun refused = run({u"--backup"_s, cut, u"scan"_s});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.startsWith(u"The backup of Demo iPhone (cut) is damaged: "_s))
+        << refused.err.toStdString();
 }
 
 TEST_F(BackupCommandLine, EncryptedBackupAsksForItsPassword)

@@ -40,6 +40,10 @@ protected:
         bool finished = true;
         // The SMS database's bytes; the sample's unless given.
         std::optional<QByteArray> sms;
+        // As other tools leave backups (see BackupWriterOptions).
+        std::optional<qint64> smsRecordSize;
+        bool manifestList = true;
+        bool statusList = true;
     };
 
     static constexpr int sampleRows = 300;
@@ -96,6 +100,9 @@ protected:
         options.productType = device.productType;
         options.lastBackup = device.made;
         options.finished = device.finished;
+        options.smsDatabaseRecordSize = device.smsRecordSize;
+        options.writeManifestList = device.manifestList;
+        options.writeStatusList = device.statusList;
         backup::writeBackup(options);
         return backup::findBackups(options.folder).first();
     }

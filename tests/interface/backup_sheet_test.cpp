@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -286,15 +287,20 @@ TEST_F(BackupSheetTest, ABackupThatCannotBeReadSaysWhyInItsRowAndStaysOpen)
         const char *what;
         QByteArray sms;
         BackupErrorKind kind;
+        std::optional<qint64> recordSize; // the size its record gives, when not its own
     } cases[] = {
         {"no SMS database", QByteArray(), BackupErrorKind::noSmsDatabase},
         {"an SMS database that is not one", QByteArray(4096, 'x'), BackupErrorKind::damaged},
+        {"an SMS database cut short of its record",
+         sampleDatabase().left(sampleDatabase().size() / 2), BackupErrorKind::damaged,
+         sampleDatabase().size()},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.what);
         QDir(root).removeRecursively();
         QDir().mkpath(root);
-        const DeviceBackup written = write({.id = u"00008110-000A"_s, .sms = entry.sms});
+        const DeviceBackup written =
+            write({.id = u"00008110-000A"_s, .sms = entry.sms, .smsRecordSize = entry.recordSize});
         const BackupException expected = openingFailure(written);
         EXPECT_EQ(expected.kind(), entry.kind);
 
@@ -304,6 +310,8 @@ TEST_F(BackupSheetTest, ABackupThatCannotBeReadSaysWhyInItsRowAndStaysOpen)
         settle();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(rowNamed(*sheet, u"Demo iPhone"_s)->reason(), expected.message());
+        EXPECT_TRUE(rowNamed(*sheet, u"Demo iPhone"_s)->warnings().isEmpty())
+            << "the reason says all that matters";
         EXPECT_NE(sheet->button(u"Try again"_s), nullptr);
         EXPECT_FALSE(model->source().isImage());
     }
@@ -329,22 +337,36 @@ TEST_F(BackupSheetTest, AnEmptySmsDatabaseSaysSo)
 TEST_F(BackupSheetTest, AnIncompleteBackupWithAWholeDatabaseReadsAnywayWithoutASecondUnlock)
 {
     const qsizetype expected = sampleCount();
-    for (const bool encrypted : {false, true}) {
-        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    const struct
+    {
+        const char *name;
+        bool encrypted;
+        bool statusList;
+        QString says;
+    } cases[] = {
+        {"plain", false, true, u"did not finish"_s},
+        {"encrypted", true, true, u"did not finish"_s},
+        {"plain without Status.plist", false, false,
+         u"has no Status.plist to say that it finished"_s},
+    };
+    for (const auto &testCase : cases) {
+        const bool encrypted = testCase.encrypted;
+        SCOPED_TRACE(testCase.name);
         QDir(root).removeRecursively();
         QDir().mkpath(root);
         model->setDatabasePath(folder.filePath(u"chat.db"_s));
         write({.id = u"00008110-000A"_s,
                .password = encrypted ? std::optional(password) : std::nullopt,
-               .finished = false});
+               .finished = false,
+               .statusList = testCase.statusList});
         const auto sheet = open(inRoot());
+        EXPECT_TRUE(rowNamed(*sheet, u"Demo iPhone"_s)->details().endsWith(u"incomplete"_s));
         clickRow(*sheet, u"Demo iPhone"_s);
         if (encrypted)
             unlockWith(*sheet, password);
         ASSERT_TRUE(settles(*sheet));
         settle();
-        EXPECT_TRUE(sheet->errorText().contains(u"did not finish"_s))
-            << sheet->errorText().toStdString();
+        EXPECT_TRUE(sheet->errorText().contains(testCase.says)) << sheet->errorText().toStdString();
         EXPECT_EQ(sheet->passwordField(), nullptr);
         EXPECT_EQ(sheet->opening().holdsKeysFor(*sheet->selected()), encrypted);
         EXPECT_FALSE(model->source().isImage());
@@ -352,6 +374,54 @@ TEST_F(BackupSheetTest, AnIncompleteBackupWithAWholeDatabaseReadsAnywayWithoutAS
         ASSERT_TRUE(loadsAfter([&] { click(sheet->button(u"Read anyway"_s)); }));
         EXPECT_TRUE(model->source().isImage());
         EXPECT_EQ(model->messages().size(), expected);
+    }
+}
+
+TEST_F(BackupSheetTest, ABackupReadWithWarningsShowsThemInItsRowAndLogsThemWhenLoaded)
+{
+    const qsizetype expected = sampleCount();
+    const qint64 sampleSize = sampleDatabase().size();
+    const struct
+    {
+        const char *name;
+        Device device;
+        QString warning; // its start, the rest naming the file
+    } cases[] = {
+        {"no Manifest.plist",
+         {.id = u"00008110-000A"_s, .manifestList = false},
+         u"The backup of Demo iPhone (00008110-000A) has no Manifest.plist; its Manifest.db is "
+         "not encrypted, so it is read as a plain backup."_s},
+        {"an SMS database shorter than its record",
+         {.id = u"00008110-000A"_s, .smsRecordSize = sampleSize + 4096},
+         u"In the backup of Demo iPhone (00008110-000A), the file of the SMS database (3d/"_s},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        model->setDatabasePath(folder.filePath(u"chat.db"_s));
+        const DeviceBackup written = write(testCase.device);
+        ASSERT_EQ(written.warnings.size(), 1);
+        EXPECT_TRUE(written.warnings.first().startsWith(testCase.warning))
+            << written.warnings.first().toStdString();
+
+        const auto sheet = open(inRoot());
+        BackupRow *row = rowNamed(*sheet, u"Demo iPhone"_s);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->warnings(), written.warnings.first());
+        EXPECT_TRUE(row->reason().isEmpty());
+
+        ASSERT_TRUE(loadsAfter([&] { clickRow(*sheet, u"Demo iPhone"_s); }));
+        EXPECT_EQ(model->messages().size(), expected);
+        // The log is newest first: the warning comes right after this load's "Scanning …".
+        const QList<LogEntry> lines = model->logs();
+        const auto scanning = std::find_if(lines.begin(), lines.end(), [](const LogEntry &line) {
+            return line.message == u"Scanning Demo iPhone (phone backup)…"_s;
+        });
+        ASSERT_NE(scanning, lines.end());
+        ASSERT_NE(scanning, lines.begin());
+        EXPECT_EQ(scanning[-1].level, LogLevel::warn);
+        EXPECT_EQ(scanning[-1].message, written.warnings.first());
     }
 }
 

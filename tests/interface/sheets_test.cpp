@@ -468,7 +468,8 @@ int pixelsOf(QWidget &widget, const QColor &color)
 }
 
 // Also writes the backup sheet as PNGs into $SCREENSHOTS_DIR when that is set: without
-// backups, the list, the password prompt after a wrong password, and an unlock under way.
+// backups, the list, the password prompt after a wrong password, an unlock under way, a
+// backup read with a warning and one without Status.plist that can be read anyway.
 TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
 {
     writeThreePhones();
@@ -480,6 +481,18 @@ TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
                                      .password = password,
                                      .passwordRounds = 3'000'000},
                                     slowRoot);
+    // Backups as other tools leave them: a database shorter than its record, no Status.plist.
+    const QString otherToolsRoot = folder.filePath(u"other-tools"_s);
+    write({.id = u"00008110-000D"_s,
+           .name = u"Trimmed iPhone"_s,
+           .smsRecordSize = sampleDatabase().size() + 8192},
+          otherToolsRoot);
+    const DeviceBackup statusless = write({.id = u"00008101-000E"_s,
+                                           .name = u"Copied iPhone"_s,
+                                           .productType = u"iPhone13,2"_s,
+                                           .made = QDateTime(QDate(2025, 2, 1), QTime(19, 40)),
+                                           .statusList = false},
+                                          otherToolsRoot);
 
     FakeDialogs dialogs;
     const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
@@ -538,6 +551,23 @@ TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
         EXPECT_EQ(unlocking.progressLine()->share(), unlocking.opening().unlocked());
         shoot(unlocking, u"unlocking"_s);
         unlocking.button(u"Cancel"_s)->click();
+
+        BackupSheet otherTools(*model, dialogs, {.roots = {otherToolsRoot}});
+        otherTools.show();
+        settle();
+        ASSERT_EQ(otherTools.rows().size(), 2);
+        auto *warnings = otherTools.rows().first()->findChild<ParagraphLabel *>(u"warnings"_s);
+        ASSERT_NE(warnings, nullptr);
+        EXPECT_GT(pixelsOf(*warnings, palette.caution), 0);
+        EXPECT_EQ(pixelsOf(*warnings, palette.ink), 0);
+        shoot(otherTools, u"warning"_s);
+
+        otherTools.choose(statusless.folder);
+        ASSERT_TRUE(settles(otherTools));
+        settle();
+        EXPECT_NE(otherTools.button(u"Read anyway"_s), nullptr);
+        EXPECT_TRUE(otherTools.errorText().contains(u"Status.plist"_s));
+        shoot(otherTools, u"read-anyway"_s);
     }
 }
 
