@@ -50,15 +50,16 @@ protected:
     QString database() const { return m_folder.filePath(u"chat.db"_s); }
     QString path(const QString &name) const { return m_folder.filePath(name); }
 
-    CliRun run(QStringList arguments) const
+    // Runs the command line on the database, or on the source that `source` names.
+    CliRun run(const QStringList &arguments, QStringList source = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_CONFIG_HOME"_s, m_folder.path());
         environment.insert(u"XDG_DATA_HOME"_s, m_folder.path());
         environment.insert(u"TZ"_s, u"UTC"_s);
-        arguments.prepend(database());
-        arguments.prepend(u"--db"_s);
-        return runProgram(QStringLiteral(KORVIS_CLI_PATH), arguments, environment);
+        if (source.isEmpty())
+            source = {u"--db"_s, database()};
+        return runProgram(QStringLiteral(KORVIS_CLI_PATH), source + arguments, environment);
     }
 
     static QString contentOf(const QString &file)
@@ -135,6 +136,25 @@ TEST_F(PhoneDatabaseCli, ExplainNamesTheFolderTheDateAndAPersonLeftOut)
             EXPECT_FALSE(explained.out.contains(part))
                 << "row " << testCase.row << ": " << explained.out.toStdString();
     }
+}
+
+// The same SMS database inside a phone backup, where an older phone's sms.db sits: what a load
+// of it writes is what a load of the Mac's chat.db writes.
+TEST_F(PhoneDatabaseCli, ABackupOfTheSameDatabaseExportsTheSameLines)
+{
+    const CliRun wrapped = run({u"demo-backup"_s, u"--out"_s, path(u"backups/phone"_s)});
+    ASSERT_EQ(wrapped.exitCode, 0) << wrapped.err.toStdString();
+    const CliRun fromFile = run({u"export"_s, u"--out"_s, path(u"from-file"_s)});
+    const CliRun fromBackup =
+        run({u"export"_s, u"--out"_s, path(u"from-backup"_s)}, {u"--backup"_s, path(u"backups"_s)});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    ASSERT_EQ(fromBackup.exitCode, 0) << fromBackup.err.toStdString();
+    for (const QString &file : {u"transactions.txt"_s, u"failed_parsings.txt"_s}) {
+        const QString fromBackupLines = contentOf(path(u"from-backup/"_s + file));
+        EXPECT_EQ(fromBackupLines, contentOf(path(u"from-file/"_s + file))) << file.toStdString();
+        EXPECT_FALSE(fromBackupLines.contains(u"DAB9SCAM00"_s));
+    }
+    EXPECT_EQ(contentOf(path(u"from-backup/transactions.txt"_s)).count(u'\n'), 3);
 }
 
 } // namespace
