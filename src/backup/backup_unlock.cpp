@@ -35,6 +35,12 @@ std::optional<SecretBytes> unwrapManifestKey(PropertyNode manifestKey, const Cla
     return key;
 }
 
+BackupException stopped(const DeviceBackup &backup)
+{
+    return BackupException(BackupErrorKind::cancelled,
+                           u"Unlocking the backup of %1 was stopped."_s.arg(backup.displayName()));
+}
+
 } // namespace
 
 std::shared_ptr<const BackupKeys>
@@ -47,6 +53,13 @@ unlockBackup(const DeviceBackup &backup, const QByteArray &password, const Unloc
     if (password.isEmpty())
         throw passwordNeeded(backup);
 
+    // Reading Manifest.plist and checking its keybag come before the derivation's first round:
+    // the user may stop the unlock there too, and the window shows it started.
+    const auto stopIfCancelled = [&] {
+        if (progress && !progress(0))
+            throw stopped(backup);
+    };
+    stopIfCancelled();
     const FileBytes manifestFile = readWholeFile(QDir(backup.folder).filePath(u"Manifest.plist"_s));
     if (manifestFile.state == FileBytes::State::denied)
         throw deniedFile(backup, u"Manifest.plist"_s);
@@ -56,8 +69,10 @@ unlockBackup(const DeviceBackup &backup, const QByteArray &password, const Unloc
     const std::optional<QByteArray> keybagBytes = manifest.root()["BackupKeyBag"].data();
     if (!keybagBytes)
         throw damagedBackup(backup, u"its Manifest.plist holds no keybag (BackupKeyBag)"_s);
+    stopIfCancelled();
 
     try {
+        // unlockKeybag asks `progress` again before its first round, once the keybag is checked.
         const Keybag keybag = Keybag::parse(*keybagBytes);
         KeybagUnlock unlock = unlockKeybag(keybag, password, progress);
         switch (unlock.outcome) {
@@ -66,9 +81,7 @@ unlockBackup(const DeviceBackup &backup, const QByteArray &password, const Unloc
                 BackupErrorKind::wrongPassword,
                 u"The password does not unlock the backup of %1."_s.arg(backup.displayName()));
         case KeybagUnlock::Outcome::cancelled:
-            throw BackupException(
-                BackupErrorKind::cancelled,
-                u"Unlocking the backup of %1 was stopped."_s.arg(backup.displayName()));
+            throw stopped(backup);
         case KeybagUnlock::Outcome::unlocked:
             break;
         }

@@ -13,7 +13,8 @@ namespace korvis::backup {
 class BackupKeys;
 
 // Called from the unlocking thread now and then with the share of the key derivation done
-// (0 to 1); returning false stops the unlock with BackupErrorKind::cancelled.
+// (0 to 1), from the unlock's first step on: with 0 while Manifest.plist and its keybag are
+// read and checked. Returning false stops the unlock with BackupErrorKind::cancelled.
 using UnlockProgress = std::function<bool(double done)>;
 
 // The keys of an encrypted backup: derived from the password (PBKDF2-HMAC-SHA256 over the

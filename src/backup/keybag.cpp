@@ -1,5 +1,8 @@
 #include <optional>
 
+#include <QLocale>
+#include <QSet>
+
 #include "backup/crypto.h"
 #include "backup/format_error.h"
 #include "backup/keybag.h"
@@ -9,6 +12,18 @@ namespace korvis::backup {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// A phone's backup keybag is about two kilobytes: a header and a key for each of the dozen or
+// so protection classes, some 150 bytes apiece. The limits leave room for tags and classes of
+// later systems; past them the bytes are no keybag a phone wrote, and walking them would only
+// keep the user waiting before the unlock starts.
+constexpr qsizetype maxKeybagBytes = 64 * 1024;
+constexpr qsizetype maxClassKeys = 64;
+
+QString englishNumber(qint64 value)
+{
+    return QLocale(QLocale::English).toString(value);
+}
 
 quint32 bigEndian32(QByteArrayView bytes)
 {
@@ -45,7 +60,8 @@ void checkClassKeys(const QList<ClassKeyRecord> &records)
 {
     if (records.isEmpty())
         throw FormatError(u"its keybag holds no class keys"_s);
-    QList<quint32> seen;
+    QSet<quint32> seen;
+    seen.reserve(records.size());
     for (const ClassKeyRecord &record : records) {
         if (!record.hasClass)
             throw FormatError(u"a class key of its keybag has no protection class (CLAS)"_s);
@@ -53,7 +69,7 @@ void checkClassKeys(const QList<ClassKeyRecord> &records)
         if (seen.contains(record.key.protectionClass))
             throw FormatError(
                 u"its keybag holds the key of protection class %1 twice"_s.arg(number));
-        seen.append(record.key.protectionClass);
+        seen.insert(record.key.protectionClass);
         if ((record.key.wrap & Keybag::wrappedByPassword) && record.key.wrappedKey.isEmpty())
             throw FormatError(
                 u"the key of protection class %1 in its keybag has no wrapped key (WPKY)"_s.arg(
@@ -67,6 +83,9 @@ Keybag Keybag::parse(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         throw FormatError(u"its keybag is empty"_s);
+    if (bytes.size() > maxKeybagBytes)
+        throw FormatError(u"its keybag is %1 bytes long; a phone’s is a few kilobytes"_s.arg(
+            englishNumber(bytes.size())));
     Keybag keybag;
     bool headerHasUuid = false;
     QList<ClassKeyRecord> records;
@@ -87,8 +106,12 @@ Keybag Keybag::parse(QByteArrayView bytes)
 
         // The header has a UUID of its own; every further UUID starts a class key's record.
         if (tag == "UUID") {
-            if (headerHasUuid)
+            if (headerHasUuid) {
+                if (records.size() == maxClassKeys)
+                    throw FormatError(u"its keybag holds more than %1 class keys; a phone’s "
+                                      "holds about a dozen"_s.arg(maxClassKeys));
                 records.append(ClassKeyRecord());
+            }
             headerHasUuid = true;
             continue;
         }
@@ -123,6 +146,7 @@ Keybag Keybag::parse(QByteArrayView bytes)
     if (!keybag.passwordSalt.isEmpty() && keybag.passwordRounds == 0)
         throw FormatError(u"its keybag has a password salt (DPSL) without rounds (DPIC)"_s);
     checkClassKeys(records);
+    keybag.classKeys.reserve(records.size());
     for (ClassKeyRecord &record : records)
         keybag.classKeys.append(std::move(record.key));
     return keybag;

@@ -96,6 +96,13 @@ void setLength(QByteArray &keybag, qsizetype offset, quint32 length)
         keybag[offset + 4 + index] = char(length >> (24 - 8 * index));
 }
 
+// A keybag far larger than a phone's: its last class key's record again and again.
+void repeatLastClassKey(const DeviceBackup &backup)
+{
+    setKeybag(backup,
+              [](QByteArray &bag) { bag += bag.mid(bag.lastIndexOf("UUID")).repeated(100'000); });
+}
+
 TEST_F(BackupUnlockTest, DamagedKeysAreNamed)
 {
     const struct
@@ -115,6 +122,8 @@ TEST_F(BackupUnlockTest, DamagedKeysAreNamed)
              setKeybag(backup, [](QByteArray &bag) { setLength(bag, 12, 0x7fffffff); });
          },
          "keybag is cut short"},
+        {"keybag of a hundred thousand class keys", repeatLastClassKey,
+         "bytes long; a phone\u2019s is a few kilobytes"},
         {"keybag missing",
          [](const auto &backup) {
              editPlistFile(backup, u"Manifest.plist"_s,
@@ -145,6 +154,38 @@ TEST_F(BackupUnlockTest, DamagedKeysAreNamed)
         EXPECT_EQ(failure.kind(), BackupErrorKind::damaged) << testCase.name;
         EXPECT_TRUE(failure.message().contains(QString::fromUtf8(testCase.says)))
             << testCase.name << ": " << failure.message().toStdString();
+    }
+}
+
+// The user may stop the unlock before its keybag is checked, however long a check would take
+// and whatever it would find.
+TEST_F(BackupUnlockTest, StopsBeforeTheKeybagIsChecked)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const DeviceBackup &)> change;
+    } cases[] = {
+        {"keybag as written", {}},
+        {"keybag of a hundred thousand class keys", repeatLastClassKey},
+        {"keybag cut short",
+         [](const auto &backup) { setKeybag(backup, [](QByteArray &bag) { bag.chop(30); }); }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        BackupRoot root;
+        const DeviceBackup backup = root.write(u"device"_s, true);
+        if (testCase.change)
+            testCase.change(backup);
+        std::vector<double> reported;
+        const BackupException failure = thrownBy([&] {
+            unlockBackup(backup, password, [&](double done) {
+                reported.push_back(done);
+                return false;
+            });
+        });
+        EXPECT_EQ(failure.kind(), BackupErrorKind::cancelled) << failure.message().toStdString();
+        EXPECT_EQ(reported, std::vector<double>{0.0}) << "no round of the derivation ran";
     }
 }
 

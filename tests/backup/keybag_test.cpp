@@ -36,6 +36,16 @@ const QByteArray header = uuid + integer("VERS", 3) + integer("TYPE", 1)
 const QByteArray classKey =
     uuid + integer("CLAS", 1) + integer("WRAP", 2) + record("WPKY", QByteArray(40, 'w'));
 
+// `count` class keys of classes 1 to `count`, each as short as a record of one can be.
+QByteArray classKeys(quint32 count)
+{
+    QByteArray keys;
+    for (quint32 protectionClass = 1; protectionClass <= count; ++protectionClass)
+        keys += uuid + integer("CLAS", protectionClass) + integer("WRAP", 2)
+                + record("WPKY", QByteArray(40, 'w'));
+    return keys;
+}
+
 QString clauseOf(const QByteArray &bytes)
 {
     try {
@@ -86,12 +96,23 @@ TEST(Keybag, WhatDoesNotHoldTogether)
         {header + classKey + classKey, u"protection class 1 twice"_s},
         {header + uuid + integer("CLAS", 5) + integer("WRAP", 2),
          u"protection class 5 in its keybag has no wrapped key"_s},
+        {header + classKeys(65),
+         u"holds more than 64 class keys; a phone\u2019s holds about a dozen"_s},
+        {header + record("XTRA", QByteArray(64 * 1024, 'x')) + classKey,
+         u"its keybag is 65,728 bytes long; a phone\u2019s is a few kilobytes"_s},
+        // Refused before a single record is walked.
+        {header + classKeys(100'000), u"its keybag is 9,600,088 bytes long"_s},
     };
     for (const auto &testCase : cases) {
         const QString clause = clauseOf(testCase.bytes);
         EXPECT_TRUE(clause.contains(testCase.says))
-            << testCase.bytes.toHex().toStdString() << ": " << clause.toStdString();
+            << testCase.bytes.left(120).toHex().toStdString() << ": " << clause.toStdString();
     }
+}
+
+TEST(Keybag, HoldsAsManyClassKeysAsLaterSystemsMayHave)
+{
+    EXPECT_EQ(Keybag::parse(header + classKeys(64)).classKeys.size(), 64);
 }
 
 // A keybag of the kind phones wrote before iOS 10.2: one PBKDF2-HMAC-SHA1 straight from the
