@@ -16,10 +16,12 @@ using namespace Qt::StringLiterals;
 QString mismatchClause(const SizeMismatch &mismatch)
 {
     const QLocale english(QLocale::English);
-    return u"the file of %1 (%2) is %3 than the manifest says (%4 bytes, not %5)"_s.arg(
-        mismatch.subject, mismatch.storedName,
-        mismatch.stored < mismatch.recorded ? u"shorter"_s : u"longer"_s,
-        english.toString(mismatch.stored), english.toString(mismatch.recorded));
+    const QString comparison = mismatch.decrypted                    ? u"decrypts to more"_s
+                               : mismatch.stored < mismatch.recorded ? u"is shorter"_s
+                                                                     : u"is longer"_s;
+    return u"the file of %1 (%2) %3 than the manifest says (%4 bytes, not %5)"_s.arg(
+        mismatch.subject, mismatch.storedName, comparison, english.toString(mismatch.stored),
+        english.toString(mismatch.recorded));
 }
 
 } // namespace

@@ -37,15 +37,17 @@ BackupException incompleteBackup(const DeviceBackup &backup);
 QString noManifestListWarning(const DeviceBackup &backup);
 BackupException lockedWithoutManifestList(const DeviceBackup &backup);
 
-// A plain backup's stored file whose length is not the size its manifest record gives. Tools
-// that trim or rewrite backups leave such files; they are read as they are when SQLite finds
-// the database whole.
+// A stored file whose length is not the size its manifest record gives. Tools that trim or
+// rewrite backups leave such files; they are read as they are when SQLite finds the database
+// whole. An encrypted file counts its decrypted bytes, and only one longer than its record is
+// read so.
 struct SizeMismatch
 {
     QString subject;    // "the SMS database"
     QString storedName; // "3d/3d0d7e5f…"
     qint64 stored = 0;
     qint64 recorded = 0;
+    bool decrypted = false;
 };
 
 QString sizeMismatchWarning(const DeviceBackup &backup, const SizeMismatch &mismatch);

@@ -59,7 +59,7 @@ public:
     {
         if (m_keys) {
             const QString storedName = storedNameOf(entry, subject);
-            return {encrypted(FileRecord::parse(entry.file, subject), subject, storedName), {}};
+            return encrypted(FileRecord::parse(entry.file, subject), subject, storedName);
         }
         PlainFile plain = plainFile(entry, subject);
         const qint64 size = plain.file->size();
@@ -95,14 +95,14 @@ private:
         return entry.fileId.left(2) + u'/' + entry.fileId;
     }
 
-    SharedDatabaseContent encrypted(const FileRecord &record, const QString &subject,
-                                    const QString &storedName) const
+    Content encrypted(const FileRecord &record, const QString &subject,
+                      const QString &storedName) const
     {
         if (!record.size)
             throw FormatError(u"the manifest's record of %1 gives no size"_s.arg(subject));
         const qint64 size = *record.size;
         if (size == 0)
-            return nullptr;
+            return {};
         if (!record.encryptionKey)
             throw FormatError(u"the manifest's record of %1 has no encryption key"_s.arg(subject));
         const quint32 protectionClass = record.encryptionKey->protectionClass;
@@ -138,9 +138,15 @@ private:
         if (padding == 0)
             throw FormatError(
                 u"the file of %1 (%2) does not end in valid padding"_s.arg(subject, storedName));
-        if (length - padding < size)
+        const qint64 unpadded = length - padding;
+        if (unpadded < size)
             throw shorter(subject, storedName);
-        return encryptedContent(file, std::move(*key), size);
+        // A record that gives less than the file holds would cut off real bytes, a database's
+        // newest rows among them: the file is read to its padding, as a plain one is read whole.
+        std::optional<SizeMismatch> mismatch;
+        if (unpadded > size)
+            mismatch = SizeMismatch{subject, storedName, unpadded, size, true};
+        return {encryptedContent(file, std::move(*key), unpadded), mismatch};
     }
 
     std::shared_ptr<const StoredFile> open(const QString &subject, const QString &storedName) const
@@ -219,10 +225,11 @@ void requireWhole(const DeviceBackup &backup, const SmsDatabaseRead &read)
         throw damagedWithMismatches(backup, read.mismatches, *problem);
 }
 
-QStringList plainWarnings(const DeviceBackup &backup, const QList<SizeMismatch> &mismatches)
+QStringList readingWarnings(const DeviceBackup &backup, const QList<SizeMismatch> &mismatches)
 {
     QStringList warnings;
-    if (!QFileInfo(QDir(backup.folder).filePath(u"Manifest.plist"_s)).isFile())
+    // An encrypted backup is never read without the keys that Manifest.plist holds.
+    if (!backup.encrypted && !QFileInfo(QDir(backup.folder).filePath(u"Manifest.plist"_s)).isFile())
         warnings.append(noManifestListWarning(backup));
     for (const SizeMismatch &mismatch : mismatches)
         warnings.append(sizeMismatchWarning(backup, mismatch));
@@ -252,8 +259,7 @@ SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *k
     }
     if (!backup.complete && !readIncomplete)
         throw incompleteBackup(backup);
-    if (!backup.encrypted)
-        read.files.warnings = plainWarnings(backup, read.mismatches);
+    read.files.warnings = readingWarnings(backup, read.mismatches);
     return std::move(read.files);
 }
 
@@ -275,7 +281,7 @@ QStringList plainBackupWarnings(const DeviceBackup &backup)
         // The opening meets the same failure and says what it is.
     } catch (const FormatError &) {
     }
-    return plainWarnings(backup, mismatches);
+    return readingWarnings(backup, mismatches);
 }
 
 } // namespace korvis::backup

@@ -24,13 +24,13 @@ struct SmsDatabaseFiles
 
 // `keys` is null for a plain backup and required for an encrypted one. Throws BackupException:
 // passwordNeeded, noSmsDatabase, damaged (a manifest that does not decrypt or open, a file
-// record without its keys, an encrypted stored file whose size or padding disagrees with its
-// record, a plain one whose length differs from its record and that SQLite finds damaged),
+// record without its keys, an encrypted stored file too short for its record or without valid
+// padding, a stored file whose length differs from its record and that SQLite finds damaged),
 // unsupportedLayout, denied. An incomplete backup (not `complete`) throws `incomplete` unless
 // `readIncomplete` is set, and only when its SMS database is whole, so that the caller can
 // offer to read it anyway; when it is not whole, the SMS database's own error is thrown, its
-// message saying that the backup did not finish or has no Status.plist. A plain backup's
-// warnings are found here again, not taken from its description.
+// message saying that the backup did not finish or has no Status.plist. The warnings are
+// found here again, not taken from the description, which has none of an encrypted backup.
 SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys,
                                  bool readIncomplete = false);
 

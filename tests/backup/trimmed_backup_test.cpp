@@ -39,16 +39,20 @@ qint64 highestRowId(const MessageSource &source)
     return MessageStore(source).highestRowId();
 }
 
+// The newest row of messagesDatabase(), read from a plain backup that holds it as it is.
+qint64 wholeDatabaseHighestRowId()
+{
+    BackupRoot root;
+    const DeviceBackup whole = root.write(u"device"_s, false, [](auto &options) {
+        options.smsDatabase = messagesDatabase();
+        options.smsWal.reset();
+    });
+    return highestRowId(openBackupMessages(whole, nullptr));
+}
+
 TEST(BackupsFromOtherTools, WithoutManifestListAPlainBackupReadsAndAnEncryptedOneIsRefused)
 {
-    const qint64 expectedHighest = [] {
-        BackupRoot root;
-        const DeviceBackup whole = root.write(u"device"_s, false, [](auto &options) {
-            options.smsDatabase = messagesDatabase();
-            options.smsWal.reset();
-        });
-        return highestRowId(openBackupMessages(whole, nullptr));
-    }();
+    const qint64 expectedHighest = wholeDatabaseHighestRowId();
     ASSERT_GT(expectedHighest, 0);
 
     const QString warning = u"The backup of Demo iPhone (device) has no Manifest.plist; its "
@@ -102,11 +106,14 @@ TEST(BackupsFromOtherTools, WithoutManifestListAPlainBackupReadsAndAnEncryptedOn
 }
 
 // The record's Size against the stored file: the plain file is read whole, as it is, when
-// SQLite finds the database whole; an encrypted one too short for its size stays damaged.
+// SQLite finds the database whole, and so is an encrypted one to its padding; an encrypted one
+// too short for its size stays damaged.
 TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
 {
     const QByteArray database = messagesDatabase();
     const qint64 size = database.size();
+    const qint64 highest = wholeDatabaseHighestRowId();
+    ASSERT_GT(highest, 0);
     const QByteArray truncated = database.left(size / 2);
     ASSERT_GT(size, 16 * 4096) << "too small a database to cut in half and still miss pages";
     const QString sms = storedName(smsPath);
@@ -168,6 +175,31 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
          {},
          u"the file of the SMS database (%1) is shorter than the manifest says"_s.arg(sms),
          false},
+        // Cut at its record, the database would lose its last page and the rows on it.
+        {"encrypted, longer and whole",
+         true,
+         database,
+         size - 100,
+         {},
+         u"the file of the SMS database (%1) decrypts to more than the manifest says (%2 bytes, "
+         "not %3)"_s.arg(sms, number(size), number(size - 100)),
+         true},
+        {"encrypted, longer and cut off",
+         true,
+         truncated,
+         size / 4,
+         {},
+         u"the file of the SMS database (%1) decrypts to more than the manifest says (%2 bytes, "
+         "not %3)"_s.arg(sms, number(truncated.size()), number(size / 4)),
+         false},
+        {"an encrypted log longer than its record",
+         true,
+         database,
+         size,
+         u"the file of the SMS database's write-ahead log (%1) decrypts to more than the manifest "
+         "says (%2 bytes, not %3)"_s.arg(wal, number(smsWal.size()), number(smsWal.size() - 100)),
+         {},
+         true},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -202,7 +234,8 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
             EXPECT_EQ(failure.kind(), BackupErrorKind::damaged);
             const QString damaged =
                 u"The backup of Demo iPhone (device) is damaged: %1"_s.arg(clause);
-            if (testCase.encrypted)
+            // An encrypted file too short for its record is refused before SQLite reads it.
+            if (testCase.encrypted && testCase.recorded > testCase.stored.size())
                 EXPECT_EQ(failure.message(), damaged + u'.');
             else
                 EXPECT_TRUE(failure.message().startsWith(
@@ -215,7 +248,7 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
         EXPECT_EQ(files.warnings, QStringList{warning});
         const MessageSource source = openBackupMessages(backup, keys.get());
         EXPECT_EQ(source.warnings(), QStringList{warning});
-        EXPECT_GT(highestRowId(source), 0);
+        EXPECT_EQ(highestRowId(source), highest);
     }
 }
 
