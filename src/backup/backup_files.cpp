@@ -61,7 +61,8 @@ QString tooLargeClause(const QString &file, qint64 size, qint64 limit)
 {
     const QLocale english(QLocale::English);
     return u"%1 is larger than any backup\u2019s (%2 bytes, at most %3)"_s.arg(
-        file, english.toString(size), english.formattedDataSize(limit, 0, QLocale::DataSizeIecFormat));
+        file, english.toString(size),
+        english.formattedDataSize(limit, 0, QLocale::DataSizeIecFormat));
 }
 
 QString linkClause(const QString &file)
@@ -69,8 +70,7 @@ QString linkClause(const QString &file)
     return u"%1 is reached through a link, which a backup never holds"_s.arg(file);
 }
 
-QString refusedListClause(const QString &file, PropertyListShape shape, qint64 size,
-                          qint64 limit)
+QString refusedListClause(const QString &file, PropertyListShape shape, qint64 size, qint64 limit)
 {
     if (shape == PropertyListShape::tooDeep)
         return u"%1 is nested deeper than any backup\u2019s (more than %2 levels)"_s.arg(

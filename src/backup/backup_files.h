@@ -38,8 +38,7 @@ QString tooLargeClause(const QString &file, qint64 size, qint64 limit);
 QString linkClause(const QString &file);
 // Why a list refused by PropertyList::parse is: too large (by its bytes or by its shared
 // values copied out) or nested too deeply; `size` is its length in bytes.
-QString refusedListClause(const QString &file, PropertyListShape shape, qint64 size,
-                          qint64 limit);
+QString refusedListClause(const QString &file, PropertyListShape shape, qint64 size, qint64 limit);
 
 // "The backup did not finish.", or that it has no Status.plist to say so: appended to what
 // is wrong with an incomplete backup, which most likely explains it.

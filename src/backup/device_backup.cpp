@@ -79,9 +79,9 @@ public:
         // A list refused for its size, depth or a link is hostile or broken, not cut short by
         // a backup that stopped.
         bool listRefused = false;
-        for (const auto &[name, file] : {std::pair(infoName, &m_info),
-                                         std::pair(statusName, &m_status),
-                                         std::pair(manifestName, &m_manifest)}) {
+        for (const auto &[name, file] :
+             {std::pair(infoName, &m_info), std::pair(statusName, &m_status),
+              std::pair(manifestName, &m_manifest)}) {
             if (file->state == FileBytes::State::denied)
                 setProblem(deniedFile(m_backup, name));
             if (const std::optional<QString> clause = refusal(name, *file)) {

@@ -82,8 +82,7 @@ void Manifest::openDecrypted(const QString &path, const SecretBytes &key)
     case FileBytes::State::denied:
         throw deniedFile(m_backup, u"Manifest.db"_s);
     case FileBytes::State::tooLarge:
-        throw failure(
-            tooLargeClause(u"its Manifest.db"_s, encrypted.size, encryptedManifestLimit));
+        throw failure(tooLargeClause(u"its Manifest.db"_s, encrypted.size, encryptedManifestLimit));
     case FileBytes::State::link:
         throw failure(linkClause(u"its Manifest.db"_s));
     }

@@ -107,8 +107,8 @@ PropertyList PropertyList::parse(QByteArrayView bytes, qint64 sizeLimit)
 {
     PropertyList list;
     // libplist takes a 32-bit length; no property list of a backup comes near it.
-    list.m_shape = propertyListShape(
-        bytes, std::min(sizeLimit, qint64(std::numeric_limits<uint32_t>::max())));
+    list.m_shape =
+        propertyListShape(bytes, std::min(sizeLimit, qint64(std::numeric_limits<uint32_t>::max())));
     if (list.m_shape != PropertyListShape::bounded)
         return list;
     plist_t root = nullptr;

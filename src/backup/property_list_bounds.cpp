@@ -84,7 +84,7 @@ public:
 private:
     struct Object
     {
-        qint64 ownBytes = 0;   // its marker, count, payload and references
+        qint64 ownBytes = 0; // its marker, count, payload and references
         qint64 referencesAt = 0;
         quint64 references = 0; // a dictionary's keys and values, an array's elements
     };
@@ -111,10 +111,9 @@ private:
         m_objectCount = bigEndian(m_bytes, trailer + 8, 8);
         m_topObject = bigEndian(m_bytes, trailer + 16, 8);
         const quint64 tableAt = bigEndian(m_bytes, trailer + 24, 8);
-        if (m_offsetWidth < 1 || m_offsetWidth > 8 || m_referenceWidth < 1
-            || m_referenceWidth > 8 || tableAt < quint64(binaryMagic.size())
-            || tableAt > quint64(trailer) || m_objectCount == 0
-            || m_objectCount > (quint64(trailer) - tableAt) / m_offsetWidth
+        if (m_offsetWidth < 1 || m_offsetWidth > 8 || m_referenceWidth < 1 || m_referenceWidth > 8
+            || tableAt < quint64(binaryMagic.size()) || tableAt > quint64(trailer)
+            || m_objectCount == 0 || m_objectCount > (quint64(trailer) - tableAt) / m_offsetWidth
             || m_topObject >= m_objectCount)
             return false;
         m_tableAt = qsizetype(tableAt);
@@ -253,12 +252,11 @@ Shape xmlShape(QByteArrayView bytes)
             --depth;
             continue;
         }
-        const qsizetype nameEnd = std::find_if(markup.begin(), markup.end(),
-                                               [](char c) {
-                                                   return c == ' ' || c == '\t' || c == '\n'
-                                                       || c == '\r' || c == '/';
-                                               })
-                                - markup.begin();
+        const qsizetype nameEnd =
+            std::find_if(
+                markup.begin(), markup.end(),
+                [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/'; })
+            - markup.begin();
         if (nameEnd == 0)
             return Shape::notAList;
         if (depth == propertyListDepthLimit)

@@ -44,8 +44,8 @@ Opened openWithin(const QString &folder, const QStringList &components)
     const int descriptor =
         ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_RDONLY | _O_BINARY);
     if (descriptor < 0)
-        return {-1, errno == EACCES ? StoredFile::OpenError::denied
-                                    : StoredFile::OpenError::missing};
+        return {-1,
+                errno == EACCES ? StoredFile::OpenError::denied : StoredFile::OpenError::missing};
     return {descriptor};
 }
 
@@ -76,9 +76,9 @@ Opened openWithin(const QString &folder, const QStringList &components)
     for (qsizetype index = 0; index < components.size(); ++index) {
         const bool last = index + 1 == components.size();
         const QByteArray name = QFile::encodeName(components[index]);
-        const int next = ::openat(at, name.constData(),
-                                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW
-                                      | (last ? O_NONBLOCK : O_DIRECTORY));
+        const int next =
+            ::openat(at, name.constData(),
+                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (last ? O_NONBLOCK : O_DIRECTORY));
         if (next < 0) {
             const StoredFile::OpenError error = failureOf(at, name);
             ::close(at);
