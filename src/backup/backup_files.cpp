@@ -1,9 +1,8 @@
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
 #include "backup/backup_files.h"
+#include "backup/stored_file.h"
 
 namespace korvis::backup {
 
@@ -24,19 +23,33 @@ QString mismatchClause(const SizeMismatch &mismatch)
         english.toString(mismatch.recorded));
 }
 
+FileBytes::State stateOf(StoredFile::OpenError error)
+{
+    switch (error) {
+    case StoredFile::OpenError::denied:
+        return FileBytes::State::denied;
+    case StoredFile::OpenError::link:
+        return FileBytes::State::link;
+    case StoredFile::OpenError::missing:
+        break;
+    }
+    return FileBytes::State::missing;
+}
+
 } // namespace
 
-FileBytes readWholeFile(const QString &path)
+FileBytes readWholeFile(const QString &path, qint64 limit)
 {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {FileBytes::State::denied, {}};
-    FileBytes read{FileBytes::State::read, file.readAll()};
-    if (file.error() != QFileDevice::NoError)
-        return {FileBytes::State::denied, {}};
-    return read;
+    StoredFile::OpenError error = StoredFile::OpenError::missing;
+    const std::shared_ptr<const StoredFile> file = StoredFile::open(path, &error);
+    if (!file)
+        return {stateOf(error), {}};
+    if (file->size() > limit)
+        return {FileBytes::State::tooLarge, {}, file->size()};
+    QByteArray bytes(file->size(), Qt::Uninitialized);
+    if (!file->readAt(0, bytes.data(), bytes.size()))
+        return {FileBytes::State::denied, {}, file->size()};
+    return {FileBytes::State::read, bytes, file->size()};
 }
 
 BackupException damagedBackup(const DeviceBackup &backup, const QString &clause)
@@ -44,6 +57,31 @@ BackupException damagedBackup(const DeviceBackup &backup, const QString &clause)
     return BackupException(
         BackupErrorKind::damaged,
         QStringLiteral("The backup of %1 is damaged: %2.").arg(backup.displayName(), clause));
+}
+
+QString tooLargeClause(const QString &file, qint64 size, qint64 limit)
+{
+    const QLocale english(QLocale::English);
+    return u"%1 is larger than any backup\u2019s (%2 bytes, at most %3)"_s.arg(
+        file, english.toString(size),
+        english.formattedDataSize(limit, 0, QLocale::DataSizeIecFormat));
+}
+
+QString linkClause(const QString &file)
+{
+    return u"%1 is reached through a link, which a backup never holds"_s.arg(file);
+}
+
+QString refusedListClause(const QString &file, PropertyListShape shape, qint64 size, qint64 limit)
+{
+    if (shape == PropertyListShape::tooDeep)
+        return u"%1 is nested deeper than any backup\u2019s (more than %2 levels)"_s.arg(
+            file, QString::number(propertyListDepthLimit));
+    if (size > limit)
+        return tooLargeClause(file, size, limit);
+    const QLocale english(QLocale::English);
+    return u"%1 repeats its shared values more than any backup\u2019s (over %2 once copied "
+           "out)"_s.arg(file, english.formattedDataSize(limit, 0, QLocale::DataSizeIecFormat));
 }
 
 BackupException deniedFile(const DeviceBackup &backup, const QString &fileName)

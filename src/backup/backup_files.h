@@ -7,24 +7,38 @@
 
 #include "backup/backup_exception.h"
 #include "backup/device_backup.h"
+#include "backup/property_list_bounds.h"
 
 namespace korvis::backup {
 
 // A whole small file of a backup (a property list, an encrypted manifest).
 struct FileBytes
 {
-    enum class State { read, missing, denied };
+    // A file larger than its limit, or reached through a link, is not read.
+    enum class State { read, missing, denied, tooLarge, link };
     State state = State::missing;
     QByteArray bytes;
+    qint64 size = 0; // what the file holds, read or not
 };
 
-FileBytes readWholeFile(const QString &path);
+// The file at `path`, directly in a backup's folder, read when it holds at most `limit`
+// bytes; the size is its descriptor's, known before anything is allocated.
+FileBytes readWholeFile(const QString &path, qint64 limit = propertyListFileLimit);
 
 // The sentences the user is shown, the same from every reader of a backup.
 // "The backup of <name> is damaged: <clause>."
 BackupException damagedBackup(const DeviceBackup &backup, const QString &clause);
 BackupException deniedFile(const DeviceBackup &backup, const QString &fileName);
 BackupException passwordNeeded(const DeviceBackup &backup);
+
+// Clauses for damagedBackup that name the file: "its Info.plist is larger than any backup’s
+// (5,368,709,120 bytes, at most 32 MiB)", "its Info.plist is reached through a link, which a
+// backup never holds".
+QString tooLargeClause(const QString &file, qint64 size, qint64 limit);
+QString linkClause(const QString &file);
+// Why a list refused by PropertyList::parse is: too large (by its bytes or by its shared
+// values copied out) or nested too deeply; `size` is its length in bytes.
+QString refusedListClause(const QString &file, PropertyListShape shape, qint64 size, qint64 limit);
 
 // "The backup did not finish.", or that it has no Status.plist to say so: appended to what
 // is wrong with an incomplete backup, which most likely explains it.

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 
@@ -10,6 +12,7 @@
 #include "backup/manifest.h"
 #include "backup/property_list.h"
 #include "backup/sms_database_files.h"
+#include "backup/stored_file.h"
 
 namespace korvis::backup {
 
@@ -56,7 +59,12 @@ public:
         m_backup.encrypted = manifest["IsEncrypted"].boolean().value_or(false);
 
         const QString databasePath = m_folder.filePath(manifestDatabaseName);
-        if (!QFileInfo(databasePath).isFile()) {
+        StoredFile::OpenError databaseError = StoredFile::OpenError::missing;
+        const std::shared_ptr<const StoredFile> database =
+            StoredFile::open(databasePath, &databaseError);
+        if (!database && databaseError == StoredFile::OpenError::link) {
+            setProblem(damagedBackup(m_backup, linkClause(u"its "_s + manifestDatabaseName)));
+        } else if (!database && databaseError == StoredFile::OpenError::missing) {
             if (QFileInfo(m_folder.filePath(olderManifestName)).isFile())
                 setProblem(BackupException(
                     BackupErrorKind::unsupportedLayout,
@@ -65,24 +73,31 @@ public:
                         m_backup.displayName())));
             else
                 setProblem(damagedBackup(m_backup, u"it has no Manifest.db"_s));
-        } else if (!QFile(databasePath).open(QIODevice::ReadOnly)) {
+        } else if (!database) {
             setProblem(deniedFile(m_backup, manifestDatabaseName));
         }
-        for (const auto &[name, state] :
-             {std::pair(infoName, m_info.state), std::pair(statusName, m_status.state),
-              std::pair(manifestName, m_manifest.state)}) {
-            if (state == FileBytes::State::denied)
+        // A list refused for its size, depth or a link is hostile or broken, not cut short by
+        // a backup that stopped.
+        bool listRefused = false;
+        for (const auto &[name, file] :
+             {std::pair(infoName, &m_info), std::pair(statusName, &m_status),
+              std::pair(manifestName, &m_manifest)}) {
+            if (file->state == FileBytes::State::denied)
                 setProblem(deniedFile(m_backup, name));
+            if (const std::optional<QString> clause = refusal(name, *file)) {
+                listRefused = listRefused || !m_backup.problemKind;
+                setProblem(damagedBackup(m_backup, *clause));
+            }
         }
         if (m_manifest.state == FileBytes::State::missing)
-            describeWithoutManifestList(databasePath);
+            describeWithoutManifestList(database.get());
         else if (m_manifest.state == FileBytes::State::read && !manifest.isDictionary())
             setProblem(damagedBackup(m_backup, u"its Manifest.plist is not a property list"_s));
 
         if (!m_backup.problemKind && !m_backup.encrypted)
             m_backup.warnings = plainBackupWarnings(m_backup);
         // A backup that stopped half-way explains most damage.
-        if (m_backup.problemKind == BackupErrorKind::damaged && !m_backup.complete)
+        if (m_backup.problemKind == BackupErrorKind::damaged && !m_backup.complete && !listRefused)
             m_backup.problem += u' ' + unfinishedSentence(m_backup);
         return m_backup;
     }
@@ -91,20 +106,33 @@ private:
     struct ListFile
     {
         FileBytes::State state = FileBytes::State::missing;
+        qint64 size = 0;
         PropertyList list;
     };
 
+    static std::optional<QString> refusal(const QString &name, const ListFile &file)
+    {
+        const QString subject = u"its "_s + name;
+        if (file.state == FileBytes::State::tooLarge)
+            return tooLargeClause(subject, file.size, propertyListFileLimit);
+        if (file.state == FileBytes::State::link)
+            return linkClause(subject);
+        const PropertyListShape shape = file.list.shape();
+        if (shape == PropertyListShape::tooLarge || shape == PropertyListShape::tooDeep)
+            return refusedListClause(subject, shape, file.size, propertyListFileLimit);
+        return std::nullopt;
+    }
+
     // Other tools write backups without Manifest.plist. Its Manifest.db tells a plain backup,
     // which reads as well without it, from an encrypted one, whose keys the list holds.
-    void describeWithoutManifestList(const QString &databasePath)
+    void describeWithoutManifestList(const StoredFile *database)
     {
         if (m_backup.problemKind)
             return;
-        QFile database(databasePath);
         constexpr QByteArrayView databaseHeader("SQLite format 3\0", 16);
-        const QByteArray header =
-            database.open(QIODevice::ReadOnly) ? database.read(16) : QByteArray();
-        if (QByteArrayView(header) != databaseHeader) {
+        std::array<char, 16> header{};
+        if (!database->readAt(0, header.data(), qint64(header.size()))
+            || QByteArrayView(header.data(), qsizetype(header.size())) != databaseHeader) {
             m_backup.encrypted = true;
             setProblem(lockedWithoutManifestList(m_backup));
             return;
@@ -120,6 +148,7 @@ private:
     {
         const FileBytes bytes = readWholeFile(m_folder.filePath(name));
         file.state = bytes.state;
+        file.size = bytes.size;
         file.list = PropertyList::parse(bytes.bytes);
         return file.list.root();
     }

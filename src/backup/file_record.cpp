@@ -1,5 +1,6 @@
 #include <limits>
 
+#include "backup/backup_files.h"
 #include "backup/file_record.h"
 #include "backup/format_error.h"
 #include "backup/property_list.h"
@@ -23,7 +24,10 @@ PropertyNode referenced(PropertyNode objects, PropertyNode reference)
 
 FileRecord FileRecord::parse(QByteArrayView archive, const QString &subject)
 {
-    const PropertyList list = PropertyList::parse(archive);
+    const PropertyList list = PropertyList::parse(archive, fileRecordLimit);
+    if (list.shape() == PropertyListShape::tooLarge || list.shape() == PropertyListShape::tooDeep)
+        throw FormatError(refusedListClause(u"the manifest\u2019s record of %1"_s.arg(subject),
+                                            list.shape(), archive.size(), fileRecordLimit));
     const PropertyNode objects = list.root()["$objects"];
     const PropertyNode file = referenced(objects, list.root()["$top"]["root"]);
     if (!file.isDictionary())

@@ -1,8 +1,6 @@
 #include <array>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -10,6 +8,7 @@
 #include "backup/backup_keys.h"
 #include "backup/crypto.h"
 #include "backup/manifest.h"
+#include "backup/stored_file.h"
 #include "messages/database_uri.h"
 
 namespace korvis::backup {
@@ -17,6 +16,10 @@ namespace korvis::backup {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// An encrypted Manifest.db is decrypted whole into memory. A row takes well under a kilobyte,
+// so even a million files, more than the fullest phone of a terabyte keeps, stay below this.
+constexpr qint64 encryptedManifestLimit = qint64(1) << 30;
 
 constexpr char findStatement[] =
     "SELECT fileID, flags, file FROM Files WHERE domain = ?1 AND relativePath = ?2 LIMIT 1;";
@@ -48,13 +51,20 @@ Manifest::Manifest(const DeviceBackup &backup, const BackupKeys *keys)
 
 void Manifest::openFile(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    StoredFile::OpenError error = StoredFile::OpenError::missing;
+    if (!StoredFile::open(path, &error)) {
+        if (error == StoredFile::OpenError::denied)
+            throw deniedFile(m_backup, u"Manifest.db"_s);
+        if (error == StoredFile::OpenError::link)
+            throw failure(linkClause(u"its Manifest.db"_s));
         throw failure(u"it has no Manifest.db"_s);
-    if (!QFile(path).open(QIODevice::ReadOnly))
-        throw deniedFile(m_backup, u"Manifest.db"_s);
+    }
+    // The check above is by descriptor; SQLite opens the name again, and must not follow a
+    // link put there since.
     sqlite3 *connection = nullptr;
-    const int result = sqlite3_open_v2(readOnlyDatabaseUri(path).constData(), &connection,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int result =
+        sqlite3_open_v2(readOnlyDatabaseUri(path).constData(), &connection,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     m_connection.reset(connection);
     if (result != SQLITE_OK)
         throw failure(u"its Manifest.db cannot be opened (%1)"_s.arg(
@@ -63,11 +73,19 @@ void Manifest::openFile(const QString &path)
 
 void Manifest::openDecrypted(const QString &path, const SecretBytes &key)
 {
-    const FileBytes encrypted = readWholeFile(path);
-    if (encrypted.state == FileBytes::State::missing)
+    const FileBytes encrypted = readWholeFile(path, encryptedManifestLimit);
+    switch (encrypted.state) {
+    case FileBytes::State::read:
+        break;
+    case FileBytes::State::missing:
         throw failure(u"it has no Manifest.db"_s);
-    if (encrypted.state == FileBytes::State::denied)
+    case FileBytes::State::denied:
         throw deniedFile(m_backup, u"Manifest.db"_s);
+    case FileBytes::State::tooLarge:
+        throw failure(tooLargeClause(u"its Manifest.db"_s, encrypted.size, encryptedManifestLimit));
+    case FileBytes::State::link:
+        throw failure(linkClause(u"its Manifest.db"_s));
+    }
     const qsizetype size = encrypted.bytes.size();
     if (size == 0 || size % crypto::aesBlockSize != 0)
         throw failure(u"its Manifest.db does not decrypt: its length is not a whole number of "

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "backup/property_list.h"
@@ -102,15 +103,19 @@ std::optional<quint64> PropertyNode::uid() const
     return value;
 }
 
-PropertyList PropertyList::parse(QByteArrayView bytes)
+PropertyList PropertyList::parse(QByteArrayView bytes, qint64 sizeLimit)
 {
     PropertyList list;
     // libplist takes a 32-bit length; no property list of a backup comes near it.
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+    list.m_shape =
+        propertyListShape(bytes, std::min(sizeLimit, qint64(std::numeric_limits<uint32_t>::max())));
+    if (list.m_shape != PropertyListShape::bounded)
         return list;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
     list.m_root.reset(root);
+    if (!root)
+        list.m_shape = PropertyListShape::notAList;
     return list;
 }
 

@@ -11,6 +11,8 @@
 
 #include <plist/plist.h>
 
+#include "backup/property_list_bounds.h"
+
 namespace korvis::backup {
 
 // One value inside a property list, borrowed from the PropertyList that owns it. A null node
@@ -50,10 +52,13 @@ private:
 class PropertyList
 {
 public:
-    // The property list in `bytes`; one whose root is null when they are not one.
-    static PropertyList parse(QByteArrayView bytes);
+    // The property list in `bytes`; one whose root is null when they are not one, or when they
+    // are more than `sizeLimit` bytes or nest too deeply for libplist to be handed them.
+    static PropertyList parse(QByteArrayView bytes, qint64 sizeLimit = propertyListFileLimit);
 
     PropertyNode root() const { return PropertyNode(m_root.get()); }
+    // Why the root is null: notAList, tooLarge or tooDeep; bounded when there is one.
+    PropertyListShape shape() const { return m_shape; }
 
 private:
     struct Free
@@ -62,6 +67,7 @@ private:
     };
 
     std::unique_ptr<void, Free> m_root;
+    PropertyListShape m_shape = PropertyListShape::notAList;
 };
 
 // Property list dates count seconds from 2001-01-01 UTC.

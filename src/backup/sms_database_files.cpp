@@ -153,11 +153,13 @@ private:
     {
         StoredFile::OpenError error = StoredFile::OpenError::missing;
         std::shared_ptr<const StoredFile> file =
-            StoredFile::open(QDir(m_backup.folder).filePath(storedName), &error);
+            StoredFile::open(m_backup.folder, storedName, &error);
         if (file)
             return file;
         if (error == StoredFile::OpenError::denied)
             throw deniedFile(m_backup, storedName);
+        if (error == StoredFile::OpenError::link)
+            throw FormatError(linkClause(u"the file of %1 (%2)"_s.arg(subject, storedName)));
         throw FormatError(u"the file of %1 (%2) is missing"_s.arg(subject, storedName));
     }
 

@@ -12,9 +12,15 @@ namespace korvis::backup {
 class StoredFile
 {
 public:
-    enum class OpenError { missing, denied };
+    // `link`: a component of the path inside the backup is a link, which is never followed.
+    enum class OpenError { missing, denied, link };
 
-    // Null, with `error` set, when there is no regular file at `path` or it may not be read.
+    // The file `relativePath` ("3d/3d0d…", "Manifest.db") of the backup in `folder`, each of
+    // its components opened without following a link. Null, with `error` set, when there is
+    // no regular file there or it may not be read.
+    static std::shared_ptr<const StoredFile> open(const QString &folder,
+                                                  const QString &relativePath, OpenError *error);
+    // The file at `path`, directly in its backup's folder.
     static std::shared_ptr<const StoredFile> open(const QString &path, OpenError *error);
 
     ~StoredFile();

@@ -5,6 +5,7 @@
 
 #include "backup/property_list.h"
 #include "backup_fixture.h"
+#include "hostile_lists.h"
 
 using namespace korvis::backup;
 using namespace korvis::backup::testing;
@@ -75,6 +76,70 @@ TEST(PropertyList, BytesThatAreNotOne)
         const PropertyList list = PropertyList::parse(bytes);
         EXPECT_TRUE(list.root().isNull()) << bytes.toHex().toStdString();
         EXPECT_EQ(list.root()["text"].string(), std::nullopt);
+    }
+}
+
+// Object 0 reaches a ten-level subtree first at depth 2, then again at the bottom of a chain of
+// 58 arrays: the subtree is walked once, but its height counts where it is deepest.
+QByteArray sharedSubtreeReachedDeep()
+{
+    QList<QByteArray> objects{binaryArray({59, 1})};
+    for (quint16 index = 1; index < 58; ++index)
+        objects.append(binaryArray({quint16(index + 1)}));
+    objects.append(binaryArray({59}));
+    for (quint16 index = 59; index < 68; ++index)
+        objects.append(binaryArray({quint16(index + 1)}));
+    objects.append(binaryArray({}));
+    return binaryList(objects);
+}
+
+struct ShapeCase
+{
+    const char *name;
+    QByteArray bytes;
+    qint64 sizeLimit;
+    PropertyListShape shape;
+};
+
+TEST(PropertyList, RefusesWhatLibplistCannotParseSafely)
+{
+    const qint64 list = propertyListFileLimit;
+    const ShapeCase cases[] = {
+        {"binary, every type", everyType(false), list, PropertyListShape::bounded},
+        {"XML, every type", everyType(true), list, PropertyListShape::bounded},
+        {"XML at the depth limit", nestedXmlList(64), list, PropertyListShape::bounded},
+        {"XML past it", nestedXmlList(65), list, PropertyListShape::tooDeep},
+        {"XML far past it", nestedXmlList(20'000), list, PropertyListShape::tooDeep},
+        {"binary at the depth limit", nestedBinaryList(64), list, PropertyListShape::bounded},
+        {"binary past it", nestedBinaryList(65), list, PropertyListShape::tooDeep},
+        {"binary far past it", nestedBinaryList(20'000), list, PropertyListShape::tooDeep},
+        {"a shared subtree reached deep", sharedSubtreeReachedDeep(), list,
+         PropertyListShape::tooDeep},
+        {"an object shared once", binaryList({binaryArray({1, 1}), binaryArray({})}), list,
+         PropertyListShape::bounded},
+        {"2^20 copies of 64 bytes", sharingBinaryList(21, 64), fileRecordLimit,
+         PropertyListShape::tooLarge},
+        {"more bytes than the limit", everyType(false), 64, PropertyListShape::tooLarge},
+        {"an array holding itself", binaryList({binaryArray({0})}), list,
+         PropertyListShape::notAList},
+        {"a cycle of two", binaryList({binaryArray({1}), binaryArray({0})}), list,
+         PropertyListShape::notAList},
+        {"a reference past the objects", binaryList({binaryArray({5})}), list,
+         PropertyListShape::notAList},
+        {"a count past the object table", binaryList({"\xaf\x11\x7f\xff"_ba}), list,
+         PropertyListShape::notAList},
+        {"an offset table past the end", nestedBinaryList(3).chopped(40) + QByteArray(40, '\x7f'),
+         list, PropertyListShape::notAList},
+        {"a close hidden in a comment", "<plist><array><!-- </array> --></array></plist>"_ba, list,
+         PropertyListShape::notAList},
+        {"a close that matches nothing", "<plist><array></dict></plist>"_ba, list,
+         PropertyListShape::notAList},
+    };
+    for (const ShapeCase &shapeCase : cases) {
+        const PropertyList parsed = PropertyList::parse(shapeCase.bytes, shapeCase.sizeLimit);
+        EXPECT_EQ(parsed.shape(), shapeCase.shape) << shapeCase.name;
+        EXPECT_EQ(parsed.root().isNull(), shapeCase.shape != PropertyListShape::bounded)
+            << shapeCase.name;
     }
 }
 
