@@ -25,6 +25,11 @@ struct Parser::Applied
 
 namespace {
 
+// What all of a bank's rules may do on one message between them: a few searches' worth, so
+// that a bank of rules that each run long on a message costs that message at most a few
+// hundred milliseconds; the rules left when it is spent count as giving up on it.
+constexpr std::uint64_t messageSteps = 4 * EcmaRegex::searchSteps;
+
 // A present capture may be empty; an unset group or a name the expression lacks is none.
 std::optional<QStringView> captureOf(const EcmaMatch &match, GroupRef group)
 {
@@ -147,8 +152,9 @@ std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, const QStri
                                                    const std::optional<QDateTime> &time,
                                                    QList<int> *exhausted, TextArena *numbers) const
 {
+    EcmaWorkBudget budget(messageSteps);
     for (const PreparedRule &rule : m_index->rulesOf(bank.id)) {
-        EcmaMatch match = rule.rule->compiled->match(text);
+        EcmaMatch match = rule.rule->compiled->match(text, 0, budget);
         if (!match) {
             const EcmaMatchStatus status = match.status();
             if (exhausted

@@ -124,6 +124,32 @@ TEST(ParsingConfigBuild, KeepsBrokenRulesInPlaceAndReportsThem)
     EXPECT_EQ(broken[1].pattern.description, u"inline flag"_s);
 }
 
+// A pattern longer than any rule needs is broken for its length before it is parsed: a
+// mebibyte that would fail to parse only at its end names its length, not its syntax.
+TEST(ParsingConfigBuild, APatternLongerThanAnyRuleNeedsIsBrokenUnread)
+{
+    const QString tooLong = u"longer than 16,384 characters, more than any rule needs"_s;
+    const struct
+    {
+        const char *name;
+        QString regex;
+        QString reason;
+    } cases[] = {
+        {"at the limit", QString(16 * 1024, u'a'), QString()},
+        {"one unit over it", QString(16 * 1024 + 1, u'a'), tooLong},
+        {"a mebibyte that is unclosed at its end", QString(1024 * 1024, u'a') + u'(', tooLong},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const ParsingConfig config =
+            configWithRules(uR"j([{"bankId": 1, "regex": ")j"_s + test.regex + uR"j("}])j"_s);
+        const CompiledPattern &rule = config.patterns().front();
+        EXPECT_EQ(rule.isBroken(), !test.reason.isEmpty());
+        EXPECT_EQ(rule.brokenReason, test.reason);
+        EXPECT_EQ(config.brokenPatterns().size(), test.reason.isEmpty() ? 0u : 1u);
+    }
+}
+
 TEST(ParsingConfigBuild, CompilesTheSameRulesInTheBackgroundAsAtOnce)
 {
     const QString rules = uR"j([

@@ -282,6 +282,9 @@ TEST(EcmaRegex, PathologicalBacktrackingGivesUpAndSaysSo)
          QString(40, QLatin1Char('a')), Status::NoMatch, Status::GaveUp},
         {"nested groups stuck before a late letter", QStringLiteral("(?:a|aa)+c"),
          QString(60, QLatin1Char('a')) + QStringLiteral("bc"), Status::GaveUp, Status::GaveUp},
+        // PCRE2 reads each a{1000} as one step and starts afresh at every position.
+        {"a heavy step at every start of a long text", QStringLiteral("(?:a{1000}){1000}x"),
+         QString(400'000, QLatin1Char('a')), Status::GaveUp, Status::GaveUp},
         {"a plain miss", QStringLiteral("paid (\\d+)"), QStringLiteral("received 12"),
          Status::NoMatch, Status::NoMatch},
         {"an ordinary rule over a 2,900-character message",

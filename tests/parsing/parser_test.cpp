@@ -350,6 +350,35 @@ TEST(ParserScan, ARuleThatGivesUpCountsAsNotMatching)
     }
 }
 
+// The rules of a bank share one budget of work per message: rules that each run long on it but
+// finish within their own share spend it, and the rules after them count as giving up on it
+// instead of multiplying the message's cost.
+TEST(ParserScan, ABanksRulesShareOneBudgetPerMessage)
+{
+    // Finishes without a match, but only with nearly all of one search's share.
+    const QString expensive =
+        uR"j({"bankId": 1, "type": "DEBIT", "regex": "(?:a|aa)+c(?<amount>\\d+)"},)j"_s;
+    const QString cheap = uR"j({"bankId": 1, "type": "DEBIT", "regex": "paid (?<amount>\\d+)"})j"_s;
+    const QString text = u"paid 12 "_s + QString(24, u'a') + u"bc"_s;
+    const struct
+    {
+        const char *name;
+        int expensiveRules;
+        MatchStatus status;
+        QList<int> exhausted;
+    } cases[] = {
+        {"three leave enough for the last rule", 3, MatchStatus::matched, {}},
+        {"six spend it before the last rule", 6, MatchStatus::unmatched, {4, 5, 6}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString rules = u'[' + expensive.repeated(test.expensiveRules) + cheap + u']';
+        const ParseOutcome outcome = scanWith(rules, text);
+        EXPECT_EQ(outcome.status, test.status);
+        EXPECT_EQ(outcome.exhaustedRules, test.exhausted);
+    }
+}
+
 // Rules that only the backtracking matcher can run parse what the phone parses, and a rule that
 // gives up there is reported like any other.
 TEST(ParserScan, RulesOnTheExactMatcherParseAndGiveUpLikeTheOthers)

@@ -3,6 +3,7 @@
 #include "parsing/ecma/case_folding.h"
 #include "parsing/ecma/character_sets.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace korvis::ecma {
@@ -111,6 +112,8 @@ public:
         }
         return {EcmaMatchStatus::NoMatch, {}};
     }
+
+    std::uint64_t steps() const { return m_steps; }
 
 private:
     enum class Outcome { Matched, Failed, GaveUp };
@@ -533,7 +536,9 @@ ExactSearch exactSearch(const ExactProgram &program, QStringView subject, qsizet
                         std::uint64_t stepLimit)
 {
     Scratch &scratch = threadScratch();
-    ExactSearch result = Matcher(program, subject, stepLimit, scratch).search(from);
+    Matcher matcher(program, subject, stepLimit, scratch);
+    ExactSearch result = matcher.search(from);
+    result.steps = std::min(matcher.steps(), stepLimit);
     scratch.trim();
     return result;
 }

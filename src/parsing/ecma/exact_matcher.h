@@ -12,7 +12,8 @@ namespace korvis::ecma {
 struct ExactSearch
 {
     EcmaMatchStatus status = EcmaMatchStatus::NoMatch;
-    CaptureOffsets offsets; // when matched: start and end of each group from group 0
+    CaptureOffsets offsets;  // when matched: start and end of each group from group 0
+    std::uint64_t steps = 0; // the work it did
 };
 
 // The leftmost match at or after `from`, found by backtracking exactly as the ECMAScript

@@ -97,6 +97,16 @@ bool containsCapture(const Node &node)
                        [](const NodePointer &child) { return containsCapture(*child); });
 }
 
+long long heaviestRepetition(const Node &node)
+{
+    long long heaviest = 1;
+    if (node.kind == NodeKind::Quantified)
+        heaviest = std::max<long long>(node.maximum == unbounded ? node.minimum : node.maximum, 1);
+    for (const NodePointer &child : node.children)
+        heaviest = std::max(heaviest, heaviestRepetition(*child));
+    return heaviest;
+}
+
 std::vector<int> capturingGroups(const Node &node)
 {
     std::vector<int> groups;

@@ -17,6 +17,11 @@ LengthRange lengthRange(const Node &node);
 
 bool containsCapture(const Node &node);
 
+// The largest count any repetition in the node spells out (its maximum, or its minimum when it
+// has none), at least 1: how many units one step of an engine may read, since PCRE2 counts a
+// repeated unit such as a{1000} as one step however far it reads.
+long long heaviestRepetition(const Node &node);
+
 // The capturing groups every successful match of the node sets.
 std::vector<int> definitelySetGroups(const Node &node);
 

@@ -4,6 +4,7 @@
 #include "parsing/ecma/engine_choice.h"
 #include "parsing/ecma/exact_matcher.h"
 #include "parsing/ecma/match_state.h"
+#include "parsing/ecma/pattern_analysis.h"
 #include "parsing/ecma/pattern_parser.h"
 #include "parsing/ecma/pcre_translator.h"
 
@@ -18,11 +19,17 @@ namespace korvis {
 namespace {
 
 // Generous limits: a rule that needs more than this is pathological, and its message counts as
-// not matched rather than stalling the whole parse. The shipped rules need a few thousand steps
-// on a long SMS and about 200,000 on a 3,000-character text; a search cut off at the match
-// limit costs some 10 ms with JIT. The backtracking matcher counts its steps against the same
-// limit.
+// not matched rather than stalling the whole parse. PCRE2 gives every start position a fresh
+// match limit and counts a repeated unit such as a{1000} as one step however far it reads, so
+// a search's limit per start is what its share of EcmaRegex::searchSteps affords for every
+// start it may try at the pattern's heaviest step, and never more than matchLimit; the
+// shipped rules need a few thousand steps on a long SMS. The backtracking matcher counts every
+// unit it reads and shares one limit across the start positions.
 constexpr uint32_t matchLimit = 1'000'000;
+constexpr std::uint64_t exactStepLimit = 1'000'000;
+// A first try with this part of a search's share settles every ordinary search; only one that
+// runs out of it is run again with the rest.
+constexpr std::uint64_t firstTryDivisor = 16;
 constexpr uint32_t depthLimit = 10'000'000;
 constexpr uint32_t heapLimitKibibytes = 256 * 1024;
 constexpr std::size_t firstJitStackBytes = 256 * 1024;
@@ -36,7 +43,6 @@ public:
     ThreadMatchResources()
         : m_context(pcre2_match_context_create(nullptr))
     {
-        pcre2_set_match_limit(m_context, matchLimit);
         pcre2_set_depth_limit(m_context, depthLimit);
         pcre2_set_heap_limit(m_context, heapLimitKibibytes);
         createJitStack(firstJitStackBytes);
@@ -177,6 +183,7 @@ struct EcmaRegex::Compiled
     std::vector<QString> groupNames; // by group number
     int captureCount = 0;
     bool jit = false;
+    std::uint64_t stepWeight = 1; // units that one engine step may read
 
     ~Compiled()
     {
@@ -186,7 +193,8 @@ struct EcmaRegex::Compiled
 
     // Throws EcmaSyntaxError for what PCRE2 refuses.
     void compileOnEngine(const ecma::ParsedPattern &parsed, const EcmaRegexOptions &options);
-    EcmaMatch matchOnEngine(QStringView subject, qsizetype from) const;
+    EcmaMatch matchOnEngine(QStringView subject, qsizetype from, EcmaWorkBudget &budget) const;
+    EcmaMatch runOnEngine(QStringView subject, qsizetype from, uint32_t limitPerStart) const;
 };
 
 EcmaRegex::EcmaRegex(std::shared_ptr<const Compiled> compiled)
@@ -228,8 +236,11 @@ void EcmaRegex::Compiled::compileOnEngine(const ecma::ParsedPattern &parsed,
 
 EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
 {
+    if (source.size() > longestPattern)
+        throw EcmaSyntaxError("longer than 16,384 characters, more than any rule needs");
     const ecma::ParsedPattern parsed = ecma::parsePattern(source);
     auto compiled = std::make_shared<Compiled>();
+    compiled->stepWeight = std::uint64_t(ecma::heaviestRepetition(*parsed.root));
     compiled->groupNames = parsed.groupNames;
     compiled->captureCount = parsed.captureCount;
     compiled->exactReason = options.exactMatcherOnly ? QStringLiteral("chosen by the caller")
@@ -249,22 +260,62 @@ EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
 
 EcmaMatch EcmaRegex::match(QStringView subject, qsizetype from) const
 {
+    EcmaWorkBudget budget(searchSteps);
+    return match(subject, from, budget);
+}
+
+EcmaMatch EcmaRegex::match(QStringView subject, qsizetype from, EcmaWorkBudget &budget) const
+{
     if (from < 0)
         from = 0;
     if (from > subject.size())
         return EcmaMatch(EcmaMatchStatus::NoMatch);
     const Compiled &compiled = *m_compiled;
     if (!compiled.exact)
-        return compiled.matchOnEngine(subject, from);
-    ecma::ExactSearch search = ecma::exactSearch(*compiled.exact, subject, from, matchLimit);
+        return compiled.matchOnEngine(subject, from, budget);
+    const std::uint64_t grant = std::min(exactStepLimit, budget.remaining());
+    if (grant == 0)
+        return EcmaMatch(EcmaMatchStatus::GaveUp);
+    ecma::ExactSearch search = ecma::exactSearch(*compiled.exact, subject, from, grant);
+    budget.spend(search.steps);
     if (search.status != EcmaMatchStatus::Matched)
         return EcmaMatch(search.status);
     return EcmaMatch(subject, std::move(search.offsets));
 }
 
-EcmaMatch EcmaRegex::Compiled::matchOnEngine(QStringView subject, qsizetype from) const
+EcmaMatch EcmaRegex::Compiled::matchOnEngine(QStringView subject, qsizetype from,
+                                             EcmaWorkBudget &budget) const
+{
+    const std::uint64_t grant = std::min(searchSteps, budget.remaining());
+    const std::uint64_t startsTimesWeight = std::uint64_t(subject.size() - from + 1) * stepWeight;
+    const auto limitPerStart = [&](std::uint64_t steps) {
+        return uint32_t(std::min<std::uint64_t>(matchLimit, steps / startsTimesWeight));
+    };
+    const std::uint64_t firstShare = grant / firstTryDivisor;
+    const uint32_t firstLimit = limitPerStart(firstShare);
+    const uint32_t fullLimit = limitPerStart(grant);
+    if (fullLimit == 0) {
+        budget.spend(grant);
+        return EcmaMatch(EcmaMatchStatus::GaveUp);
+    }
+    if (firstLimit > 0 && firstLimit < fullLimit) {
+        EcmaMatch first = runOnEngine(subject, from, firstLimit);
+        budget.spend(firstShare);
+        if (first.status() != EcmaMatchStatus::GaveUp)
+            return first;
+        EcmaMatch second = runOnEngine(subject, from, limitPerStart(grant - firstShare));
+        budget.spend(grant - firstShare);
+        return second;
+    }
+    budget.spend(grant);
+    return runOnEngine(subject, from, fullLimit);
+}
+
+EcmaMatch EcmaRegex::Compiled::runOnEngine(QStringView subject, qsizetype from,
+                                           uint32_t limitPerStart) const
 {
     ThreadMatchResources &resources = threadResources();
+    pcre2_set_match_limit(resources.context(), limitPerStart);
     pcre2_match_data *data = resources.dataFor(uint32_t(plan.engineGroupCount));
 
     static const char16_t emptySubject[1] = {0};

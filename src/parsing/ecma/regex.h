@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -75,6 +77,22 @@ private:
     CaptureOffsets m_offsets;
 };
 
+// The work that several searches of one subject may do between them, in the engines' steps;
+// each search draws what it spends, and once it is spent every further search gives up at once.
+class EcmaWorkBudget
+{
+public:
+    explicit EcmaWorkBudget(std::uint64_t steps)
+        : m_remaining(steps)
+    {}
+
+    std::uint64_t remaining() const { return m_remaining; }
+    void spend(std::uint64_t steps) { m_remaining -= std::min(steps, m_remaining); }
+
+private:
+    std::uint64_t m_remaining;
+};
+
 // An ECMAScript regular expression, as JavaScript's `new RegExp(source, flags)` without the
 // `u` flag treats it, compiled once onto PCRE2 (16-bit, JIT), or onto our own backtracking
 // matcher when PCRE2 cannot express it exactly. Immutable and cheap to copy; safe to match from
@@ -82,12 +100,19 @@ private:
 class EcmaRegex
 {
 public:
+    // The most work one search may do, and a pattern's greatest length in UTF-16 units: no real
+    // rule comes near either, and a longer pattern is refused before it is parsed.
+    static constexpr std::uint64_t searchSteps = std::uint64_t(1) << 25;
+    static constexpr qsizetype longestPattern = 16 * 1024;
+
     // Throws EcmaSyntaxError.
     static EcmaRegex compile(const QString &source, EcmaRegexOptions options = {});
 
     // The leftmost match at or after `from`. A pattern that backtracks catastrophically on this
     // subject gives up at the engines' limits instead of stalling.
     EcmaMatch match(QStringView subject, qsizetype from = 0) const;
+    // The same search, doing at most what is left of `budget` and drawing what it spends.
+    EcmaMatch match(QStringView subject, qsizetype from, EcmaWorkBudget &budget) const;
 
     // The number of the named group, or -1 when the pattern has no group of that name.
     int groupNumber(QStringView name) const;
