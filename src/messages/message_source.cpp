@@ -76,15 +76,21 @@ void probeRead(const QString &path)
 }
 
 // Whether the write-ahead log at `path` holds a frame: none when there is no file at all, a
-// failure when something that is no file stands there.
+// failure when something that is no file stands there. A log that this user may not open is
+// taken by its size, so that reading it fails rather than leaving its messages out unsaid.
 bool holdsFrames(const QString &path)
 {
     const RegularFile log(path);
-    if (log.outcome() == RegularFile::Outcome::folder
-        || log.outcome() == RegularFile::Outcome::special)
-        throw MessageStoreException(MessageStoreErrorKind::logNotAFile, log.whatStandsThere(),
-                                    path);
-    return log.isOpen() && log.size() > writeAheadLogHeaderSize;
+    switch (log.outcome()) {
+    case RegularFile::Outcome::opened:
+        return log.size() > writeAheadLogHeaderSize;
+    case RegularFile::Outcome::failed:
+        return QFileInfo(path).size() > writeAheadLogHeaderSize;
+    case RegularFile::Outcome::folder:
+    case RegularFile::Outcome::special:
+        break;
+    }
+    throw MessageStoreException(MessageStoreErrorKind::logNotAFile, log.whatStandsThere(), path);
 }
 
 // The size, time of change, four bytes at `counterOffset`, device and inode of the file at
