@@ -1,8 +1,10 @@
 #include "cli/password_input.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "system/regular_file.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 #include <cstdio>
@@ -41,22 +43,32 @@ QByteArray lineOfStandardInput()
     return firstLine(line);
 }
 
+// A file of the user's naming: a named pipe, a socket or a device there is refused as a wrong
+// argument rather than waited on or read.
 QByteArray passwordOfFile(const QString &path)
 {
     if (path == QLatin1String("-"))
         return lineOfStandardInput();
-    const QFileInfo info(path);
-    if (!info.isFile())
-        throw std::runtime_error("The password file " + path.toStdString()
-                                 + " is not a regular file.");
-    if (info.size() > longestPasswordFile)
+    RegularFile file(path);
+    const std::string notRegular =
+        "The password file " + path.toStdString() + " is not a regular file.";
+    if (file.outcome() == RegularFile::Outcome::special)
+        throw UsageError(notRegular);
+    const bool missing = file.outcome() == RegularFile::Outcome::failed
+                         && (file.error() == ENOENT || file.error() == ENOTDIR);
+    if (file.outcome() == RegularFile::Outcome::folder || missing)
+        throw std::runtime_error(notRegular);
+    if (!file.isOpen())
+        throw std::runtime_error("Couldn't read the password file " + path.toStdString() + ": "
+                                 + qt_error_string(file.error()).toStdString());
+    if (file.size() > longestPasswordFile)
         throw std::runtime_error("The password file " + path.toStdString()
                                  + " is too large to hold a password.");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile opened;
+    if (!opened.open(file.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw std::runtime_error("Couldn't read the password file " + path.toStdString() + ": "
-                                 + file.errorString().toStdString());
-    return firstLine(file.read(longestPasswordFile));
+                                 + opened.errorString().toStdString());
+    return firstLine(opened.read(longestPasswordFile));
 }
 
 termios savedTerminal;

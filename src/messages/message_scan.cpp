@@ -29,8 +29,9 @@ public:
     // Takes room for `roomFor` candidates (capped) at once: the count is not known beforehand,
     // and a list that grew as it filled would be copied over and over. Room for a candidate
     // per row id is more than most ranges need, but the pages it never fills are never touched.
-    BatchReader(const MessageStore &store, qint64 after, qint64 upTo, qint64 roomFor)
-        : m_reads(store)
+    BatchReader(const MessageStore &store, const MessageSource::Version &version, qint64 after,
+                qint64 upTo, qint64 roomFor)
+        : m_reads(store, version)
         , m_after(after)
         , m_upTo(upTo)
     {
@@ -126,35 +127,45 @@ struct Report
     qint64 candidates;
 };
 
-} // namespace
+// A scan that finds the database changed under it starts again this many times at most.
+constexpr int restartsAtMost = 3;
 
-// The scan reads up to the table's highest row id as it stands when the scan starts, which
-// rows added meanwhile lie past. A long range is split in two halves, the lower read on this
-// thread, the upper on a second one; the reports come from this thread, counting the rows of
-// both halves as they come, and a last one gives the totals once both are read. The reports
-// are held back until a row of a sender that is not a personal number shows up, so that a scan
-// that finds none reports nothing at all; a batch that returned no row reports nothing.
-QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &progress)
+// Reads the whole scan at `version` of the source; throws SourceMovedOn as soon as a batch
+// finds the source at another. The scan reads up to the table's highest row id as it stands
+// when the scan starts, which rows added meanwhile lie past. A long range is split in two
+// halves, the lower read on this thread, the upper on a second one; either stops once the
+// other failed. The reports come from this thread, counting the rows of both halves as they
+// come, and a last one gives the totals once both are read. The reports are held back until a
+// row of a sender that is not a personal number shows up, so that a scan that finds none
+// reports nothing at all; a batch that returned no row reports nothing.
+QList<RawRecord> readAtVersion(const MessageSource &source, const MessageSource::Version &version,
+                               const ScanProgress &progress)
 {
     const MessageStore store(source);
     const qint64 highest = store.highestRowId();
     const qint64 middle = highest >= rowIdsWorthSplitting ? highest / 2 : highest;
 
     // The lower half's list takes the upper half's candidates at the end.
-    BatchReader lower(store, 0, middle, highest);
+    BatchReader lower(store, version, 0, middle, highest);
     std::optional<BatchReader> upper;
+    std::atomic<bool> failed = false;
     std::atomic<qint64> upperRowsRead = 0;
     std::atomic<qint64> upperCandidateRows = 0;
     std::atomic<qint64> upperCandidates = 0;
     std::optional<Helper> upperRun;
     if (middle < highest) {
-        upper.emplace(store, middle, highest, highest - middle);
+        upper.emplace(store, version, middle, highest, highest - middle);
         upperRun.emplace([&] {
-            while (!upper->isDone()) {
-                upper->readNext();
-                upperCandidateRows = upper->candidateRows();
-                upperCandidates = upper->records().size();
-                upperRowsRead = upper->rowsRead();
+            try {
+                while (!upper->isDone() && !failed) {
+                    upper->readNext();
+                    upperCandidateRows = upper->candidateRows();
+                    upperCandidates = upper->records().size();
+                    upperRowsRead = upper->rowsRead();
+                }
+            } catch (...) {
+                failed = true;
+                throw;
             }
         });
     }
@@ -165,17 +176,22 @@ QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &p
             progress(held.rowsRead, held.candidates);
         heldReports.clear();
     };
-    while (!lower.isDone()) {
-        if (!lower.readNext() || !progress)
-            continue;
-        const Report report{lower.rowsRead() + upperRowsRead,
-                            lower.records().size() + upperCandidates};
-        if (lower.candidateRows() + upperCandidateRows == 0) {
-            heldReports.push_back(report);
-            continue;
+    try {
+        while (!lower.isDone() && !failed) {
+            if (!lower.readNext() || !progress)
+                continue;
+            const Report report{lower.rowsRead() + upperRowsRead,
+                                lower.records().size() + upperCandidates};
+            if (lower.candidateRows() + upperCandidateRows == 0) {
+                heldReports.push_back(report);
+                continue;
+            }
+            passOnHeldReports();
+            progress(report.rowsRead, report.candidates);
         }
-        passOnHeldReports();
-        progress(report.rowsRead, report.candidates);
+    } catch (...) {
+        failed = true;
+        throw;
     }
     if (upperRun)
         upperRun->finish();
@@ -191,6 +207,36 @@ QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &p
             progress(lower.rowsRead() + upper->rowsRead(), records.size());
     }
     return records;
+}
+
+} // namespace
+
+// The database is read without a lock, so Messages may write it, move its log into it or put
+// another file in its place while a scan runs. Every batch is read at the version that the
+// scan started with, and the version is the same again once all are read; a scan that met
+// another version starts again, since what it read may be a mix of two states of the files.
+QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &progress)
+{
+    for (int restarts = 0;; ++restarts) {
+        const MessageSource::Version version = source.version();
+        try {
+            QList<RawRecord> records = readAtVersion(source, version, progress);
+            if (source.version() == version)
+                return records;
+        } catch (const SourceMovedOn &) {
+        } catch (const MessageStoreException &) {
+            // A page read while it was rewritten fails in many ways (a malformed image, a log
+            // cut short); none of them tells anything of the database once it stands still.
+            if (source.version() == version)
+                throw;
+        }
+        if (restarts == restartsAtMost)
+            throw MessageStoreException(
+                MessageStoreErrorKind::query,
+                QStringLiteral("the database kept changing while it was read; try again when "
+                               "Messages is idle"),
+                source.isImage() ? std::nullopt : std::optional(source.path()));
+    }
 }
 
 } // namespace korvis

@@ -16,14 +16,16 @@ namespace korvis {
 
 // Called once after every batch read that returned rows, with the rows the batches returned so
 // far (before any row is skipped, rows without a sender included) and the candidates kept so
-// far; never for a scan that finds no sender but personal numbers. It only observes: the
-// scan's result does not depend on it.
+// far; never for a scan that finds no sender but personal numbers. A scan that starts again
+// counts again from nothing. It only observes: the scan's result does not depend on it.
 using ScanProgress = std::function<void(qint64 rowsRead, qint64 candidates)>;
 
 // Every candidate bank SMS of the Messages database of `source`, in ascending row id: rows with
 // text whose sender is not a personal phone number, received time in Unix milliseconds.
 // Reads in batches of row-id ranges up to the table's highest row id as the scan starts, so
-// rows added meanwhile do not make the scan longer. Throws MessageStoreException.
+// rows added meanwhile do not make the scan longer. The list is the database as it stood at
+// one moment: a scan during which the files changed starts again, and after three such starts
+// it fails (`query`, "the database kept changing…"). Throws MessageStoreException.
 QList<RawRecord> readMessages(const MessageSource &source, const ScanProgress &progress = {});
 
 // The same for the Messages database file at `path`.

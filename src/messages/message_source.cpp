@@ -5,17 +5,16 @@
 #include "messages/message_store.h"
 #include "messages/message_store_exception.h"
 #include "messages/wal_overlay.h"
+#include "system/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <optional>
-#include <tuple>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -56,62 +55,56 @@ void requireFile(const QString &path)
 
 // Tells a refused read from every SQLite failure, before SQLite is involved. Where macOS keeps
 // chat.db, a refusal means that the program lacks Full Disk Access. Any other file may simply
-// be closed to this user by its permissions, which is what the user must then hear.
+// be closed to this user by its permissions, which is what the user must then hear. A pipe put
+// in the file's place since it was looked at is refused too, rather than waited on.
 void probeRead(const QString &path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::close(descriptor);
+    const RegularFile file(path);
+    switch (file.outcome()) {
+    case RegularFile::Outcome::opened:
         return;
+    case RegularFile::Outcome::folder:
+    case RegularFile::Outcome::special:
+        throw MessageStoreException(MessageStoreErrorKind::notAFile, file.whatStandsThere(), path);
+    case RegularFile::Outcome::failed:
+        break;
     }
-    const int error = errno;
-    if (error == EACCES && !MessageStore::isDefaultPath(path))
-        throw MessageStoreException(MessageStoreErrorKind::unreadable, qt_error_string(error),
-                                    path);
+    if (file.error() == EACCES && !MessageStore::isDefaultPath(path))
+        throw MessageStoreException(MessageStoreErrorKind::unreadable,
+                                    qt_error_string(file.error()), path);
     throw MessageStoreException(MessageStoreErrorKind::denied, std::nullopt, path);
 }
 
-// What tells one state of a database and its log from another between two operations.
-struct FileState
+// Whether the write-ahead log at `path` holds a frame: none when there is no file at all, a
+// failure when something that is no file stands there. A log that this user may not open is
+// taken by its size, so that reading it fails rather than leaving its messages out unsaid.
+bool holdsFrames(const QString &path)
 {
-    qint64 size;
-    qint64 modifiedMs;
-
-    static FileState of(const QFileInfo &file)
-    {
-        return {file.size(), file.lastModified().toMSecsSinceEpoch()};
+    const RegularFile log(path);
+    switch (log.outcome()) {
+    case RegularFile::Outcome::opened:
+        return log.size() > writeAheadLogHeaderSize;
+    case RegularFile::Outcome::failed:
+        return QFileInfo(path).size() > writeAheadLogHeaderSize;
+    case RegularFile::Outcome::folder:
+    case RegularFile::Outcome::special:
+        break;
     }
-    friend bool operator==(const FileState &, const FileState &) = default;
-};
-
-qint64 modifiedNanoseconds(const struct stat &status)
-{
-#if defined(Q_OS_DARWIN)
-    const timespec &modified = status.st_mtimespec;
-#else
-    const timespec &modified = status.st_mtim;
-#endif
-    return qint64(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
+    throw MessageStoreException(MessageStoreErrorKind::logNotAFile, log.whatStandsThere(), path);
 }
 
-// The size and time of change of the file at `path`, and the four bytes at `counterOffset`;
-// -1 for each of them that cannot be read.
-std::array<qint64, 3> fileVersion(const QString &path, qint64 counterOffset)
+// The size, time of change, four bytes at `counterOffset`, device and inode of the file at
+// `path`; -1 for each of them that cannot be read, all of them when no regular file is there.
+std::array<qint64, 5> fileVersion(const QString &path, qint64 counterOffset)
 {
-    std::array<qint64, 3> version = {-1, -1, -1};
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return version;
-    struct stat status = {};
-    if (::fstat(descriptor, &status) == 0) {
-        version[0] = status.st_size;
-        version[1] = modifiedNanoseconds(status);
-    }
+    const RegularFile file(path);
+    if (!file.isOpen())
+        return {-1, -1, -1, -1, -1};
     quint32 counter = 0;
-    if (::pread(descriptor, &counter, sizeof counter, counterOffset) == sizeof counter)
-        version[2] = counter;
-    ::close(descriptor);
-    return version;
+    const bool counted =
+        ::pread(file.descriptor(), &counter, sizeof counter, counterOffset) == sizeof counter;
+    return {file.size(), file.modifiedNanoseconds(), counted ? qint64(counter) : -1, file.device(),
+            file.inode()};
 }
 
 } // namespace
@@ -147,44 +140,45 @@ public:
     {
         requireFile(m_path);
         probeRead(m_path);
-        const QFileInfo database(m_path);
-        const QFileInfo wal(m_path + QStringLiteral("-wal"));
-        if (!wal.isFile() || wal.size() <= writeAheadLogHeaderSize)
+        // Taken before either file is read, so that a change meanwhile shows in the next one.
+        const MessageSource::Version current = version();
+        if (!holdsFrames(m_path + QStringLiteral("-wal")))
             return openImmutableFile(m_path);
-        return openDatabaseContent(overlay(FileState::of(database), FileState::of(wal)));
+        return openDatabaseContent(overlay(current));
     }
 
     // The file's change counter moves on with every transaction written to it, where its time
     // of change may not: that moves in ticks of the clock. The log only ever grows until it
-    // starts over, which gives it a time of change and a header of its own.
+    // starts over, which gives it a time of change and a header of its own. A file put in the
+    // place of either has another inode, whatever its size and times.
     MessageSource::Version version() const override
     {
         constexpr qint64 changeCounterOffset = 24;
         constexpr qint64 walSaltOffset = 16;
-        const auto [size, modified, counter] = fileVersion(m_path, changeCounterOffset);
-        const auto [walSize, walModified, walSalt] =
-            fileVersion(m_path + QStringLiteral("-wal"), walSaltOffset);
-        return {size, modified, counter, walSize, walModified, walSalt};
+        const auto database = fileVersion(m_path, changeCounterOffset);
+        const auto wal = fileVersion(m_path + QStringLiteral("-wal"), walSaltOffset);
+        MessageSource::Version version;
+        std::copy(wal.begin(), wal.end(),
+                  std::copy(database.begin(), database.end(), version.begin()));
+        return version;
     }
 
 private:
-    SharedDatabaseContent overlay(const FileState &database, const FileState &wal) const
+    SharedDatabaseContent overlay(const MessageSource::Version &version) const
     {
         const std::lock_guard lock(m_mutex);
-        if (m_overlay && m_overlayDatabase == database && m_overlayWal == wal)
+        if (m_overlay && m_overlayVersion == version)
             return m_overlay;
         m_overlay = applyWriteAheadLog(plainFileContent(m_path),
                                        plainFileContent(m_path + QStringLiteral("-wal")));
-        m_overlayDatabase = database;
-        m_overlayWal = wal;
+        m_overlayVersion = version;
         return m_overlay;
     }
 
     QString m_path;
     mutable std::mutex m_mutex;
     mutable SharedDatabaseContent m_overlay;
-    mutable FileState m_overlayDatabase = {};
-    mutable FileState m_overlayWal = {};
+    mutable MessageSource::Version m_overlayVersion = {};
 };
 
 class ImageState final : public MessageSource::State

@@ -41,8 +41,9 @@ public:
 
     // What tells the database as it stands from a later state of it, as far as can be told
     // without reading it through: when two moments give the same version, a connection opened
-    // at the first still reads what is there at the second. An image never changes.
-    using Version = std::array<qint64, 6>;
+    // at the first still reads what is there at the second. An image never changes. Reading
+    // it opens no file that could keep it waiting.
+    using Version = std::array<qint64, 10>;
     Version version() const;
 
     class State;

@@ -285,8 +285,10 @@ struct MessageStore::BatchReads::State
     std::optional<PreparedSelect<batchColumns.size()>> statement;
 };
 
-MessageStore::BatchReads::BatchReads(const MessageStore &store)
+MessageStore::BatchReads::BatchReads(const MessageStore &store,
+                                     std::optional<MessageSource::Version> pinned)
     : m_source(store.source())
+    , m_pinned(pinned)
     , m_state(std::make_unique<State>())
 {}
 
@@ -299,6 +301,8 @@ MessageBatch MessageStore::BatchReads::read(qint64 afterRowId, qint64 upToRowId,
         State &state = *m_state;
         // Taken before the opening, so that a change meanwhile shows at the next read.
         const MessageSource::Version version = m_source.version();
+        if (m_pinned && version != *m_pinned)
+            throw SourceMovedOn();
         if (!state.statement || version != state.version) {
             state.statement.reset();
             state.connection = m_source.open();

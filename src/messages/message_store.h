@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,13 @@ struct MessageBatch
 
 class TextArena;
 
+// Batch reads pinned to a version of their source found it at another.
+class SourceMovedOn : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "the database changed while it was read"; }
+};
+
 // Read-only access to a Messages database: chat.db, or the SMS database of a phone backup.
 // Every operation opens its source read-only, runs one statement and closes it again (but for
 // batch reads, which keep theirs open while the source stands still). The file is read as
@@ -76,11 +84,14 @@ public:
 
     // Reads one after another on one thread, over one connection that is opened again only
     // once the source has changed: opening the database and preparing the statement cost about
-    // a third of reading a batch.
+    // a third of reading a batch. Reads that must all see the source as it stood at one
+    // version are pinned to it: a read that finds the source at another throws
+    // SourceMovedOn instead of opening it again.
     class BatchReads
     {
     public:
-        explicit BatchReads(const MessageStore &store);
+        explicit BatchReads(const MessageStore &store,
+                            std::optional<MessageSource::Version> pinned = std::nullopt);
         ~BatchReads();
 
         // The read of read(), with the statement's own row count and highest row id. The
@@ -90,6 +101,7 @@ public:
     private:
         struct State;
         MessageSource m_source;
+        std::optional<MessageSource::Version> m_pinned;
         std::unique_ptr<State> m_state;
     };
 

@@ -65,6 +65,8 @@ QString MessageStoreException::message() const
             .arg(usualPlace ? QStringLiteral("chat.db") : path);
     case MessageStoreErrorKind::unreadable:
         return QStringLiteral("Couldn't read %1: %2.").arg(path, detail);
+    case MessageStoreErrorKind::logNotAFile:
+        return QStringLiteral("%1 is %2, not a write-ahead log.").arg(path, detail);
     }
     return QString();
 }

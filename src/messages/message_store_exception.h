@@ -17,7 +17,8 @@ enum class MessageStoreErrorKind {
     query,
     notAFile,     // a folder or another thing that holds no bytes to read
     notADatabase, // a file that SQLite does not take for a database at all
-    unreadable    // a file whose permissions keep this user from reading it
+    unreadable,   // a file whose permissions keep this user from reading it
+    logNotAFile   // a folder or another thing where the database's write-ahead log belongs
 };
 
 // A failure to read the Messages database, typed by what the user can do about it.
@@ -39,9 +40,10 @@ public:
 
     MessageStoreErrorKind kind() const noexcept { return m_kind; }
     // SQLite's own message, given for `cannotOpen` and `query`; the system's reason for
-    // `unreadable`; what the thing is for `notAFile`.
+    // `unreadable`; what the thing is for `notAFile` and `logNotAFile`.
     const std::optional<QString> &detail() const noexcept { return m_detail; }
-    // The database file concerned; none for a database read from elsewhere (a phone backup).
+    // The database file concerned (its log for `logNotAFile`); none for a database read from
+    // elsewhere (a phone backup).
     const std::optional<QString> &path() const noexcept { return m_path; }
     // The text shown to the user. chat.db at its usual place goes by that name; any other
     // file is named by its path.

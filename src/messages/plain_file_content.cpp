@@ -1,12 +1,9 @@
 #include "messages/database_content.h"
 #include "messages/message_store_exception.h"
 #include "messages/positioned_read.h"
-
-#include <QFile>
+#include "system/regular_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvis {
@@ -40,20 +37,13 @@ private:
 
 SharedDatabaseContent plainFileContent(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that a named pipe planted in place of the file cannot stall the open.
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw MessageStoreException(MessageStoreErrorKind::missing);
-        throw MessageStoreException(MessageStoreErrorKind::denied);
-    }
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
+    RegularFile file(path);
+    if (file.isOpen())
+        return std::make_shared<PlainFileContent>(file.release(), file.size());
+    if (file.outcome() != RegularFile::Outcome::failed || file.error() == ENOENT
+        || file.error() == ENOTDIR)
         throw MessageStoreException(MessageStoreErrorKind::missing);
-    }
-    return std::make_shared<PlainFileContent>(descriptor, qint64(status.st_size));
+    throw MessageStoreException(MessageStoreErrorKind::denied);
 }
 
 } // namespace korvis

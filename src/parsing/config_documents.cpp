@@ -1,6 +1,7 @@
 #include "parsing/config_documents.h"
 
 #include "parsing/config_error.h"
+#include "system/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvis {
@@ -26,47 +25,25 @@ constexpr qsizetype documentLimit = 64 * 1024 * 1024;
     throw ConfigError("cannot read " + path.toStdString() + ": " + reason);
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor)
-        : m_descriptor(descriptor)
-    {}
-    ~Descriptor() { ::close(m_descriptor); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
-// The user names the folder, so anything may stand there under the documents' names. Opening
-// without O_NONBLOCK would wait on a named pipe for a writer that may never come; a device or
-// a folder is refused before a byte is read, and a file only up to the limit, even one that
-// grows while it is read.
+// The user names the folder, so anything may stand there under the documents' names. A named
+// pipe is never waited on, a device or a folder is refused before a byte is read, and a file
+// only up to the limit, even one that grows while it is read.
 QByteArray readRegularFile(const QString &path)
 {
-    const int opened =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0)
-        refuse(path, std::strerror(errno));
-    const Descriptor file(opened);
-    struct stat status = {};
-    if (::fstat(file.get(), &status) != 0)
-        refuse(path, std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
+    const RegularFile file(path);
+    if (file.outcome() == RegularFile::Outcome::failed)
+        refuse(path, std::strerror(file.error()));
+    if (!file.isOpen())
         refuse(path, "it is not a regular file");
     const auto tooLarge = [&path] { refuse(path, "it is larger than 64 MiB"); };
-    if (status.st_size > documentLimit)
+    if (file.size() > documentLimit)
         tooLarge();
 
     QByteArray content;
-    content.reserve(qsizetype(status.st_size));
+    content.reserve(qsizetype(file.size()));
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(file.descriptor(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR)
                 continue;

@@ -141,9 +141,10 @@ TEST_F(MessageScanTest, RowsWithoutSenderDoNotEndTheScan)
 }
 
 // The Messages app keeps writing while a scan runs. The table's highest row id as the scan
-// starts bounds it, so it ends however many rows arrive. The file is opened as unchanging, so a
-// change may land before or after what the scan sees of it: either outcome is consistent
-// (every row once, in order, none skipped), a mix of the two is not.
+// starts bounds it, so it ends however many rows arrive. The file is read without a lock, so a
+// scan that finds it changed starts again and reads it as it then stands: every row once, in
+// order, none skipped, never a mix of the two. A file that changes after every batch fails the
+// scan with the reason once it has started again three times.
 TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
 {
     const struct
@@ -151,7 +152,8 @@ TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
         const char *name;
         // Runs after each batch read, with the number of batches read so far.
         std::function<void(TestDatabase &, qint64 bank, int reads)> change;
-        // The records the scan may return: the rows before the change, or after it.
+        // The records the scan may return: the rows before the change, or after it; none
+        // when the scan must fail.
         std::set<qsizetype> records;
     } cases[] = {
         {"ten rows after the first batch",
@@ -164,7 +166,7 @@ TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
          [](TestDatabase &database, qint64 bank, int reads) {
              database.addTextRows(1501 + 1500 * (reads - 1), 1500, bank);
          },
-         {1500, 3000}},
+         {}},
         {"the last rows deleted after the first batch",
          [](TestDatabase &database, qint64, int reads) {
              if (reads == 1)
@@ -180,8 +182,29 @@ TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
         database.addTextRows(1, 1500, bank);
 
         int reads = 0;
-        const QList<RawRecord> records = readMessages(
-            databasePath(), [&](qint64, qint64) { testCase.change(database, bank, ++reads); });
+        const auto scan = [&] {
+            return readMessages(databasePath(),
+                                [&](qint64, qint64) { testCase.change(database, bank, ++reads); });
+        };
+        if (testCase.records.empty()) {
+            EXPECT_THROW(
+                {
+                    try {
+                        scan();
+                    } catch (const MessageStoreException &failure) {
+                        EXPECT_EQ(failure.message(),
+                                  u"Database error: the database kept changing while it was "
+                                  "read; try again when Messages is idle"_s);
+                        throw;
+                    }
+                },
+                MessageStoreException);
+            // A batch read at each of the four starts, and no more.
+            EXPECT_EQ(reads, 4);
+            continue;
+        }
+        const QList<RawRecord> records = scan();
+        // The batch after which the file changed, then the two of the scan that started again.
         EXPECT_LE(reads, 3);
         EXPECT_TRUE(testCase.records.contains(records.size())) << records.size();
         for (qsizetype index = 0; index < records.size(); ++index)

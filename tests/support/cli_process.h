@@ -15,14 +15,18 @@ struct CliRun
     QString err;
 };
 
-// Runs `program` to its end in `environment`.
+// Runs `program` to its end in `environment`, or ends it once `waitMs` have passed (a run
+// that gets stuck then shows as one that did not finish).
 inline CliRun runProgram(const QString &program, const QStringList &arguments,
-                         const QProcessEnvironment &environment)
+                         const QProcessEnvironment &environment, int waitMs = 120'000)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    process.waitForFinished(120'000);
+    if (!process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -41,9 +45,10 @@ inline bool waitForFileBelow(const QString &folder, const QString &name)
 }
 
 // Runs the command-line program to its end in `environment`.
-inline CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment)
+inline CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment,
+                     int waitMs = 120'000)
 {
-    return runProgram(QStringLiteral(KORVIS_CLI_PATH), arguments, environment);
+    return runProgram(QStringLiteral(KORVIS_CLI_PATH), arguments, environment, waitMs);
 }
 
 } // namespace korvis::testing
