@@ -42,6 +42,8 @@ private:
     int m_descriptor;
 };
 
+} // namespace
+
 // The user names the folder, so anything may stand there under the documents' names. Opening
 // without O_NONBLOCK would wait on a named pipe for a writer that may never come; a device or
 // a folder is refused before a byte is read, and a file only up to the limit, even one that
@@ -79,8 +81,6 @@ QByteArray readRegularFile(const QString &path)
         content.append(buffer, qsizetype(count));
     }
 }
-
-} // namespace
 
 QString readTextFile(const QString &path)
 {
