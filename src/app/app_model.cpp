@@ -72,14 +72,27 @@ bool AppModel::setUserRules(const QList<UserRule> &rules)
     ConfigDocuments documents = m_documents;
     documents.userRules = rules;
     documents.userRulesProblem.clear();
+    bool refused = false;
     try {
         ParsingConfig config = ParsingConfig::fromDocuments(documents);
         if (!documents.userRulesPath.isEmpty()) {
+            QByteArray readDigest = m_documents.userRulesDigest;
             if (!m_documents.userRulesProblem.isEmpty()) {
                 log(QStringLiteral("Your unreadable rules document was kept as %1.")
                         .arg(setAsideUserRules(documents.userRulesPath)));
+                readDigest.clear();
             }
-            saveUserRules(rules, documents.userRulesPath);
+            const std::optional<QByteArray> saved =
+                saveUserRules(rules, documents.userRulesPath, readDigest);
+            refused = !saved;
+            if (refused) {
+                log(QStringLiteral("Your rules were changed elsewhere; they have been read again."),
+                    LogLevel::warn);
+                documents = withUserRules(m_documents, documents.userRulesPath);
+                config = ParsingConfig::fromDocuments(documents);
+            } else {
+                documents.userRulesDigest = *saved;
+            }
         }
         m_config = std::move(config);
     } catch (const std::exception &error) {
@@ -93,7 +106,7 @@ bool AppModel::setUserRules(const QList<UserRule> &rules)
     emit configChanged();
     if (!m_messages.isEmpty())
         load();
-    return true;
+    return !refused;
 }
 
 QList<LogEntry> AppModel::logs() const

@@ -49,7 +49,9 @@ public:
     // Replaces the user's own rules: keeps them in their document when the documents name one,
     // rebuilds the configuration and loads again when messages were loaded, so that every
     // verdict follows the new rules. Returns false, with the reason logged, when a load or an
-    // export is running or the document cannot be written; nothing changes then.
+    // export is running or the document cannot be written; nothing changes then. Returns false
+    // too when another window or program changed the document since it was read: then nothing
+    // is written, and the rules are read again from it, as if they had been set to those.
     bool setUserRules(const QList<UserRule> &rules);
     // Where loads read: the user's chat.db unless told otherwise.
     const MessageSource &source() const { return m_source; }

@@ -4,12 +4,36 @@
 #include "parsing/config_documents.h"
 #include "parsing/config_error.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace korvis {
+
+namespace {
+
+// How long a save waits for another program's save of the same document to finish: far longer
+// than one takes, short enough that a stuck one is reported instead of hanging the window.
+constexpr int lockWaitMs = 10'000;
+
+QByteArray digestOf(const QByteArray &content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+}
+
+// Its own name for every save, so that two programs saving at once never write into, or rename
+// away, each other's file.
+QString temporaryPathFor(const QString &path)
+{
+    return path + QStringLiteral(".tmp-")
+           + QString::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+} // namespace
 
 QString userRulesPath()
 {
@@ -22,10 +46,17 @@ LoadedUserRules loadUserRules(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return {};
+    QByteArray content;
     try {
-        return {userRulesFromJson(readTextFile(path)), {}};
+        content = readRegularFile(path);
     } catch (const ConfigError &error) {
-        return {{}, QString::fromUtf8(error.what())};
+        return {{}, QString::fromUtf8(error.what()), {}};
+    }
+    const QByteArray digest = digestOf(content);
+    try {
+        return {userRulesFromJson(QString::fromUtf8(content)), {}, digest};
+    } catch (const ConfigError &error) {
+        return {{}, QString::fromUtf8(error.what()), digest};
     }
 }
 
@@ -35,6 +66,7 @@ ConfigDocuments withUserRules(ConfigDocuments documents, const QString &path)
     documents.userRules = std::move(loaded.rules);
     documents.userRulesProblem = std::move(loaded.error);
     documents.userRulesPath = path;
+    documents.userRulesDigest = std::move(loaded.digest);
     return documents;
 }
 
@@ -47,12 +79,23 @@ QString setAsideUserRules(const QString &path)
     return aside;
 }
 
-void saveUserRules(const QList<UserRule> &rules, const QString &path)
+std::optional<QByteArray> saveUserRules(const QList<UserRule> &rules, const QString &path,
+                                        const QByteArray &readDigest)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileWriteError("Couldn't create " + folder.toStdString());
-    replaceFileDurably(path, path + QStringLiteral(".tmp"), userRulesToJson(rules));
+    // Between our programs the check and the replacement are one step: every save of the
+    // document holds this lock from the check to the rename. Any other writer is seen unless it
+    // writes within the few milliseconds that writing and flushing our file take.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(lockWaitMs))
+        throw FileWriteError("Couldn't lock " + path.toStdString() + " for saving");
+    if (loadUserRules(path).digest != readDigest)
+        return std::nullopt;
+    const QByteArray content = userRulesToJson(rules);
+    replaceFileDurably(path, temporaryPathFor(path), content);
+    return digestOf(content);
 }
 
 } // namespace korvis

@@ -3,8 +3,11 @@
 #include "parsing/config_documents.h"
 #include "parsing/user_rules.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace korvis {
 
@@ -14,7 +17,8 @@ QString userRulesPath();
 struct LoadedUserRules
 {
     QList<UserRule> rules;
-    QString error; // the document exists but cannot be read or is broken; no rules then
+    QString error;     // the document exists but cannot be read or is broken; no rules then
+    QByteArray digest; // userRulesDigest of the bytes read; empty when there were none
 };
 
 // No document is no rules, not an error: the user has written none yet.
@@ -29,7 +33,11 @@ ConfigDocuments withUserRules(ConfigDocuments documents, const QString &path = u
 // name. Throws FileWriteError.
 QString setAsideUserRules(const QString &path);
 
-// Replaces the document durably, making its folder when needed. Throws FileWriteError.
-void saveUserRules(const QList<UserRule> &rules, const QString &path = userRulesPath());
+// Replaces the document durably, making its folder when needed, as long as it still holds what
+// was read (`readDigest`; empty: there was no document). Another window or program may have
+// saved in between, and overwriting that would lose its edit without a word: then nothing is
+// written and nullopt comes back. Returns the digest of what now stands. Throws FileWriteError.
+std::optional<QByteArray> saveUserRules(const QList<UserRule> &rules, const QString &path,
+                                        const QByteArray &readDigest);
 
 } // namespace korvis

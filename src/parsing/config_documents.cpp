@@ -25,6 +25,8 @@ constexpr qsizetype documentLimit = 64 * 1024 * 1024;
     throw ConfigError("cannot read " + path.toStdString() + ": " + reason);
 }
 
+} // namespace
+
 // The user names the folder, so anything may stand there under the documents' names. A named
 // pipe is never waited on, a device or a folder is refused before a byte is read, and a file
 // only up to the limit, even one that grows while it is read.
@@ -56,8 +58,6 @@ QByteArray readRegularFile(const QString &path)
         content.append(buffer, qsizetype(count));
     }
 }
-
-} // namespace
 
 QString readTextFile(const QString &path)
 {

@@ -2,6 +2,7 @@
 
 #include "parsing/user_rules.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -15,6 +16,9 @@ struct ConfigDocuments
     QList<UserRule> userRules;
     QString userRulesProblem; // why the user's rules document could not be used; empty if it could
     QString userRulesPath;    // where the user's rules are kept; empty: changes are not kept
+    // The SHA-256 of the user's rules document as it was read, so that a save can tell whether
+    // another program changed it since; empty when there was none.
+    QByteArray userRulesDigest;
 
     // The documents compiled into the program.
     static ConfigDocuments shipped();
@@ -27,5 +31,8 @@ struct ConfigDocuments
 // ':'); throws ConfigError naming the file when it cannot be read, is not a regular file or is
 // larger than 64 MiB.
 QString readTextFile(const QString &path);
+// The bytes of a regular file of the system, refused (ConfigError) past 64 MiB or when the path
+// names anything else.
+QByteArray readRegularFile(const QString &path);
 
 } // namespace korvis

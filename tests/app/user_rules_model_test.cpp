@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace korvis;
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;
@@ -24,11 +26,12 @@ UserRule gotRule()
 class UserRulesInTheModel : public AppModelTest
 {
 protected:
-    // "paid 12" is parsed by the shipped rule, "got 7" by no rule yet.
+    // "paid 12" is parsed by the shipped rule, "got 7" by no rule yet. A second model reads
+    // the first one's database.
     std::unique_ptr<AppModel> loadedModel(QSettings *settings, const QString &userRulesPath)
     {
         const QString path = folder.filePath(u"chat.db"_s);
-        {
+        if (!QFile::exists(path)) {
             TestDatabase database(path);
             const qint64 bank = database.addHandle(u"CBE"_s);
             database.addMessage({1, bank, u"paid 12"_s, {}, 1'000'000'000});
@@ -113,4 +116,36 @@ TEST_F(UserRulesInTheModel, ADocumentThatCannotBeWrittenChangesNothing)
     EXPECT_EQ(appModel->config().patterns().size(), 1u);
     EXPECT_TRUE(appModel->logs().first().message.startsWith(u"Your rules couldn’t be saved"_s));
     EXPECT_EQ(parsed(*appModel), 1);
+}
+
+// Another window saved the document after this one read it: this save is refused, nothing is
+// written, and the model holds, and loads with, the rules on disk, over which it then saves.
+TEST_F(UserRulesInTheModel, ASaveOverRulesChangedElsewhereIsRefusedAndReadsThemAgain)
+{
+    const QString document = folder.filePath(u"my_rules.json"_s);
+    auto settings = preferences();
+    auto appModel = loadedModel(settings.get(), document);
+    auto otherWindow = loadedModel(settings.get(), document);
+    runToEnd(*otherWindow, &AppModel::loadFinished,
+             [&] { ASSERT_TRUE(otherWindow->setUserRules({gotRule()})); });
+    ASSERT_EQ(parsed(*appModel), 1);
+
+    UserRule mineToo = gotRule();
+    mineToo.rule.regex = u"received (?<amount>\\d+)"_s;
+    runToEnd(*appModel, &AppModel::loadFinished,
+             [&] { EXPECT_FALSE(appModel->setUserRules({mineToo})); });
+    const QList<LogEntry> logs = appModel->logs();
+    const auto refusal = std::find_if(logs.begin(), logs.end(), [](const LogEntry &entry) {
+        return entry.message == u"Your rules were changed elsewhere; they have been read again."_s;
+    });
+    ASSERT_NE(refusal, logs.end()) << logLines(*appModel).join(u'\n').toStdString();
+    EXPECT_EQ(refusal->level, LogLevel::warn);
+    EXPECT_EQ(loadUserRules(document).rules, QList<UserRule>{gotRule()});
+    EXPECT_EQ(appModel->documents().userRules, QList<UserRule>{gotRule()});
+    EXPECT_EQ(parsed(*appModel), 2); // "got 7" by the rule read again
+
+    runToEnd(*appModel, &AppModel::loadFinished, [&] {
+        EXPECT_TRUE(appModel->setUserRules({gotRule(), mineToo}));
+    });
+    EXPECT_EQ(loadUserRules(document).rules, (QList<UserRule>{gotRule(), mineToo}));
 }
