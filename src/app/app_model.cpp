@@ -280,23 +280,24 @@ void AppModel::exportMessages(const QSet<QString> &excluded, const QString &fold
                               std::optional<qint64> fromMs, std::optional<qint64> toMs)
 {
     m_exportSummary = {};
-    const ExportFilter::Prepared scope{excluded, fromMs, toMs};
-    ExportRequest request{{}, {}, folder};
+    ExportRequest request{m_messages, {excluded, fromMs, toMs}, folder};
+    // Counted rather than gathered: the worker reads the loaded messages themselves.
+    qsizetype total = 0;
+    qsizetype failures = 0;
     for (const ScannedMessage &message : std::as_const(m_messages)) {
-        if (!scope.includes(message))
+        if (!request.scope.includes(message))
             continue;
         if (message.status == MatchStatus::matched)
-            request.transactions.append(message);
+            ++total;
         else if (message.status == MatchStatus::unmatched)
-            request.failures.append(message);
+            ++failures;
     }
-    if (request.transactions.isEmpty() && request.failures.isEmpty()) {
+    if (total == 0 && failures == 0) {
         record(m_exportSummary, QStringLiteral("No messages match the current filters."),
                LogLevel::warn);
         emit exportFinished(m_exportSummary);
         return;
     }
-    const qsizetype total = request.transactions.size();
     setActivity(ExportingActivity{0, total});
     record(m_exportSummary,
            QStringLiteral("Writing %1 transaction(s) to %2…").arg(total).arg(folder));

@@ -8,8 +8,14 @@ ExportResult exportStage(const ExportRequest &request)
 {
     ExportResult result;
     try {
-        result.written = ImportWriter::writeTransactions(request.transactions, request.folder);
-        result.failed = ImportWriter::writeFailures(request.failures, request.folder);
+        const ImportWriter::Written written = ImportWriter::writeExport(
+            request.messages,
+            [&scope = request.scope](const ScannedMessage &message) {
+                return scope.includes(message);
+            },
+            request.folder);
+        result.written = written.transactions;
+        result.failed = written.failures;
     } catch (const std::exception &error) {
         result.failure = QString::fromUtf8(error.what());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/filters.h"
 #include "parsing/scanned_message.h"
 
 #include <QList>
@@ -12,8 +13,8 @@ namespace korvis {
 // The export's file work, as plain values for a background worker.
 struct ExportRequest
 {
-    QList<ScannedMessage> transactions;
-    QList<ScannedMessage> failures;
+    QList<ScannedMessage> messages; // the loaded ones, shared rather than copied
+    ExportFilter::Prepared scope;
     QString folder;
 };
 
@@ -24,7 +25,8 @@ struct ExportResult
     std::optional<QString> failure; // the failure's text, when a file could not be written
 };
 
-// Replaces transactions.txt, then failed_parsings.txt, in the request's folder.
+// Replaces transactions.txt and failed_parsings.txt in the request's folder together: the
+// matched and the unmatched messages of the scope.
 ExportResult exportStage(const ExportRequest &request);
 
 } // namespace korvis

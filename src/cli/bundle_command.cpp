@@ -2,12 +2,15 @@
 #include "cli/commands.h"
 #include "cli/filter_options.h"
 #include "export/durable_file.h"
+#include "transfer/import_bundle.h"
+
+#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 
 namespace korvis::cli {
 
-// The same bytes as the send sheet's "Save to file…".
+// The same bytes as the send sheet's "Save to file…", written as they are encoded.
 int bundleCommand(const CliContext &context)
 {
     if (!context.arguments.isEmpty())
@@ -20,9 +23,12 @@ int bundleCommand(const CliContext &context)
     ModelSession session(context);
     if (const int status = session.load(context.out); status != success)
         return status;
-    const LoadedBundle bundle = bundleOfScope(session, context);
-    replaceFileDurably(path, path + u".tmp"_s, bundle.text);
-    context.out << "Saved " << bundle.messageCount << " message(s) to " << path << ".\n";
+    const BundleScope scope = bundleScopeOf(session, context);
+    DurableFile file(path, path + u".tmp"_s);
+    ImportBundle::encodeInPieces(scope.messages, scope.device, QDateTime::currentDateTimeUtc(),
+                                 [&file](const QByteArray &piece) { file.append(piece); });
+    file.replace();
+    context.out << "Saved " << scope.messageCount << " message(s) to " << path << ".\n";
     return success;
 }
 

@@ -7,13 +7,25 @@
 
 namespace korvis::cli {
 
+BundleScope bundleScopeOf(ModelSession &session, const CliContext &context)
+{
+    // Row numbers rather than copies: ten million messages cost 80 MB, not gigabytes.
+    const QList<ScannedMessage> &messages = session.model().messages();
+    const ExportFilter::Prepared filter = filterOf(context).prepared();
+    QList<qsizetype> rows;
+    for (qsizetype row = 0; row < messages.size(); ++row) {
+        if (filter.includes(messages[row]) && ImportBundle::isEligible(messages[row]))
+            rows.append(row);
+    }
+    const qsizetype count = rows.size();
+    return {MessageSelection(messages, std::move(rows)), count,
+            ImportBundle::deviceName(QSysInfo::machineHostName(), ImportBundle::computerName())};
+}
+
 LoadedBundle bundleOfScope(ModelSession &session, const CliContext &context)
 {
-    const QList<ScannedMessage> scope =
-        ImportBundle::eligible(exportScope(session.model().messages(), filterOf(context)));
-    const QString device =
-        ImportBundle::deviceName(QSysInfo::machineHostName(), ImportBundle::computerName());
-    return {ImportBundle::encode(scope, device), scope.size()};
+    const BundleScope scope = bundleScopeOf(session, context);
+    return {ImportBundle::encode(scope.messages, scope.device), scope.messageCount};
 }
 
 } // namespace korvis::cli

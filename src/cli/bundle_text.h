@@ -1,10 +1,21 @@
 #pragma once
 
 #include "cli/model_session.h"
+#include "transfer/message_selection.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace korvis::cli {
+
+// What the bundle of the filter's export scope carries, as rows of the loaded messages, and
+// the name of this machine as the phone will show it.
+struct BundleScope
+{
+    MessageSelection messages;
+    qsizetype messageCount = 0; // the eligible messages it carries
+    QString device;
+};
 
 struct LoadedBundle
 {
@@ -12,8 +23,10 @@ struct LoadedBundle
     qsizetype messageCount = 0; // the eligible messages it carries
 };
 
-// Loads the database and encodes the bundle of the filter's export scope, named after this
-// machine as the phone will show it.
+// The eligible messages of the filter's export scope in the loaded database.
+BundleScope bundleScopeOf(ModelSession &session, const CliContext &context);
+
+// The encoded bundle of that scope.
 LoadedBundle bundleOfScope(ModelSession &session, const CliContext &context);
 
 } // namespace korvis::cli

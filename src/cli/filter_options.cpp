@@ -32,15 +32,4 @@ ExportFilter filterOf(const CliContext &context)
     return filter;
 }
 
-QList<ScannedMessage> exportScope(const QList<ScannedMessage> &messages, const ExportFilter &filter)
-{
-    const ExportFilter::Prepared prepared = filter.prepared();
-    QList<ScannedMessage> scope;
-    for (const ScannedMessage &message : messages) {
-        if (prepared.includes(message))
-            scope.append(message);
-    }
-    return scope;
-}
-
 } // namespace korvis::cli

@@ -32,6 +32,9 @@ void onInterrupt(int)
 TransferSession::Options sessionOptions(const CliContext &context)
 {
     TransferSession::Options options;
+    // Another build of the tool than the system's, for trying one out and for the tests.
+    if (const QString tool = qEnvironmentVariable("KORVIS_OPENSSL"); !tool.isEmpty())
+        options.opensslPath = tool;
     if (context.options.isSet(u"listen"_s)) {
         // Serve one address only, and offer it in the link: for trying the transfer on this
         // machine (127.0.0.1) or on one chosen network.
@@ -44,22 +47,15 @@ TransferSession::Options sessionOptions(const CliContext &context)
     return options;
 }
 
-// Waits for a future on the event loop; false when interrupted first.
-template<typename Result> bool waitFor(const QFuture<Result> &future)
+// Waits for a future on the event loop, which completes it.
+template<typename Result> void waitFor(const QFuture<Result> &future)
 {
     QEventLoop loop;
     QFutureWatcher<Result> watcher;
     QObject::connect(&watcher, &QFutureWatcher<Result>::finished, &loop, &QEventLoop::quit);
-    QTimer interruptCheck;
-    QObject::connect(&interruptCheck, &QTimer::timeout, &loop, [&loop] {
-        if (interrupted)
-            loop.quit();
-    });
-    interruptCheck.start(100);
     watcher.setFuture(future);
     if (!future.isFinished())
         loop.exec();
-    return future.isFinished();
 }
 
 // Stops the session and prints how it ended; returns the exit status.
@@ -93,16 +89,14 @@ int sendCommand(const CliContext &context)
         return status;
     const LoadedBundle bundle = bundleOfScope(session, context);
 
-    // Whatever ends the tool, the session stops in order and says so.
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signalNumber, onInterrupt);
+    // Until the session runs, a signal ends the tool as it would any other command: the
+    // handlers stop the certificate's tool and remove the folder that holds its key.
     context.out << "Preparing a secure connection…\n" << Qt::flush;
     TransferSessionPointer transfer;
     try {
         QFuture<TransferSessionPointer> started =
             TransferSession::start(PreparedBundle::of(bundle.text), options);
-        if (!waitFor(started))
-            return success;
+        waitFor(started);
         transfer = started.takeResult();
     } catch (const TransferException &error) {
         context.err << error.message() << '\n';
@@ -112,6 +106,9 @@ int sendCommand(const CliContext &context)
         return failure;
     }
 
+    // From here on, whatever ends the tool, the session stops in order and says so.
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signalNumber, onInterrupt);
     context.out << "Send to phone: serving " << bundle.messageCount << " message(s) on "
                 << transfer->addresses().join(u", "_s) << ':' << transfer->port() << ".\n\n"
                 << terminalQrCode(transfer->link()) << '\n'

@@ -1,5 +1,7 @@
 #include "export/durable_file.h"
 
+#include "system/termination_cleanup.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +13,10 @@
 namespace korvis {
 
 namespace {
+
+// Large enough that the writes cost nothing next to the formatting, small enough that the
+// buffer never weighs next to the messages it is made of.
+constexpr qsizetype bufferSize = 4 * 1024 * 1024;
 
 [[noreturn]] void fail(const char *action, const QString &path, int error)
 {
@@ -28,49 +34,6 @@ bool syncToDisk(int descriptor)
         return true;
 #endif
     return fsync(descriptor) == 0;
-}
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor)
-        : m_descriptor(descriptor)
-    {}
-    ~Descriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_descriptor; }
-    // Closing reports the last write errors of some file systems, so it is checked.
-    bool close()
-    {
-        const int descriptor = m_descriptor;
-        m_descriptor = -1;
-        return ::close(descriptor) == 0;
-    }
-
-private:
-    int m_descriptor;
-};
-
-void writeAll(int descriptor, const QByteArray &content, const QString &path)
-{
-    const char *data = content.constData();
-    qsizetype remaining = content.size();
-    while (remaining > 0) {
-        const ssize_t written = ::write(descriptor, data, std::size_t(remaining));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("write", path, errno);
-        }
-        data += written;
-        remaining -= written;
-    }
 }
 
 // The temporary name is known in advance, so whatever stands there may have been planted: a
@@ -95,29 +58,119 @@ int createFresh(const QString &temporaryPath)
 
 } // namespace
 
+DurableFile::DurableFile(QString path, QString temporaryPath)
+    : m_path(std::move(path))
+    , m_temporaryPath(std::move(temporaryPath))
+    , m_temporaryName(QFile::encodeName(m_temporaryPath))
+    // Before the file exists, so that no moment is left in which a signal would leave it.
+    , m_cleanup(std::make_unique<TerminationCleanup::Registration>(m_temporaryPath))
+    , m_descriptor(createFresh(m_temporaryPath))
+{}
+
+DurableFile::~DurableFile()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    if (!m_placed)
+        ::unlink(m_temporaryName.constData());
+}
+
+void DurableFile::append(QByteArrayView bytes)
+{
+    if (m_buffer.size() + bytes.size() < bufferSize) {
+        m_buffer.append(bytes);
+        return;
+    }
+    // A large content is written from where it stands rather than copied first.
+    writeBuffer();
+    writeBytes(bytes);
+}
+
+void DurableFile::writeWhenFull()
+{
+    if (m_buffer.size() >= bufferSize)
+        writeBuffer();
+    else if (m_buffer.capacity() < bufferSize)
+        m_buffer.reserve(bufferSize); // one allocation rather than a doubling series
+}
+
+void DurableFile::writeBuffer()
+{
+    writeBytes(m_buffer);
+    m_buffer.resize(0); // keeps the capacity for the next part
+}
+
+void DurableFile::writeBytes(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(m_descriptor, data, std::size_t(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            failAndRemove("write", m_temporaryPath, errno);
+        }
+        data += written;
+        remaining -= written;
+    }
+}
+
+void DurableFile::finish()
+{
+    writeBuffer();
+    m_buffer = QByteArray();
+    if (!syncToDisk(m_descriptor))
+        failAndRemove("flush", m_temporaryPath, errno);
+    // Closing reports the last write errors of some file systems, so it is checked.
+    const int descriptor = std::exchange(m_descriptor, -1);
+    if (::close(descriptor) != 0)
+        failAndRemove("write", m_temporaryPath, errno);
+}
+
+void DurableFile::replace()
+{
+    finish();
+    putInPlace();
+    syncFolder();
+}
+
+void DurableFile::checkReplaceable() const
+{
+    if (QFileInfo(m_path).isDir())
+        fail("replace", m_path, EISDIR);
+}
+
+void DurableFile::putInPlace()
+{
+    if (::rename(m_temporaryName.constData(), QFile::encodeName(m_path).constData()) != 0)
+        failAndRemove("replace", m_path, errno);
+    m_placed = true;
+}
+
+void DurableFile::syncFolder() const
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_path).path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    syncToDisk(folder);
+    ::close(folder);
+}
+
+void DurableFile::failAndRemove(const char *action, const QString &path, int error)
+{
+    // On a full disk the partial file would keep holding the space that the next try needs.
+    ::unlink(m_temporaryName.constData());
+    fail(action, path, error);
+}
+
 void replaceFileDurably(const QString &path, const QString &temporaryPath,
                         const QByteArray &content)
 {
-    const QByteArray temporaryName = QFile::encodeName(temporaryPath);
-    Descriptor file(createFresh(temporaryPath));
-    try {
-        writeAll(file.get(), content, temporaryPath);
-        if (!syncToDisk(file.get()))
-            fail("flush", temporaryPath, errno);
-        if (!file.close())
-            fail("write", temporaryPath, errno);
-        if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
-            fail("replace", path, errno);
-    } catch (const FileWriteError &) {
-        // On a full disk the partial file would keep holding the space that the next try needs.
-        ::unlink(temporaryName.constData());
-        throw;
-    }
-    // The rename itself is only durable once the folder's entry is on the disk.
-    Descriptor folder(::open(QFile::encodeName(QFileInfo(path).path()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        syncToDisk(folder.get());
+    DurableFile file(path, temporaryPath);
+    file.append(content);
+    file.replace();
 }
 
 } // namespace korvis

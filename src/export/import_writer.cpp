@@ -1,6 +1,7 @@
 #include "export/import_writer.h"
 
 #include "export/durable_file.h"
+#include "system/termination_cleanup.h"
 #include "text/json_writer.h"
 #include "text/number_text.h"
 #include "text/timestamp.h"
@@ -30,6 +31,56 @@ void setAmount(JsonObject &record, const QString &key, const std::optional<doubl
 QString pathIn(const QString &folder, const char *fileName)
 {
     return folder + u'/' + QLatin1String(fileName);
+}
+
+void makeFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw FileWriteError("Couldn't create the folder " + folder.toStdString());
+}
+
+DurableFile fileIn(const QString &folder, const char *fileName)
+{
+    const QString path = pathIn(folder, fileName);
+    return DurableFile(path, path + u".tmp"_s);
+}
+
+void appendLine(QByteArray &text, const JsonObject &record)
+{
+    JsonWriter::appendCompact(text, record, JsonKeyOrder::codeUnits);
+    text.append('\n');
+}
+
+// Each line is encoded as it is written, so that no file's text is ever held whole.
+// `lineOf` gives the line of a message that `admits` takes, or none.
+template<typename LineOf>
+qsizetype appendLines(DurableFile &file, const QList<ScannedMessage> &messages,
+                      const Admits &admits, LineOf lineOf)
+{
+    qsizetype written = 0;
+    for (const ScannedMessage &message : messages) {
+        if (admits && !admits(message))
+            continue;
+        if (const std::optional<JsonObject> record = lineOf(message)) {
+            file.appendWith([&record](QByteArray &text) { appendLine(text, *record); });
+            ++written;
+        }
+    }
+    return written;
+}
+
+qsizetype appendTransactions(DurableFile &file, const QList<ScannedMessage> &messages,
+                             const Admits &admits)
+{
+    return appendLines(file, messages, admits, line);
+}
+
+qsizetype appendFailures(DurableFile &file, const QList<ScannedMessage> &messages,
+                         const Admits &admits)
+{
+    return appendLines(file, messages, admits, [](const ScannedMessage &message) {
+        return std::optional<JsonObject>(failureLine(message));
+    });
 }
 
 } // namespace
@@ -67,38 +118,57 @@ JsonObject failureLine(const ScannedMessage &message)
 
 qsizetype writeTransactions(const QList<ScannedMessage> &messages, const QString &folder)
 {
-    QList<JsonObject> records;
-    records.reserve(messages.size());
-    for (const ScannedMessage &message : messages) {
-        if (auto record = line(message))
-            records.append(*std::move(record));
-    }
-    writeLines(records, pathIn(folder, transactionsFileName));
-    return records.size();
+    makeFolder(folder);
+    DurableFile file = fileIn(folder, transactionsFileName);
+    const qsizetype written = appendTransactions(file, messages, nullptr);
+    file.replace();
+    return written;
 }
 
 qsizetype writeFailures(const QList<ScannedMessage> &messages, const QString &folder)
 {
-    QList<JsonObject> records;
-    records.reserve(messages.size());
-    for (const ScannedMessage &message : messages)
-        records.append(failureLine(message));
-    writeLines(records, pathIn(folder, failuresFileName));
-    return records.size();
+    makeFolder(folder);
+    DurableFile file = fileIn(folder, failuresFileName);
+    const qsizetype written = appendFailures(file, messages, nullptr);
+    file.replace();
+    return written;
+}
+
+Written writeExport(const QList<ScannedMessage> &messages, const Admits &scope,
+                    const QString &folder)
+{
+    makeFolder(folder);
+    Written written;
+    DurableFile transactions = fileIn(folder, transactionsFileName);
+    written.transactions = appendTransactions(transactions, messages, [&](const auto &message) {
+        return message.status == MatchStatus::matched && scope(message);
+    });
+    transactions.finish();
+    DurableFile failures = fileIn(folder, failuresFileName);
+    written.failures = appendFailures(failures, messages, [&](const auto &message) {
+        return message.status == MatchStatus::unmatched && scope(message);
+    });
+    failures.finish();
+
+    // A folder in a file's place would fail its rename: found now, it stops both.
+    transactions.checkReplaceable();
+    failures.checkReplaceable();
+    {
+        const TerminationCleanup::HoldOff bothOrNeither;
+        transactions.putInPlace();
+        failures.putInPlace();
+    }
+    transactions.syncFolder();
+    return written;
 }
 
 void writeLines(const QList<JsonObject> &records, const QString &path)
 {
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder))
-        throw FileWriteError("Couldn't create the folder " + folder.toStdString());
-    QByteArray text;
-    text.reserve(records.size() * 256); // a typical line is well under this: one allocation
-    for (const JsonObject &record : records) {
-        JsonWriter::appendCompact(text, record, JsonKeyOrder::codeUnits);
-        text.append('\n');
-    }
-    replaceFileDurably(path, path + u".tmp"_s, text);
+    makeFolder(QFileInfo(path).path());
+    DurableFile file(path, path + u".tmp"_s);
+    for (const JsonObject &record : records)
+        file.appendWith([&record](QByteArray &text) { appendLine(text, record); });
+    file.replace();
 }
 
 } // namespace korvis::ImportWriter

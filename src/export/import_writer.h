@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace korvis {
@@ -25,7 +26,24 @@ std::optional<JsonObject> line(const ScannedMessage &message);
 // The line of a message that no rule parsed.
 JsonObject failureLine(const ScannedMessage &message);
 
-// Both return the number of lines written. Throw FileWriteError.
+// Which messages an export takes.
+using Admits = std::function<bool(const ScannedMessage &)>;
+
+struct Written
+{
+    qsizetype transactions = 0; // lines of transactions.txt
+    qsizetype failures = 0;     // lines of failed_parsings.txt
+};
+
+// Both files of an export of the messages that `scope` admits: the transactions of the matched
+// ones and the unmatched ones as failures, each line encoded as it is written. Both temporary
+// files are written in full and flushed before either is renamed, and the termination signals
+// are held off between the two renames, so that the folder holds both earlier files or both
+// new ones; a failure leaves the earlier two and no temporary file. Throws FileWriteError.
+Written writeExport(const QList<ScannedMessage> &messages, const Admits &scope,
+                    const QString &folder);
+
+// Each file on its own; both return the number of lines written. Throw FileWriteError.
 qsizetype writeTransactions(const QList<ScannedMessage> &messages, const QString &folder);
 qsizetype writeFailures(const QList<ScannedMessage> &messages, const QString &folder);
 

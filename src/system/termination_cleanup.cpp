@@ -4,8 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvis::TerminationCleanup {
@@ -13,6 +17,7 @@ namespace korvis::TerminationCleanup {
 namespace {
 
 constexpr int slotCount = 64;
+constexpr int childSlotCount = 8;
 constexpr std::size_t longestPath = 4096;
 
 // Written by the program's threads, read by a signal handler: each slot is published through
@@ -27,14 +32,61 @@ struct Slot
 std::array<Slot, slotCount> pendingPaths;
 std::atomic<quint64> nextOrder = 1;
 
+std::array<std::atomic<pid_t>, childSlotCount> runningChildren = {};
+
+// A handler that has begun to end the process sets `ending` before it looks at `holds`, and a
+// hold counts itself in before it looks at `ending`: of the two, at least one sees the other.
+std::atomic<int> holds = 0;
+std::atomic<bool> ending = false;
+
 constexpr std::array<int, 3> terminatingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// Only async-signal-safe calls: unlink, rmdir, signal, raise.
+void pauseBriefly()
+{
+    const timespec millisecond{0, 1'000'000};
+    ::nanosleep(&millisecond, nullptr);
+}
+
+// A child still writing into a registered folder would put its files back after their removal.
+void stopRegisteredChildren()
+{
+    for (std::atomic<pid_t> &child : runningChildren) {
+        const pid_t pid = child.exchange(0);
+        if (pid <= 0)
+            continue;
+        ::kill(pid, SIGKILL);
+#ifdef __WALL
+        // Qt may start its children with a clone whose exit is reported by no SIGCHLD.
+        while (::waitpid(pid, nullptr, __WALL) < 0 && errno == EINTR) {
+        }
+#else
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+#endif
+    }
+}
+
+// Only async-signal-safe calls: nanosleep, kill, waitpid, unlink, rmdir, signal, raise.
 void removeAndEnd(int signalNumber)
 {
+    const int savedErrno = errno;
+    ending.store(true);
+    while (holds.load() > 0)
+        pauseBriefly();
+    stopRegisteredChildren();
     removeRegisteredPaths();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+    errno = savedErrno;
+}
+
+sigset_t terminatingSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : terminatingSignals)
+        sigaddset(&set, signalNumber);
+    return set;
 }
 
 } // namespace
@@ -99,6 +151,46 @@ FolderRegistration::FolderRegistration(const QString &folder, const QStringList 
     m_paths.push_back(std::make_unique<Registration>(folder));
     for (const QString &name : fileNames)
         m_paths.push_back(std::make_unique<Registration>(folder + u'/' + name));
+}
+
+ChildRegistration::ChildRegistration(qint64 processId)
+    : m_slot(-1)
+{
+    if (processId <= 0)
+        return;
+    for (int index = 0; index < childSlotCount; ++index) {
+        pid_t expected = 0;
+        if (runningChildren[index].compare_exchange_strong(expected, pid_t(processId))) {
+            m_slot = index;
+            return;
+        }
+    }
+}
+
+ChildRegistration::~ChildRegistration()
+{
+    if (m_slot >= 0)
+        runningChildren[m_slot].store(0);
+}
+
+HoldOff::HoldOff()
+{
+    const sigset_t blocked = terminatingSignalSet();
+    pthread_sigmask(SIG_BLOCK, &blocked, &m_previousMask);
+    holds.fetch_add(1);
+    if (!ending.load())
+        return;
+    // The process is already being ended on another thread, which waits for no one that
+    // arrives now: nothing may start that it could cut in half.
+    holds.fetch_sub(1);
+    for (;;)
+        pauseBriefly();
+}
+
+HoldOff::~HoldOff()
+{
+    holds.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
 }
 
 } // namespace korvis::TerminationCleanup

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -13,9 +14,9 @@ namespace korvis {
 // terminal), which skip every destructor: a sample database, a session's private key.
 namespace TerminationCleanup {
 
-// Makes those three signals remove every registered path, then end the process as the signal
-// would have. Each program calls it once at start; a handler installed later for one of the
-// signals (an orderly stop of its own) replaces it.
+// Makes those three signals stop every registered child, remove every registered path, then
+// end the process as the signal would have. Each program calls it once at start; a handler
+// installed later for one of the signals (an orderly stop of its own) replaces it.
 void installHandlers();
 
 // Removes every registered path now, the latest first; what a signal does before the end, for
@@ -45,6 +46,37 @@ public:
 
 private:
     std::vector<std::unique_ptr<Registration>> m_paths;
+};
+
+// A child process that writes into registered paths: on such a signal it is killed, and waited
+// for, before the paths are removed. Register it as soon as it has started, and let the object
+// go once it has been waited for, so that its number, free again, is never killed.
+class ChildRegistration
+{
+public:
+    explicit ChildRegistration(qint64 processId);
+    ~ChildRegistration();
+    ChildRegistration(const ChildRegistration &) = delete;
+    ChildRegistration &operator=(const ChildRegistration &) = delete;
+
+private:
+    int m_slot;
+};
+
+// Holds such a signal off for as long as it lives, for work that must not be cut in half, such
+// as the renames of files that belong together: the signals are blocked on this thread, and a
+// handler that runs on another waits for every hold to end before it ends the process. Keep it
+// short; it must not wait for anything that a signal would be needed to end.
+class HoldOff
+{
+public:
+    HoldOff();
+    ~HoldOff();
+    HoldOff(const HoldOff &) = delete;
+    HoldOff &operator=(const HoldOff &) = delete;
+
+private:
+    sigset_t m_previousMask;
 };
 
 } // namespace TerminationCleanup

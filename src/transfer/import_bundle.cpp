@@ -114,6 +114,33 @@ JsonObject bundleObject(JsonArray messages, const QString &deviceName, const QDa
         {u"messages"_s, std::move(messages)}};
 }
 
+// The text before the first message: everything but the messages, with the list open.
+QByteArray openingText(const QString &deviceName, const QDateTime &createdAt)
+{
+    QByteArray text =
+        JsonWriter::compact(bundleObject({}, deviceName, createdAt), JsonKeyOrder::inserted);
+    Q_ASSERT(text.endsWith("[]}"));
+    text.chop(2);
+    return text;
+}
+
+// The eligible messages and the closing brackets; `afterEach` may hand on what `text` holds.
+template<typename AfterEach>
+void appendMessagesAndEnd(QByteArray &text, const MessageSelection &messages, AfterEach afterEach)
+{
+    bool first = true;
+    messages.forEach([&](const ScannedMessage &message) {
+        if (!isEligible(message))
+            return;
+        if (!first)
+            text.append(',');
+        first = false;
+        appendMessageObject(text, message);
+        afterEach(text);
+    });
+    text.append("]}", 2);
+}
+
 bool isAddressCharacter(QChar character)
 {
     const char16_t unit = character.unicode();
@@ -154,11 +181,7 @@ JsonObject build(const QList<ScannedMessage> &messages, const QString &deviceNam
 QByteArray encode(const MessageSelection &messages, const QString &deviceName,
                   const QDateTime &createdAt)
 {
-    QByteArray text =
-        JsonWriter::compact(bundleObject({}, deviceName, createdAt), JsonKeyOrder::inserted);
-    Q_ASSERT(text.endsWith("[]}"));
-    text.chop(2);
-
+    QByteArray text = openingText(deviceName, createdAt);
     // Room for three UTF-8 bytes per code unit and the id's up to 20 digits, so that the buffer
     // is rarely if ever copied while it grows; what is reserved and never written costs no
     // memory pages.
@@ -167,18 +190,23 @@ QByteArray encode(const MessageSelection &messages, const QString &deviceName,
         expectedSize += 200 + 20 + 3 * (message.sender.text().size() + message.body.size());
     });
     text.reserve(expectedSize);
-
-    bool first = true;
-    messages.forEach([&](const ScannedMessage &message) {
-        if (!isEligible(message))
-            return;
-        if (!first)
-            text.append(',');
-        first = false;
-        appendMessageObject(text, message);
-    });
-    text.append("]}", 2);
+    appendMessagesAndEnd(text, messages, [](QByteArray &) {});
     return text;
+}
+
+void encodeInPieces(const MessageSelection &messages, const QString &deviceName,
+                    const QDateTime &createdAt, const std::function<void(QByteArray &)> &take)
+{
+    constexpr qsizetype pieceSize = 4 * 1024 * 1024;
+    QByteArray text = openingText(deviceName, createdAt);
+    text.reserve(pieceSize + 64 * 1024);
+    appendMessagesAndEnd(text, messages, [&take](QByteArray &soFar) {
+        if (soFar.size() >= pieceSize) {
+            take(soFar);
+            soFar.resize(0); // keeps the capacity for the next piece
+        }
+    });
+    take(text);
 }
 
 QString deviceName(const QString &hostName, const std::optional<QString> &computerName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -34,6 +35,11 @@ JsonObject build(const QList<ScannedMessage> &messages, const QString &deviceNam
 // in place: a selection out of the loaded messages is encoded without copying any of them.
 QByteArray encode(const MessageSelection &messages, const QString &deviceName,
                   const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
+
+// The same bytes in pieces of a few mebibytes, for writing to a file without ever holding the
+// whole text: `take` is handed each piece in order, the last one shorter, and may consume it.
+void encodeInPieces(const MessageSelection &messages, const QString &deviceName,
+                    const QDateTime &createdAt, const std::function<void(QByteArray &)> &take);
 
 // The name the phone shows for this machine: the computer name when there is one, else the
 // host name without ".local" and with hyphens as spaces, else "Mac".

@@ -33,6 +33,8 @@ struct Generation
     std::unique_ptr<QTemporaryDir> folder;
     // Declared after the folder, so it goes first: the private key is removed on a signal too.
     std::unique_ptr<TerminationCleanup::FolderRegistration> cleanup;
+    // Killed before the folder goes on a signal: the tool would write the key into it again.
+    std::unique_ptr<TerminationCleanup::ChildRegistration> tool;
     bool settled = false;
 };
 
@@ -74,6 +76,7 @@ void settle(Generation &generation, const std::optional<SessionCertificate> &cer
     if (generation.settled)
         return;
     generation.settled = true;
+    generation.tool.reset();
     if (generation.folder) {
         generation.folder->remove();
         generation.folder.reset();
@@ -162,6 +165,10 @@ QFuture<SessionCertificate> SessionCertificate::generate(const QString &opensslP
                                                + process->errorString().toStdString())));
                      });
     process->start(opensslPath, toolArguments(generation->folder->path()));
+    if (!generation->settled) {
+        generation->tool =
+            std::make_unique<TerminationCleanup::ChildRegistration>(process->processId());
+    }
     return future;
 }
 

@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korvis;
@@ -91,6 +93,15 @@ public:
     }
 
     void makeRoom() const { ::unlink((m_path + "/filler").constData()); }
+
+    // After fill(): room for one page of file data, and not a byte more.
+    void freeOnePage() const
+    {
+        const QByteArray filler = m_path + "/filler";
+        struct stat status = {};
+        ASSERT_EQ(::stat(filler.constData(), &status), 0);
+        ASSERT_EQ(::truncate(filler.constData(), (status.st_size / 4096 - 1) * 4096), 0);
+    }
 
 private:
     QByteArray m_path;
@@ -289,6 +300,64 @@ TEST_F(AppModelFaultTest, ExportThatCannotWriteKeepsThePreviousFiles)
         expectExportFailsAndKeepsTheFiles(*appModel, out, u"File too large"_s);
     }
     expectTheNextExportWorks(*appModel, out);
+}
+
+// The second file fails after the first was written in full: an export is both files or
+// neither, so the first must not be in place either.
+TEST_F(AppModelFaultTest, ExportWhoseSecondFileFailsKeepsBothPreviousFiles)
+{
+    const QString out = folder.filePath(u"out"_s);
+    const SmallFileSystem fileSystem(out);
+    auto settings = preferences();
+    auto appModel = model(settings.get());
+    loadAndExportOnce(*appModel, out);
+
+    const auto folderAt = [](const QString &path) {
+        QDir().mkpath(path);
+        return std::shared_ptr<void>(nullptr, [path](void *) { QDir(path).removeRecursively(); });
+    };
+    const struct
+    {
+        const char *name;
+        QString reason;
+        // Sets the fault up in `out`; it holds while the result lives.
+        std::function<std::shared_ptr<void>(const QString &out)> fault;
+        bool needsTheSmallFileSystem = false;
+    } cases[] = {
+        {"the disk is full after one more page, the new transactions.txt's",
+         u"No space left on device"_s,
+         [&](const QString &) {
+             fileSystem.fill();
+             fileSystem.freeOnePage();
+             return std::shared_ptr<void>(nullptr, [&](void *) { fileSystem.makeRoom(); });
+         },
+         true},
+        {"a folder stands at failed_parsings.txt.tmp", u"failed_parsings.txt.tmp"_s,
+         [&](const QString &out) { return folderAt(out + u"/failed_parsings.txt.tmp"_s); }},
+        {"a folder stands at failed_parsings.txt", u"failed_parsings.txt"_s,
+         [&](const QString &out) {
+             QFile::remove(out + u"/failed_parsings.txt"_s);
+             return folderAt(out + u"/failed_parsings.txt"_s);
+         }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        if (testCase.needsTheSmallFileSystem && !fileSystem.mounted())
+            continue; // cannot mount a tmpfs here; the other cases still fail the second file
+        {
+            // Earlier files that differ from what the failing export would write.
+            exportToEnd(*appModel, {}, out, exportEpochMs + 2000, exportEpochMs + 3000);
+            const std::shared_ptr<void> fault = testCase.fault(out);
+            const QList<QByteArray> before = importFiles(out);
+            exportToEnd(*appModel, {}, out);
+            const auto *failed = std::get_if<FailedActivity>(&appModel->activity());
+            EXPECT_TRUE(failed && failed->message.contains(testCase.reason))
+                << (failed ? failed->message.toStdString() : "the export went through");
+            EXPECT_EQ(importFiles(out), before);
+            EXPECT_EQ(QDir(out).entryList({u"*.tmp"_s}, QDir::Files), QStringList());
+        }
+        expectTheNextExportWorks(*appModel, out);
+    }
 }
 
 // A folder deleted since the last export, even with its parent, is made again.

@@ -75,6 +75,47 @@ TEST(ImportWriter, GoldenFilesByteForByte)
     }
 }
 
+// The pair of an export: the matched messages of the scope as transactions, the unmatched
+// ones as failures, byte for byte as each file on its own.
+TEST(ImportWriter, AnExportWritesBothFilesOfTheScope)
+{
+    QTemporaryDir folder;
+    const ImportWriter::Written all = ImportWriter::writeExport(
+        goldenMessages(), [](const auto &) { return true; }, folder.path());
+    EXPECT_EQ(all.transactions, 3);
+    EXPECT_EQ(all.failures, 2);
+    for (const auto name : {u"transactions.txt", u"failed_parsings.txt"}) {
+        const QString fileName = QString::fromUtf16(name);
+        EXPECT_EQ(contentOf(folder.filePath(fileName)), contentOf(golden + fileName))
+            << fileName.toStdString();
+    }
+    const ImportWriter::Written none = ImportWriter::writeExport(
+        goldenMessages(), [](const auto &) { return false; }, folder.path());
+    EXPECT_EQ(none.transactions, 0);
+    EXPECT_EQ(none.failures, 0);
+    EXPECT_EQ(contentOf(folder.filePath(u"transactions.txt"_s)), QByteArray());
+    EXPECT_EQ(contentOf(folder.filePath(u"failed_parsings.txt"_s)), QByteArray());
+    EXPECT_EQ(QDir(folder.path()).entryList({u"*.tmp"_s}), QStringList());
+}
+
+// The lines go out a few mebibytes at a time: none may be lost, doubled or cut where one part
+// of the file ends and the next begins.
+TEST(ImportWriter, ALargeFileIsTheSameLinesInOrder)
+{
+    QList<JsonObject> records;
+    QByteArray expected;
+    for (int index = 0; index < 250'000; ++index) {
+        records.append(JsonObject{{u"bankId"_s, index}, {u"reference"_s, u"FT%1"_s.arg(index)}});
+        expected += "{\"bankId\":" + QByteArray::number(index) + ",\"reference\":\"FT"
+                    + QByteArray::number(index) + "\"}\n";
+    }
+    ASSERT_GT(expected.size(), 8 * 1024 * 1024);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"transactions.txt"_s);
+    ImportWriter::writeLines(records, path);
+    EXPECT_TRUE(contentOf(path) == expected);
+}
+
 TEST(ImportWriter, WritingNothingEmptiesTheFileAndMissingFoldersAreCreated)
 {
     QTemporaryDir root;

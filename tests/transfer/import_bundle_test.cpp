@@ -155,6 +155,40 @@ TEST(ImportBundle, SelectedRowsEncodeAsTheirCopyWould)
               ImportBundle::encode(QList<ScannedMessage>(), u"Mac"_s, createdAt));
 }
 
+// Saved to a file, the bundle goes out in pieces of a few mebibytes: together they are the
+// golden bytes, and a large bundle's pieces the one text, nothing lost or doubled between two.
+TEST(ImportBundle, PiecesMakeTheWholeText)
+{
+    QList<ScannedMessage> many;
+    for (int copy = 0; copy < 15'000; ++copy)
+        many.append(goldenMessages());
+    const struct
+    {
+        const char *name;
+        QList<ScannedMessage> messages;
+        qsizetype pieces; // at least
+    } cases[] = {{"the golden messages", goldenMessages(), 1},
+                 {"no messages", {}, 1},
+                 {"messages for several pieces", many, 3}};
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QByteArray joined;
+        qsizetype pieces = 0;
+        ImportBundle::encodeInPieces(testCase.messages, u"Studio Mac Mini"_s, createdAt,
+                                     [&](QByteArray &piece) {
+                                         joined += piece;
+                                         ++pieces;
+                                     });
+        EXPECT_GE(pieces, testCase.pieces);
+        EXPECT_TRUE(joined
+                    == ImportBundle::encode(testCase.messages, u"Studio Mac Mini"_s, createdAt));
+    }
+    QByteArray golden;
+    ImportBundle::encodeInPieces(goldenMessages(), u"Studio Mac Mini"_s, createdAt,
+                                 [&](QByteArray &piece) { golden += piece; });
+    EXPECT_EQ(golden, contentOf(QStringLiteral(KORVIS_TEST_DATA_DIR "/golden/bundle.json")));
+}
+
 TEST(ImportBundle, EligibleKeepsNonBlankBankMessagesInOrder)
 {
     struct Case
