@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QHash>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTimer>
@@ -27,6 +26,11 @@ constexpr qsizetype writeChunkBytes = 256 * 1024;
 
 // Connections the system may queue for us between two turns of the event loop.
 constexpr int listenBacklog = 128;
+
+// Connections taken in one turn of the event loop at most. A flood that connects again as soon
+// as a connection is dropped keeps the system's queue full, and QTcpServer accepts until that
+// queue is empty: the loop would never come back to the phone's connection, whose hello waits.
+constexpr int acceptsPerTurn = 32;
 
 // Set on a socket once its response is being written: from then on it is never dropped to
 // make room, it finishes or times out.
@@ -50,10 +54,13 @@ bool droppedByClient(qintptr descriptor)
 class HttpsServer::AcceptingServer : public QSslServer
 {
 public:
-    AcceptingServer(std::function<void(QSslSocket *)> accepted, QObject *parent)
+    AcceptingServer(std::function<void(QSslSocket *)> accepted, int maxPending, QObject *parent)
         : QSslServer(parent)
         , m_accepted(std::move(accepted))
-    {}
+        , m_maxPending(maxPending)
+    {
+        setMaxPendingConnections(m_maxPending);
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -74,10 +81,26 @@ protected:
             });
         if (made != sockets.rend())
             m_accepted(*made);
+        if (++m_acceptedThisTurn == acceptsPerTurn)
+            waitForTheNextTurn();
     }
 
 private:
+    // QTcpServer's accept loop ends once as many connections wait as it may hold; a bound of
+    // none ends it at once, and the next turn of the loop sets the bound back.
+    void waitForTheNextTurn()
+    {
+        setMaxPendingConnections(0);
+        QTimer::singleShot(0, this, [this] {
+            m_acceptedThisTurn = 0;
+            setMaxPendingConnections(m_maxPending);
+            resumeAccepting();
+        });
+    }
+
     std::function<void(QSslSocket *)> m_accepted;
+    const int m_maxPending;
+    int m_acceptedThisTurn = 0;
 };
 
 // One accepted, encrypted connection. It lives as a child of its socket and copies the
@@ -212,7 +235,11 @@ private:
 HttpsServer::HttpsServer(const QSslConfiguration &configuration, HttpsHandler handler,
                          HttpsServerOptions options, QObject *parent)
     : QObject(parent)
-    , m_server(new AcceptingServer([this](QSslSocket *socket) { accepted(socket); }, this))
+    // Room is made on every accept, so the bound on waiting connections is never reached and
+    // accepting pauses only between turns of the loop; the queue of the system takes what
+    // arrives meanwhile.
+    , m_server(new AcceptingServer([this](QSslSocket *socket) { accepted(socket); },
+                                   2 * options.connectionLimit + 2, this))
     , m_handler(std::move(handler))
     , m_options(options)
 {
@@ -220,13 +247,13 @@ HttpsServer::HttpsServer(const QSslConfiguration &configuration, HttpsHandler ha
     // The server drops a connection that has not finished its handshake in this time,
     // including one that never sends a byte.
     m_server->setHandshakeTimeout(int(m_options.idleTimeout.count()));
-    // Room is made on every accept, so this bound is never reached and accepting never
-    // pauses; the queue of the system takes what arrives between two turns of the loop.
-    m_server->setMaxPendingConnections(2 * m_options.connectionLimit + 2);
     m_server->setListenBacklogSize(listenBacklog);
+    connect(m_server, &QSslServer::startedEncryptionHandshake, this, &HttpsServer::stepped);
     connect(m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket *socket = m_server->nextPendingConnection())
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            stepped(static_cast<QSslSocket *>(socket));
             adopt(static_cast<QSslSocket *>(socket));
+        }
     });
 }
 
@@ -266,41 +293,39 @@ void HttpsServer::close()
 
 void HttpsServer::accepted(QSslSocket *socket)
 {
-    std::erase_if(m_open, [](const OpenConnection &open) { return open.socket.isNull(); });
-    if (!m_open.empty() && m_open.back().socket == socket)
+    std::erase_if(m_open, [](const QPointer<QSslSocket> &open) { return open.isNull(); });
+    if (!m_open.empty() && m_open.back() == socket)
         return;
-    m_open.push_back({socket, socket->peerAddress()});
+    m_open.push_back(socket);
     makeRoom();
 }
 
-// A host that opens connections faster than it drops them (or faster than the event loop sees
-// them go) fills every slot. Taking the oldest overall would then take the phone's, which is in
-// its handshake among them, so room is made at the expense of whoever holds the most: the
-// phone's few connections are never the first to go while another host holds more.
+void HttpsServer::stepped(QSslSocket *socket)
+{
+    const auto found = std::find(m_open.begin(), m_open.end(), socket);
+    if (found == m_open.end())
+        return;
+    m_open.erase(found);
+    m_open.push_back(socket);
+}
+
+// A flood, from one host or from many, fills every slot, and its connections stall at one
+// step: they never say a word, never finish their handshake or never send their request. The
+// phone takes each of those steps within a turn or two of the event loop. So room is made at
+// the expense of the connection whose last step lies furthest back, whatever its address: to
+// reach the phone's, a flood must bring more connections than the limit, or more steps, while
+// the phone waits on one step.
 void HttpsServer::makeRoom()
 {
-    const auto waiting = [](const OpenConnection &open) {
-        return !open.socket->property(answeringProperty).toBool();
+    const auto waiting = [](const QPointer<QSslSocket> &open) {
+        return !open.isNull() && !open->property(answeringProperty).toBool();
     };
-    QHash<QHostAddress, int> waitingByPeer;
-    int waitingCount = 0;
-    for (const OpenConnection &open : m_open) {
-        if (waiting(open)) {
-            ++waitingByPeer[open.peer];
-            ++waitingCount;
-        }
-    }
+    qsizetype waitingCount = std::count_if(m_open.begin(), m_open.end(), waiting);
     while (waitingCount > m_options.connectionLimit) {
-        // The oldest connection of the address that holds the most; among several such
-        // addresses, the one whose oldest came first.
-        const int most = *std::max_element(waitingByPeer.cbegin(), waitingByPeer.cend());
-        const auto oldest = std::find_if(m_open.begin(), m_open.end(), [&](const auto &open) {
-            return waiting(open) && waitingByPeer.value(open.peer) == most;
-        });
-        --waitingByPeer[oldest->peer];
+        const auto stalest = std::find_if(m_open.begin(), m_open.end(), waiting);
         --waitingCount;
-        QSslSocket *dropped = oldest->socket.data();
-        m_open.erase(oldest);
+        QSslSocket *dropped = stalest->data();
+        m_open.erase(stalest);
         // Deleted at once, not later, so that QSslServer counts it gone before it decides
         // whether to accept the next connection; nothing of it is on the stack here.
         dropped->abort();

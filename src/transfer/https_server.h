@@ -34,11 +34,11 @@ struct HttpsServerOptions
     // the longest pause while its response is being written. A connection that sends nothing
     // or dribbles cannot hold a slot for longer.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(10);
-    // Connections open at once, in their handshake or waiting for their request. Past this,
-    // the oldest of them from the address that holds the most makes room for the newest, so
-    // that neither idle connections nor one noisy host can keep the phone out; connections
-    // already being answered are left alone.
-    int connectionLimit = 32;
+    // Connections open at once, silent, in their handshake or waiting for their request. Past
+    // this, the one whose last step lies furthest back makes room for the newest (see
+    // makeRoom), so that neither idle connections nor stalled handshakes, from one host or
+    // from many, can keep the phone out; connections already being answered are left alone.
+    int connectionLimit = 256;
 };
 
 // A TLS server on the event loop: every connection is read by an HttpRequestParser, answered
@@ -64,20 +64,16 @@ public:
 private:
     class Connection;
     class AcceptingServer;
-    struct OpenConnection
-    {
-        QPointer<QSslSocket> socket;
-        // Taken when it is accepted: a connection that the client has dropped no longer knows.
-        QHostAddress peer;
-    };
-
     void accepted(QSslSocket *socket);
+    // The connection took a step: its client sent its hello, or finished its handshake.
+    void stepped(QSslSocket *socket);
     void makeRoom();
     void adopt(QSslSocket *socket);
 
     AcceptingServer *m_server;
-    // Every accepted connection not yet closed, oldest first.
-    std::deque<OpenConnection> m_open;
+    // Every accepted connection not yet closed, the one whose last step lies furthest back
+    // first.
+    std::deque<QPointer<QSslSocket>> m_open;
     HttpsHandler m_handler;
     HttpsServerOptions m_options;
     quint16 m_port = 0;

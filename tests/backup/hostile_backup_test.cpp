@@ -41,8 +41,7 @@ void setFileRecord(const DeviceBackup &backup, const QByteArray &record)
         const korvis::SqliteStatement update(prepared);
         const QByteArray pathText = smsPath.toUtf8();
         sqlite3_bind_blob(prepared, 1, record.constData(), int(record.size()), SQLITE_STATIC);
-        sqlite3_bind_text(prepared, 2, pathText.constData(), int(pathText.size()),
-                          SQLITE_STATIC);
+        sqlite3_bind_text(prepared, 2, pathText.constData(), int(pathText.size()), SQLITE_STATIC);
         if (sqlite3_step(prepared) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(connection));
     });
@@ -75,8 +74,7 @@ TEST(HostileBackup, ListedDamagedNamingTheFile)
          u"its Info.plist "_s + tooDeep},
         {"Manifest.plist nested in binary",
          [](const DeviceBackup &backup, const QTemporaryDir &) {
-             replaceFile(QDir(backup.folder).filePath(u"Manifest.plist"_s),
-                         nestedBinaryList(500));
+             replaceFile(QDir(backup.folder).filePath(u"Manifest.plist"_s), nestedBinaryList(500));
          },
          u"its Manifest.plist "_s + tooDeep},
         {"a sparse Info.plist of 5 GiB",
@@ -135,7 +133,7 @@ TEST(HostileBackup, ReadRefusedNamingTheFile)
              replaceWithLink(backup, fileIdOf(smsPath).left(2), outside);
          },
          u"the file of the SMS database (%1/%2) "_s.arg(fileIdOf(smsPath).left(2),
-                                                          fileIdOf(smsPath))
+                                                        fileIdOf(smsPath))
              + throughLink},
     };
     for (const bool encrypted : {false, true}) {

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 inline QByteArray nestedXmlList(int levels)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"_ba
-         + "<array>"_ba.repeated(levels - 1) + "</array>"_ba.repeated(levels - 1) + "</plist>"_ba;
+           + "<array>"_ba.repeated(levels - 1) + "</array>"_ba.repeated(levels - 1) + "</plist>"_ba;
 }
 
 inline QByteArray bigEndianBytes(quint64 value, int width)
@@ -49,7 +49,7 @@ inline QByteArray binaryList(const QList<QByteArray> &objects)
     list += table;
     list += QByteArray(6, '\0') + char(4) + char(2);
     list += bigEndianBytes(quint64(objects.size()), 8) + bigEndianBytes(0, 8)
-          + bigEndianBytes(tableAt, 8);
+            + bigEndianBytes(tableAt, 8);
     return list;
 }
 

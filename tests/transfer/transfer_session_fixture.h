@@ -100,6 +100,14 @@ protected:
     int status(const QByteArray &request) { return send(request).response.status; }
 
     QByteArray get() { return httpRequest("GET /v1/bundle", {authorization}); }
+    // Whether one fetch, as the phone makes it, got the whole bundle from the pinned server
+    // within `deadline`.
+    bool bundleServed(std::chrono::milliseconds deadline = std::chrono::seconds(5))
+    {
+        const HttpsExchange fetched = exchange(port, fingerprint, get(), deadline);
+        return fetched.pinned && fetched.response.status == 200
+               && fetched.response.body == bundleText().toUtf8();
+    }
     QByteArray post(const QByteArray &body)
     {
         return httpRequest("POST /v1/result", {authorization}, body);
