@@ -2,20 +2,31 @@
 #include "backup/backup_writer.h"
 #include "cli/commands.h"
 #include "cli/password_input.h"
+#include "system/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
+#include <string>
 
 namespace korvis::cli {
 
 namespace {
 
+// --db may name anything: a named pipe there would block the read until some writer came.
 QByteArray fileBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Couldn't read " + path.toStdString() + ": "
-                                 + file.errorString().toStdString());
+    const RegularFile opened(path);
+    QFile file;
+    if (!opened.isOpen()
+        || !file.open(opened.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        const std::string reason =
+            opened.outcome() == RegularFile::Outcome::failed ? std::strerror(opened.error())
+            : opened.isOpen()                                ? file.errorString().toStdString()
+                              : "it is " + opened.whatStandsThere().toStdString();
+        throw std::runtime_error("Couldn't read " + path.toStdString() + ": " + reason);
+    }
     return file.readAll();
 }
 

@@ -74,6 +74,10 @@ TEST(SpecialFiles, ANamedPipeInPlaceOfAFileIsRefusedAtOnce)
          1,
          u"Configuration: cannot read %1/banks.json: it is not a regular file\n"_s.arg(
              configuration)},
+        {"the database that a backup is made of",
+         {u"--db"_s, pipedDatabase, u"demo-backup"_s, u"--out"_s, folder.filePath(u"piped"_s)},
+         1,
+         u"Couldn't read %1: it is a special file\n"_s.arg(pipedDatabase)},
         {"the password file",
          {u"--db"_s, database, u"demo-backup"_s, u"--out"_s, folder.filePath(u"backup"_s),
           u"--password-file"_s, password},
