@@ -181,9 +181,7 @@ void AppModel::scanFinished(ScanResult result)
         return;
     }
     if (result.records.isEmpty()) {
-        replaceMessages({}, SearchIndex(), Stats({}));
-        emit messagesChanged();
-        setActivity(ReadyActivity{});
+        applyLoad({}, SearchIndex(), Stats({}), {});
         record(m_loadSummary, QStringLiteral("No bank SMS found."));
         emit loadFinished(m_loadSummary);
         return;
@@ -209,15 +207,11 @@ void AppModel::parseFinished(ParseResult result)
         emit loadFinished(m_loadSummary);
         return;
     }
-    replaceMessages(std::move(result.messages), std::move(result.searchIndex),
-                    std::move(result.stats));
-    m_exhaustedRules = result.exhaustedRules;
-    m_verdictsOutdated = false;
     // Laid out once the views have taken in the new messages and painted them, which only
     // needs its facts: on two cores its threads would otherwise hold up that paint.
     QTimer::singleShot(0, this, &AppModel::completeSearchIndex);
-    emit messagesChanged();
-    setActivity(ReadyActivity{});
+    applyLoad(std::move(result.messages), std::move(result.searchIndex), std::move(result.stats),
+              result.exhaustedRules);
     logExhaustedRules(result.exhaustedRules);
     const Stats &summary = stats();
     record(m_loadSummary, QStringLiteral("Loaded %1: %2 parsed, %3 unmatched, %4 non-bank.")
@@ -228,7 +222,10 @@ void AppModel::parseFinished(ParseResult result)
     emit loadFinished(m_loadSummary);
 }
 
-void AppModel::replaceMessages(QList<ScannedMessage> messages, SearchIndex index, Stats stats)
+// Everything a finished load changes, found or empty, is in place before any view hears of
+// it: a view that reads the activity or the rule figures on messagesChanged sees the new load's.
+void AppModel::applyLoad(QList<ScannedMessage> messages, SearchIndex index, Stats stats,
+                         ExhaustedRuleCounts exhausted)
 {
     // The previous load's messages are let go of on a worker: freeing a million of them one by
     // one would hold up the event loop.
@@ -240,6 +237,11 @@ void AppModel::replaceMessages(QList<ScannedMessage> messages, SearchIndex index
     m_searchIndex = std::move(index);
     m_stats = std::move(stats);
     ++m_messagesVersion;
+    m_exhaustedRules = std::move(exhausted);
+    m_verdictsOutdated = false;
+    m_activity = ReadyActivity{};
+    emit messagesChanged();
+    emit activityChanged();
 }
 
 void AppModel::completeSearchIndex()

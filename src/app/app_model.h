@@ -113,7 +113,8 @@ private:
     void scanFinished(ScanResult result);
     void parseFinished(ParseResult result);
     // Replaces messages(), searchIndex() and stats() together.
-    void replaceMessages(QList<ScannedMessage> messages, SearchIndex index, Stats stats);
+    void applyLoad(QList<ScannedMessage> messages, SearchIndex index, Stats stats,
+                   ExhaustedRuleCounts exhausted);
     // Lays out the texts of searchIndex() off the event loop.
     void completeSearchIndex();
     void logExhaustedRules(const ExhaustedRuleCounts &exhausted);

@@ -91,11 +91,12 @@ inline QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// 2 matched and 1 unmatched CBE messages and 4 from no bank, one second apart from 1 s on.
 // The export database's messages arrive a second apart from this moment on (7 March 2023, a
 // Messages date of 700,000,000 seconds in nanoseconds).
 inline constexpr qint64 exportEpochMs = 978307200000 + 700'000'000'000;
 
+// 2 matched and 1 unmatched CBE messages and 4 from no bank, one second apart from 1 s after
+// exportEpochMs on.
 inline QString exportDatabase(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(u"export-chat.db"_s);

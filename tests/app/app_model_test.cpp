@@ -158,6 +158,44 @@ TEST_F(AppModelTest, LoadWarnsOncePerRuleThatGaveUp)
     }
 }
 
+// A load's outcome is applied whole before any view hears of it, whether it found messages or
+// none: a reload that finds nothing forgets which rules gave up on the previous messages.
+TEST_F(AppModelTest, ALoadIsWholeWhenItIsToldAndAnEmptyReloadForgetsTheRulesThatGaveUp)
+{
+    const QString stallingRules =
+        uR"j([{"bankId": 1, "type": "DEBIT", "regex": "(?:a|aa)+c(?<amount>\\d+)"}])j"_s;
+    const QString stuck = folder.filePath(u"stuck.db"_s);
+    {
+        TestDatabase database(stuck);
+        database.addMessage({1,
+                             database.addHandle(u"CBE"_s),
+                             QString(60, u'a') + u"bc"_s,
+                             {},
+                             731'000'000'000'000'000});
+    }
+    const QString empty = folder.filePath(u"empty.db"_s);
+    {
+        TestDatabase database(empty);
+    }
+    auto settings = preferences();
+    auto appModel = model(settings.get(), stallingRules);
+    QList<bool> readyWhenTold;
+    QObject::connect(appModel.get(), &AppModel::messagesChanged, [&] {
+        readyWhenTold.append(std::holds_alternative<ReadyActivity>(appModel->activity()));
+    });
+
+    appModel->setDatabasePath(stuck);
+    loadToEnd(*appModel);
+    ASSERT_EQ(appModel->ruleStatistics().size(), 1u);
+    EXPECT_EQ(appModel->ruleStatistics()[0].gaveUp, 1);
+
+    appModel->setDatabasePath(empty);
+    loadToEnd(*appModel);
+    EXPECT_TRUE(appModel->messages().isEmpty());
+    EXPECT_EQ(appModel->ruleStatistics()[0].gaveUp, 0);
+    EXPECT_EQ(readyWhenTold, (QList<bool>{true, true}));
+}
+
 // The command line reports a load and an export from their summaries, which hold exactly their
 // own lines, oldest first, also once the log is full and drops a line for every new one.
 TEST_F(AppModelTest, SummariesHoldTheOperationsOwnLinesWhenTheLogIsFull)
