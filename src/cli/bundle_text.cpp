@@ -3,8 +3,6 @@
 #include "cli/filter_options.h"
 #include "transfer/import_bundle.h"
 
-#include <QSysInfo>
-
 namespace korvis::cli {
 
 BundleScope bundleScopeOf(ModelSession &session, const CliContext &context)
@@ -18,8 +16,7 @@ BundleScope bundleScopeOf(ModelSession &session, const CliContext &context)
             rows.append(row);
     }
     const qsizetype count = rows.size();
-    return {MessageSelection(messages, std::move(rows)), count,
-            ImportBundle::deviceName(QSysInfo::machineHostName(), ImportBundle::computerName())};
+    return {MessageSelection(messages, std::move(rows)), count, ImportBundle::localDeviceName()};
 }
 
 LoadedBundle bundleOfScope(ModelSession &session, const CliContext &context)

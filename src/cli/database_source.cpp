@@ -1,5 +1,6 @@
 #include "cli/database_source.h"
 
+#include "app/backup_option.h"
 #include "app/demo_database.h"
 #include "backup/backup_source.h"
 #include "backup/backup_unlock.h"
@@ -23,9 +24,8 @@ bool isSet(const CliContext &context, const char *option)
 MessageSource backupSource(const CliContext &context)
 {
     using namespace backup;
-    const QList<DeviceBackup> found =
-        isSet(context, "backup") ? findBackups(context.options.value(QStringLiteral("backup")))
-                                 : findStandardBackups();
+    const std::optional<QString> folder = BackupOption::folder(context.options);
+    const QList<DeviceBackup> found = folder ? findBackups(*folder) : findStandardBackups();
     const DeviceBackup chosen = [&] {
         try {
             return chooseBackup(found, context.options.value(QStringLiteral("device")));
@@ -67,14 +67,13 @@ MessageSource backupSource(const CliContext &context)
 
 bool namesSource(const CliContext &context)
 {
-    return isSet(context, "db") || isSet(context, "demo") || isSet(context, "backup")
-           || isSet(context, standardBackupsOption);
+    return isSet(context, "db") || isSet(context, "demo") || BackupOption::isGiven(context.options);
 }
 
 MessageSource messageSource(const CliContext &context)
 {
     const int named = int(isSet(context, "db")) + int(isSet(context, "demo"))
-                      + int(isSet(context, "backup") || isSet(context, standardBackupsOption));
+                      + int(BackupOption::isGiven(context.options));
     if (named > 1)
         throw UsageError("give either --db or --demo or --backup, not more than one");
     if (isSet(context, "demo"))

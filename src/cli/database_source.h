@@ -7,10 +7,6 @@
 
 namespace korvis::cli {
 
-// What `--backup` alone (without a path) becomes before the options are parsed: the
-// platform's standard backup folders.
-inline constexpr char standardBackupsOption[] = "backup-standard-roots";
-
 // The source that --db, --demo or --backup names, else the user's own Messages database. A
 // backup is found, unlocked (asking for its password) and opened here. Throws UsageError and
 // backup::BackupException.

@@ -1,3 +1,4 @@
+#include "app/backup_option.h"
 #include "backup/backup_exception.h"
 #include "cli/commands.h"
 #include "cli/database_source.h"
@@ -67,10 +68,11 @@ void describe(QCommandLineParser &parser)
          QStringLiteral("The Messages database (default ~/Library/Messages/chat.db)."),
          QStringLiteral("PATH")},
         {QStringLiteral("demo"), QStringLiteral("Use the bundled sample database.")},
-        {QStringLiteral("backup"),
-         QStringLiteral("Read the SMS of a phone backup: a device folder or a folder of them "
-                        "(alone: the standard backup folders)."),
-         QStringLiteral("PATH")},
+    });
+    korvis::BackupOption::addTo(
+        parser, QStringLiteral("Read the SMS of a phone backup: a device folder or a folder of "
+                               "them (alone: the standard backup folders)."));
+    parser.addOptions({
         {QStringLiteral("device"),
          QStringLiteral("The device backup to read, by id or name, where there are several."),
          QStringLiteral("ID")},
@@ -110,29 +112,7 @@ void describe(QCommandLineParser &parser)
         {QStringLiteral("before"),
          QStringLiteral("try: place the draft before its bank's rules, not after them.")},
     });
-    QCommandLineOption standardBackups{QString::fromLatin1(standardBackupsOption)};
-    standardBackups.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(standardBackups);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."));
-}
-
-// `--backup` takes an optional path, which QCommandLineParser cannot express: alone (followed
-// by nothing, an option or a command name) it becomes the hidden flag for the standard backup
-// folders. A folder named like a command is given as ./NAME or --backup=NAME.
-QStringList withBackupOptionResolved(QStringList arguments)
-{
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        if (arguments[index] == QLatin1String("--"))
-            break;
-        if (arguments[index] != QLatin1String("--backup"))
-            continue;
-        const bool pathFollows = index + 1 < arguments.size()
-                                 && !arguments[index + 1].startsWith(u'-')
-                                 && !commands().contains(arguments[index + 1]);
-        if (!pathFollows)
-            arguments[index] = QLatin1String("--") + QLatin1String(standardBackupsOption);
-    }
-    return arguments;
 }
 
 } // namespace
@@ -148,7 +128,10 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QCommandLineParser parser;
     describe(parser);
-    if (!parser.parse(withBackupOptionResolved(application.arguments()))) {
+    if (!parser.parse(
+            korvis::BackupOption::resolved(application.arguments(), [](const QString &word) {
+                return commands().contains(word);
+            }))) {
         err << parser.errorText() << "\nTry --help.\n";
         return badUsage;
     }

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QSysInfo>
 #include <QUnhandledException>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -132,9 +131,7 @@ QFuture<SendToPhoneDialog::Session> SendToPhoneDialog::startSession(const Prepar
 QFuture<PreparedBundle> SendToPhoneDialog::prepareBundle(MessageSelection messages)
 {
     return QtConcurrent::run([messages = std::move(messages)] {
-        const QString device =
-            ImportBundle::deviceName(QSysInfo::machineHostName(), ImportBundle::computerName());
-        return PreparedBundle::of(ImportBundle::encode(messages, device));
+        return PreparedBundle::of(ImportBundle::encode(messages, ImportBundle::localDeviceName()));
     });
 }
 

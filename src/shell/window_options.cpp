@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 
+#include "app/backup_option.h"
 #include "messages/message_store.h"
 
 namespace korvis::shell {
@@ -19,10 +20,11 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     parser.addOption({QStringLiteral("db"), QStringLiteral("The Messages database to read."),
                       QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Use the bundled sample database.")});
-    parser.addOption({QStringLiteral("backup"),
-                      QStringLiteral("Open the phone backup sheet on PATH: a device backup or a "
-                                     "folder of them (alone: the standard backup folders)."),
-                      QStringLiteral("PATH")});
+    // The window has no command names: any word after --backup that is not an option is its
+    // path.
+    BackupOption::addTo(parser,
+                        QStringLiteral("Open the phone backup sheet on PATH: a device backup or a "
+                                       "folder of them (alone: the standard backup folders)."));
     parser.addOption({QStringLiteral("device"),
                       QStringLiteral("With --backup: the device to select, by id or name."),
                       QStringLiteral("ID-or-name")});
@@ -32,18 +34,7 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     parser.addOption({QStringLiteral("appearance"),
                       QStringLiteral("Force the light or dark appearance."),
                       QStringLiteral("light|dark")});
-    // `--backup` takes an optional path, which QCommandLineParser cannot express: alone (last,
-    // or followed by an option) it becomes the hidden flag for the standard backup folders.
-    QCommandLineOption standardBackups(QStringList{QStringLiteral("backup-standard-roots")});
-    standardBackups.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(standardBackups);
-    QStringList resolved = arguments;
-    for (qsizetype index = 1; index < resolved.size(); ++index) {
-        if (resolved[index] == QLatin1String("--backup")
-            && (index + 1 == resolved.size() || resolved[index + 1].startsWith(u'-')))
-            resolved[index] = QStringLiteral("--backup-standard-roots");
-    }
-    if (!parser.parse(resolved))
+    if (!parser.parse(BackupOption::resolved(arguments)))
         throw std::invalid_argument(parser.errorText().toStdString());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp();
@@ -56,19 +47,15 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     WindowOptions options;
     const bool demo = parser.isSet(QStringLiteral("demo"));
     const bool database = parser.isSet(QStringLiteral("db"));
-    const bool backup = parser.isSet(QStringLiteral("backup"))
-                        || parser.isSet(QStringLiteral("backup-standard-roots"));
+    const bool backup = BackupOption::isGiven(parser);
     options.opensBackupSheet = backup;
     if (int(demo) + int(database) + int(backup) > 1)
         throw std::invalid_argument("give one of --db, --demo and --backup");
     if (database && parser.value(QStringLiteral("db")).isEmpty())
         throw std::invalid_argument("--db needs the path of a Messages database");
-    if (parser.isSet(QStringLiteral("backup"))) {
-        options.backupPath = parser.value(QStringLiteral("backup"));
-        if (options.backupPath->isEmpty())
-            throw std::invalid_argument(
-                "--backup needs a folder: a device backup or a folder of them");
-    }
+    options.backupPath = BackupOption::folder(parser);
+    if (options.backupPath && options.backupPath->isEmpty())
+        throw std::invalid_argument("--backup needs a folder: a device backup or a folder of them");
     if (parser.isSet(QStringLiteral("device"))) {
         if (!backup)
             throw std::invalid_argument("--device goes with --backup");

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QStringView>
+#include <QSysInfo>
 
 #include "text/json_writer.h"
 #include "text/number_text.h"
@@ -236,6 +237,11 @@ std::optional<QString> computerName(const QString &scutilPath)
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return standardTrim(QString::fromLocal8Bit(process.readAllStandardOutput()));
+}
+
+QString localDeviceName()
+{
+    return deviceName(QSysInfo::machineHostName(), computerName());
 }
 
 } // namespace korvis::ImportBundle

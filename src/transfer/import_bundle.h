@@ -49,6 +49,10 @@ QString deviceName(const QString &hostName, const std::optional<QString> &comput
 // tool is missing (as everywhere but macOS) or exits with an error. Waits for the tool.
 std::optional<QString> computerName(const QString &scutilPath = QStringLiteral("/usr/sbin/scutil"));
 
+// `deviceName` of this machine's host name and computer name: what both programs put in the
+// bundle, so that the phone shows the same name whichever of them sent it. Waits for the tool.
+QString localDeviceName();
+
 } // namespace ImportBundle
 
 } // namespace korvis

@@ -60,6 +60,12 @@ TEST(WindowProgram, WithoutADisplayAnswersHelpAndVersionAndSaysWhyItOpensNothing
         // The sample database is not even written.
         {{u"--demo"_s}, noDisplayLine},
         {{u"--frobnicate"_s}, u"korvis-export: Unknown option 'frobnicate'.\n"_s},
+        {{u"--backup"_s, u""_s},
+         u"korvis-export: --backup needs a folder: a device backup or a folder of them\n"_s},
+        // After `--` a --backup is a word like any other, named as it was written.
+        {{u"--"_s, u"--backup"_s}, u"korvis-export: unexpected argument: --backup\n"_s},
+        {{u"--backup"_s, u"--"_s, u"/backups"_s},
+         u"korvis-export: unexpected argument: /backups\n"_s},
     };
     for (const auto &refusal : refusals) {
         SCOPED_TRACE(refusal.arguments.join(u' ').toStdString());
