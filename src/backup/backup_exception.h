@@ -21,6 +21,7 @@ enum class BackupErrorKind {
     unsupportedLayout, // an older layout without Manifest.db (Manifest.mbdb)
     denied,            // a file of the backup cannot be read (permissions)
     cancelled,         // the caller stopped the unlock
+    cryptoFailed,      // OpenSSL failed underneath (no provider of an algorithm, no memory)
 };
 
 // A failure with a phone backup: its kind, and the sentence shown to the user (the window and

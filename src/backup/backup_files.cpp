@@ -98,6 +98,15 @@ BackupException passwordNeeded(const DeviceBackup &backup)
                                .arg(backup.displayName()));
 }
 
+BackupException cryptoFailure(const DeviceBackup &backup, const crypto::CryptoError &error)
+{
+    return BackupException(
+        BackupErrorKind::cryptoFailed,
+        u"The backup of %1 can\u2019t be decrypted: OpenSSL could not %2 (%3)."_s.arg(
+            backup.displayName(), QString::fromStdString(error.operation()),
+            QString::fromStdString(error.reason())));
+}
+
 QString unfinishedSentence(const DeviceBackup &backup)
 {
     return backup.statusListMissing ? u"The backup has no Status.plist to say that it finished."_s

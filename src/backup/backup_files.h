@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "backup/backup_exception.h"
+#include "backup/crypto_error.h"
 #include "backup/device_backup.h"
 #include "backup/property_list_bounds.h"
 
@@ -30,6 +31,8 @@ FileBytes readWholeFile(const QString &path, qint64 limit = propertyListFileLimi
 BackupException damagedBackup(const DeviceBackup &backup, const QString &clause);
 BackupException deniedFile(const DeviceBackup &backup, const QString &fileName);
 BackupException passwordNeeded(const DeviceBackup &backup);
+// "The backup of <name> can’t be decrypted: OpenSSL could not <operation> (<reason>)."
+BackupException cryptoFailure(const DeviceBackup &backup, const crypto::CryptoError &error);
 
 // Clauses for damagedBackup that name the file: "its Info.plist is larger than any backup’s
 // (5,368,709,120 bytes, at most 32 MiB)", "its Info.plist is reached through a link, which a

@@ -91,6 +91,8 @@ unlockBackup(const DeviceBackup &backup, const QByteArray &password, const Unloc
                                                   std::move(manifestKey));
     } catch (const FormatError &error) {
         throw damagedBackup(backup, error.clause());
+    } catch (const crypto::CryptoError &error) {
+        throw cryptoFailure(backup, error);
     }
 }
 

@@ -21,7 +21,8 @@ using UnlockProgress = std::function<bool(double done)>;
 // keybag's DPSL/DPIC, then PBKDF2-HMAC-SHA1 over SALT/ITER), the class keys unwrapped (RFC
 // 3394). Held in memory only, wiped when the last reference goes; never written anywhere.
 // Throws BackupException: wrongPassword, damaged (keybag or manifest key that does not hold
-// together), cancelled. The password is the UTF-8 bytes the user typed.
+// together), cancelled, cryptoFailed (OpenSSL failed in the derivation or an unwrap). The
+// password is the UTF-8 bytes the user typed.
 std::shared_ptr<const BackupKeys> unlockBackup(const DeviceBackup &backup,
                                                const QByteArray &password,
                                                const UnlockProgress &progress = {});

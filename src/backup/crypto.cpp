@@ -2,7 +2,6 @@
 #include <array>
 #include <atomic>
 #include <stdexcept>
-#include <string>
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -23,7 +22,7 @@ namespace {
     const unsigned long error = ERR_get_error();
     std::array<char, 256> reason{};
     ERR_error_string_n(error, reason.data(), reason.size());
-    throw std::runtime_error(std::string("OpenSSL could not ") + operation + ": " + reason.data());
+    throw CryptoError(operation, reason.data());
 }
 
 // Fetched once for the whole process: an implicit fetch on every initialisation would look the

@@ -7,9 +7,11 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include "backup/crypto_error.h"
 #include "backup/secret_bytes.h"
 
 // The few operations a phone backup's encryption is made of, on OpenSSL 3's EVP interface.
+// Those that are not noexcept throw CryptoError when OpenSSL itself fails.
 namespace korvis::backup::crypto {
 
 inline constexpr qsizetype aesBlockSize = 16;

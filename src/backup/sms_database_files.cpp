@@ -210,6 +210,8 @@ SmsDatabaseRead readSmsDatabase(const DeviceBackup &backup, const BackupKeys *ke
         return read;
     } catch (const FormatError &error) {
         throw damagedBackup(backup, error.clause());
+    } catch (const crypto::CryptoError &error) { // unwrapping a file's key
+        throw cryptoFailure(backup, error);
     }
 }
 

@@ -26,10 +26,11 @@ struct SmsDatabaseFiles
 // passwordNeeded, noSmsDatabase, damaged (a manifest that does not decrypt or open, a file
 // record without its keys, an encrypted stored file too short for its record or without valid
 // padding, a stored file whose length differs from its record and that SQLite finds damaged),
-// unsupportedLayout, denied. An incomplete backup (not `complete`) throws `incomplete` unless
-// `readIncomplete` is set, and only when its SMS database is whole, so that the caller can
-// offer to read it anyway; when it is not whole, the SMS database's own error is thrown, its
-// message saying that the backup did not finish or has no Status.plist. The warnings are
+// unsupportedLayout, denied, cryptoFailed (OpenSSL failed unwrapping a file's key). An
+// incomplete backup (not `complete`) throws `incomplete` unless `readIncomplete` is set, and
+// only when its SMS database is whole, so that the caller can offer to read it anyway; when it
+// is not whole, the SMS database's own error is thrown, its message saying that the backup did
+// not finish or has no Status.plist. The warnings are
 // found here again, not taken from the description, which has none of an encrypted backup.
 SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys,
                                  bool readIncomplete = false);

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "backup/backup_unlock.h"
 #include "backup_fixture.h"
@@ -187,6 +188,33 @@ TEST_F(BackupUnlockTest, StopsBeforeTheKeybagIsChecked)
         EXPECT_EQ(failure.kind(), BackupErrorKind::cancelled) << failure.message().toStdString();
         EXPECT_EQ(reported, std::vector<double>{0.0}) << "no round of the derivation ran";
     }
+}
+
+// While it lives, OpenSSL finds no algorithm it has not fetched already: its default query
+// asks for a provider that is not loaded. The ciphers fetched once for the process are kept.
+class NoFreshAlgorithms
+{
+public:
+    NoFreshAlgorithms() { EXPECT_EQ(EVP_set_default_properties(nullptr, "provider=absent"), 1); }
+    ~NoFreshAlgorithms() { EVP_set_default_properties(nullptr, ""); }
+    NoFreshAlgorithms(const NoFreshAlgorithms &) = delete;
+    NoFreshAlgorithms &operator=(const NoFreshAlgorithms &) = delete;
+};
+
+TEST_F(BackupUnlockTest, OpenSslFailingIsSaidAsSuchNotAsDamage)
+{
+    const DeviceBackup backup = write();
+    {
+        const NoFreshAlgorithms noHmac;
+        const BackupException failure = thrownBy([&] { unlockBackup(backup, password); });
+        EXPECT_EQ(failure.kind(), BackupErrorKind::cryptoFailed);
+        EXPECT_TRUE(failure.message().startsWith(
+            u"The backup of %1 can\u2019t be decrypted: OpenSSL could not fetch HMAC ("_s.arg(
+                backup.displayName())))
+            << failure.message().toStdString();
+        EXPECT_TRUE(failure.message().endsWith(u")."_s)) << failure.message().toStdString();
+    }
+    EXPECT_NE(unlockBackup(backup, password), nullptr) << "OpenSSL is whole again";
 }
 
 } // namespace

@@ -173,6 +173,18 @@ TEST(EcmaRegex, PatternsPcreCannotExpressRunOnTheExactMatcher)
          "a repeated group that can match empty holds captures",
          {QStringLiteral("bc"), std::nullopt}},
         {QStringLiteral("a{70000}"), QStringLiteral("aaa"), "a repetition count above 65535", {}},
+        // Valid and bounded, yet the front end cannot write it for PCRE2: 512 ways to match.
+        {QStringLiteral("(?<=(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b))x"),
+         QStringLiteral("aaaaabbbbx"),
+         "look-behind has too many alternatives for the matching engine",
+         {QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a"),
+          QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b"),
+          QStringLiteral("b"), QStringLiteral("b")}},
+        // Written for PCRE2, which refuses a look-behind this long.
+        {QStringLiteral("(?<=a{40000}b{40000})c"),
+         QStringLiteral("bc"),
+         "a look-behind longer than 65535 units",
+         {}},
         {QStringLiteral("(?<=ETB\\s?)(\\d+)"),
          QStringLiteral("ETB 12"),
          "",

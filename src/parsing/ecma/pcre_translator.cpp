@@ -20,9 +20,15 @@ constexpr std::size_t largestLookBehindBranches = 256;
 // Nesting of repetitions that track their captures; the iteration keys hold one entry each.
 constexpr int deepestTrackedNesting = 60;
 
+// Raised deep in the recursive writing and caught at its top, never outside this file.
+struct Refused
+{
+    const char *reason;
+};
+
 [[noreturn]] void refuse(const char *reason)
 {
-    throw EcmaSyntaxError(reason);
+    throw Refused{reason};
 }
 
 // One way a look-behind body can match: atoms of fixed length, left to right.
@@ -734,9 +740,14 @@ private:
 
 } // namespace
 
-Translation translatePattern(const ParsedPattern &parsed, const EcmaRegexOptions &options)
+std::variant<Translation, EngineRefusal> translatePattern(const ParsedPattern &parsed,
+                                                          const EcmaRegexOptions &options)
 {
-    return Translator(parsed, options).run();
+    try {
+        return Translator(parsed, options).run();
+    } catch (const Refused &refused) {
+        return EngineRefusal{QString::fromUtf8(refused.reason)};
+    }
 }
 
 } // namespace korvis::ecma

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "parsing/ecma/engine_refusal.h"
 #include "parsing/ecma/match_plan.h"
 #include "parsing/ecma/pattern_ast.h"
 #include "parsing/ecma/regex.h"
 
 #include <string>
+#include <variant>
 
 namespace korvis::ecma {
 
@@ -22,8 +24,9 @@ struct Translation
 };
 
 // Writes a PCRE2 pattern (16-bit code units, no UTF, dot-all) that matches what the ECMAScript
-// pattern matches, and the plan that reads the captures back. Throws EcmaSyntaxError for
-// constructs the engine cannot express.
-Translation translatePattern(const ParsedPattern &parsed, const EcmaRegexOptions &options);
+// pattern matches, and the plan that reads the captures back; the refusal, for constructs the
+// engine cannot express.
+std::variant<Translation, EngineRefusal> translatePattern(const ParsedPattern &parsed,
+                                                          const EcmaRegexOptions &options);
 
 } // namespace korvis::ecma

@@ -12,7 +12,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <string>
+#include <variant>
 
 namespace korvis {
 
@@ -113,13 +113,24 @@ int onCallout(pcre2_callout_block *block, void *data)
     return state->onCallout(block->pattern_position, captures, block->current_position);
 }
 
-std::string engineErrorText(int code)
+QString engineErrorText(int code)
 {
     PCRE2_UCHAR buffer[256];
     const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
     if (length < 0)
-        return "error " + std::to_string(code);
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length).toStdString();
+        return QStringLiteral("error ") + QString::number(code);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length);
+}
+
+QString refusalReason(int errorCode)
+{
+    if (errorCode == PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH)
+        return QStringLiteral("a look-behind of variable length that PCRE2 refuses");
+    if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_COMPLICATED)
+        return QStringLiteral("a look-behind with more alternatives than PCRE2 takes");
+    if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_LONG)
+        return QStringLiteral("a look-behind longer than 65535 units");
+    return QStringLiteral("PCRE2 refuses it: ") + engineErrorText(errorCode);
 }
 
 } // namespace
@@ -191,8 +202,9 @@ struct EcmaRegex::Compiled
             pcre2_code_free(code);
     }
 
-    // Throws EcmaSyntaxError for what PCRE2 refuses.
-    void compileOnEngine(const ecma::ParsedPattern &parsed, const EcmaRegexOptions &options);
+    // Null once the pattern is on PCRE2; otherwise why it cannot be.
+    std::optional<ecma::EngineRefusal> compileOnEngine(const ecma::ParsedPattern &parsed,
+                                                       const EcmaRegexOptions &options);
     EcmaMatch matchOnEngine(QStringView subject, qsizetype from, EcmaWorkBudget &budget) const;
     EcmaMatch runOnEngine(QStringView subject, qsizetype from, uint32_t limitPerStart) const;
 };
@@ -201,10 +213,15 @@ EcmaRegex::EcmaRegex(std::shared_ptr<const Compiled> compiled)
     : m_compiled(std::move(compiled))
 {}
 
-void EcmaRegex::Compiled::compileOnEngine(const ecma::ParsedPattern &parsed,
-                                          const EcmaRegexOptions &options)
+std::optional<ecma::EngineRefusal>
+EcmaRegex::Compiled::compileOnEngine(const ecma::ParsedPattern &parsed,
+                                     const EcmaRegexOptions &options)
 {
-    ecma::Translation translation = ecma::translatePattern(parsed, options);
+    std::variant<ecma::Translation, ecma::EngineRefusal> written =
+        ecma::translatePattern(parsed, options);
+    if (auto *refusal = std::get_if<ecma::EngineRefusal>(&written))
+        return std::move(*refusal);
+    ecma::Translation &translation = std::get<ecma::Translation>(written);
 
     uint32_t flags = PCRE2_DOTALL | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C
                      | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
@@ -218,20 +235,14 @@ void EcmaRegex::Compiled::compileOnEngine(const ecma::ParsedPattern &parsed,
     code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translation.pattern.data()),
                          translation.pattern.size(), flags, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
-    if (!code) {
-        if (errorCode == PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH)
-            throw EcmaSyntaxError("a look-behind of variable length that PCRE2 refuses");
-        if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_COMPLICATED)
-            throw EcmaSyntaxError("a look-behind with more alternatives than PCRE2 takes");
-        if (errorCode == PCRE2_ERROR_LOOKBEHIND_TOO_LONG)
-            throw EcmaSyntaxError("a look-behind longer than 65535 units");
-        throw EcmaSyntaxError("PCRE2 refuses it: " + engineErrorText(errorCode));
-    }
+    if (!code)
+        return ecma::EngineRefusal{refusalReason(errorCode), qsizetype(errorOffset)};
     // Without JIT (an unsupported CPU, or a system that forbids executable memory) the
     // interpreter runs the same code, only slower.
     jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
     translated = QString::fromStdU16String(translation.pattern);
     plan = std::move(translation.plan);
+    return std::nullopt;
 }
 
 EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
@@ -246,12 +257,9 @@ EcmaRegex EcmaRegex::compile(const QString &source, EcmaRegexOptions options)
     compiled->exactReason = options.exactMatcherOnly ? QStringLiteral("chosen by the caller")
                                                      : ecma::exactMatcherReason(parsed);
     if (compiled->exactReason.isEmpty()) {
-        try {
-            compiled->compileOnEngine(parsed, options);
-        } catch (const EcmaSyntaxError &refusal) {
-            // The pattern is valid JavaScript: only PCRE2 cannot take it.
-            compiled->exactReason = QString::fromUtf8(refusal.what());
-        }
+        // The pattern is valid JavaScript: only PCRE2 cannot take it.
+        if (std::optional<ecma::EngineRefusal> refusal = compiled->compileOnEngine(parsed, options))
+            compiled->exactReason = std::move(refusal->reason);
     }
     if (!compiled->exactReason.isEmpty())
         compiled->exact = ecma::compileExactProgram(parsed, options);
