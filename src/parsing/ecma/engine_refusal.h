@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 
 namespace korvis::ecma {
 
@@ -10,8 +9,7 @@ namespace korvis::ecma {
 // refuses what the front end wrote.
 struct EngineRefusal
 {
-    QString reason;        // one line for a rule author
-    qsizetype offset = -1; // where PCRE2 stopped in the translated pattern; -1 for the front end
+    QString reason; // one line for a rule author
 };
 
 } // namespace korvis::ecma

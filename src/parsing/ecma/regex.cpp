@@ -236,7 +236,7 @@ EcmaRegex::Compiled::compileOnEngine(const ecma::ParsedPattern &parsed,
                          translation.pattern.size(), flags, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (!code)
-        return ecma::EngineRefusal{refusalReason(errorCode), qsizetype(errorOffset)};
+        return ecma::EngineRefusal{refusalReason(errorCode)};
     // Without JIT (an unsupported CPU, or a system that forbids executable memory) the
     // interpreter runs the same code, only slower.
     jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
