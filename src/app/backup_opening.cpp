@@ -59,7 +59,8 @@ bool BackupOpening::holdsKeysFor(const DeviceBackup &backup) const
     return m_keys && m_keysFolder == backup.folder;
 }
 
-void BackupOpening::start(const DeviceBackup &backup, QByteArray password, bool readIncomplete)
+void BackupOpening::start(const DeviceBackup &backup, QByteArray password,
+                          backup::Incomplete incomplete)
 {
     cancel();
     auto run = std::make_shared<Run>();
@@ -85,7 +86,7 @@ void BackupOpening::start(const DeviceBackup &backup, QByteArray password, bool 
         watcher->deleteLater();
     });
     m_lastWorker = QtConcurrent::run(
-        [run, backup, keys, readIncomplete] { return work(run, backup, keys, readIncomplete); });
+        [run, backup, keys, incomplete] { return work(run, backup, keys, incomplete); });
     watcher->setFuture(m_lastWorker);
 }
 
@@ -118,7 +119,7 @@ double BackupOpening::workerReached() const
 BackupOpening::Outcome BackupOpening::work(const std::shared_ptr<Run> &run,
                                            const DeviceBackup &backup,
                                            std::shared_ptr<const backup::BackupKeys> keys,
-                                           bool readIncomplete)
+                                           backup::Incomplete incomplete)
 {
     Outcome outcome;
     try {
@@ -138,7 +139,7 @@ BackupOpening::Outcome BackupOpening::work(const std::shared_ptr<Run> &run,
         if (run->cancelled)
             throw BackupException(BackupErrorKind::cancelled, QString());
         run->reading = true;
-        outcome.source = backup::openBackupMessages(backup, keys.get(), readIncomplete);
+        outcome.source = backup::openBackupMessages(backup, keys.get(), incomplete);
     } catch (const BackupException &error) {
         outcome.failure = Failure{error.kind(), error.message()};
     } catch (const std::exception &error) {

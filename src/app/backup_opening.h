@@ -12,6 +12,7 @@
 
 #include "backup/backup_exception.h"
 #include "backup/device_backup.h"
+#include "backup/sms_database_files.h"
 #include "messages/message_source.h"
 
 class QSettings;
@@ -50,7 +51,7 @@ public:
     // same backup (see holdsKeysFor) are used instead of the password. Cancels a worker still
     // running.
     void start(const backup::DeviceBackup &backup, QByteArray password,
-               bool readIncomplete = false);
+               backup::Incomplete incomplete = backup::Incomplete::refuse);
     // Stops the running worker, if any; it reports nothing more. Keeps held keys.
     void cancel();
 
@@ -85,7 +86,8 @@ private:
     };
 
     static Outcome work(const std::shared_ptr<Run> &run, const backup::DeviceBackup &backup,
-                        std::shared_ptr<const backup::BackupKeys> keys, bool readIncomplete);
+                        std::shared_ptr<const backup::BackupKeys> keys,
+                        backup::Incomplete incomplete);
     void poll();
     void finish(const std::shared_ptr<Run> &run, Outcome outcome);
     void setStep(Step step);

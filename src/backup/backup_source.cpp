@@ -6,9 +6,9 @@
 namespace korvis::backup {
 
 MessageSource openBackupMessages(const DeviceBackup &backup, const BackupKeys *keys,
-                                 bool readIncomplete)
+                                 Incomplete incomplete)
 {
-    const SmsDatabaseFiles files = openSmsDatabase(backup, keys, readIncomplete);
+    const SmsDatabaseFiles files = openSmsDatabase(backup, keys, incomplete);
     const QString name = backup.deviceName.isEmpty() ? backup.id : backup.deviceName;
     MessageSource source = MessageSource::databaseImage(
         QStringLiteral("%1 (phone backup)").arg(name), files.database, files.wal, files.warnings);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/device_backup.h"
+#include "backup/sms_database_files.h"
 #include "messages/message_source.h"
 
 namespace korvis::backup {
@@ -12,6 +13,6 @@ class BackupKeys;
 // BackupException: emptySmsDatabase when the database holds no message, damaged when SQLite
 // cannot read it as a Messages database, and whatever openSmsDatabase throws.
 MessageSource openBackupMessages(const DeviceBackup &backup, const BackupKeys *keys,
-                                 bool readIncomplete = false);
+                                 Incomplete incomplete = Incomplete::refuse);
 
 } // namespace korvis::backup

@@ -243,7 +243,7 @@ QStringList readingWarnings(const DeviceBackup &backup, const QList<SizeMismatch
 } // namespace
 
 SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys,
-                                 bool readIncomplete)
+                                 Incomplete incomplete)
 {
     if (backup.problemKind)
         throw BackupException(*backup.problemKind, backup.problem);
@@ -261,7 +261,7 @@ SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *k
         throw BackupException(failure.kind(),
                               failure.message() + u' ' + unfinishedSentence(backup));
     }
-    if (!backup.complete && !readIncomplete)
+    if (!backup.complete && incomplete == Incomplete::refuse)
         throw incompleteBackup(backup);
     read.files.warnings = readingWarnings(backup, read.mismatches);
     return std::move(read.files);

@@ -11,6 +11,10 @@ namespace korvis::backup {
 
 class BackupKeys;
 
+// What the opening of a backup that did not say it finished does: refuses it, so that the
+// reader is asked first, or reads it anyway once they agreed.
+enum class Incomplete { refuse, read };
+
 // The SMS database of a backup (HomeDomain, Library/SMS/sms.db) and its write-ahead log when
 // the backup holds one, found through Manifest.db and shown as their plain bytes: an encrypted
 // backup's files are decrypted on demand in memory, nothing is written.
@@ -27,13 +31,13 @@ struct SmsDatabaseFiles
 // record without its keys, an encrypted stored file too short for its record or without valid
 // padding, a stored file whose length differs from its record and that SQLite finds damaged),
 // unsupportedLayout, denied, cryptoFailed (OpenSSL failed unwrapping a file's key). An
-// incomplete backup (not `complete`) throws `incomplete` unless `readIncomplete` is set, and
-// only when its SMS database is whole, so that the caller can offer to read it anyway; when it
-// is not whole, the SMS database's own error is thrown, its message saying that the backup did
-// not finish or has no Status.plist. The warnings are
+// incomplete backup (not `complete`) throws `incomplete` unless `incomplete` is
+// Incomplete::read, and only when its SMS database is whole, so that the caller can offer to
+// read it anyway; when it is not whole, the SMS database's own error is thrown, its message
+// saying that the backup did not finish or has no Status.plist. The warnings are
 // found here again, not taken from the description, which has none of an encrypted backup.
 SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys,
-                                 bool readIncomplete = false);
+                                 Incomplete incomplete = Incomplete::refuse);
 
 // The warnings of a plain backup as far as they are known before its opening: a missing
 // Manifest.plist, a stored SMS database or log whose length is not its record's. One indexed

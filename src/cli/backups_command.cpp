@@ -29,7 +29,8 @@ BackupLine describe(const DeviceBackup &backup)
     if (backup.problemKind || backup.encrypted)
         return line;
     try {
-        const MessageSource source = backup::openBackupMessages(backup, nullptr, true);
+        const MessageSource source =
+            backup::openBackupMessages(backup, nullptr, backup::Incomplete::read);
         line.messages = MessageStore(source).snapshot().count;
     } catch (const backup::BackupException &error) {
         line.unreadable = error.message();

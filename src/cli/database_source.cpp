@@ -54,7 +54,9 @@ MessageSource backupSource(const CliContext &context)
         password.fill('\0');
     }
     try {
-        return openBackupMessages(chosen, keys.get(), isSet(context, "incomplete"));
+        return openBackupMessages(chosen, keys.get(),
+                                  isSet(context, "incomplete") ? Incomplete::read
+                                                               : Incomplete::refuse);
     } catch (const BackupException &error) {
         if (error.kind() != BackupErrorKind::incomplete)
             throw;

@@ -114,7 +114,7 @@ void BackupSheet::showEvent(QShowEvent *event)
     m_shown = true;
     // A backup named at the start opens as a click on it would open it.
     if (m_selected && !m_selected->problemKind && !m_selected->encrypted)
-        openSelected(false);
+        openSelected(backup::Incomplete::refuse);
     else if (m_password)
         m_password->setFocus();
 }
@@ -233,7 +233,7 @@ void BackupSheet::choose(const QString &deviceFolder)
     const bool again = m_selected && sameFolder(m_selected->folder) == key;
     m_selected = *found;
     if (!m_selected->problemKind && !m_selected->encrypted) {
-        openSelected(false);
+        openSelected(backup::Incomplete::refuse);
         return;
     }
     if (!again)
@@ -269,12 +269,12 @@ void BackupSheet::chooseFolder()
         m_password->setFocus();
 }
 
-void BackupSheet::openSelected(bool readIncomplete)
+void BackupSheet::openSelected(backup::Incomplete incomplete)
 {
     if (!m_selected || m_closed)
         return;
     m_failures.remove(sameFolder(m_selected->folder));
-    m_opening.start(*m_selected, QByteArray(), readIncomplete);
+    m_opening.start(*m_selected, QByteArray(), incomplete);
     rebuild();
 }
 
@@ -290,7 +290,7 @@ void BackupSheet::unlock()
     if (password.isEmpty())
         return;
     m_failures.remove(sameFolder(m_selected->folder));
-    m_opening.start(*m_selected, std::move(password), false);
+    m_opening.start(*m_selected, std::move(password), backup::Incomplete::refuse);
     rebuild();
 }
 
@@ -525,7 +525,7 @@ QWidget *BackupSheet::incompleteBox(const Failure &failure)
     column->addWidget(m_error);
     column->addSpacing(12);
     auto *read = new BarButton(u"Read anyway"_s, {.primary = true});
-    connect(read, &BarButton::clicked, this, [this] { openSelected(true); });
+    connect(read, &BarButton::clicked, this, [this] { openSelected(backup::Incomplete::read); });
     column->addWidget(read, 0, Qt::AlignLeft);
     return body;
 }
@@ -538,7 +538,8 @@ QWidget *BackupSheet::plainBox(bool tried)
     column->addWidget(new ParagraphLabel(plainText, captionStyle(palette), lineHeight));
     column->addSpacing(12);
     auto *openButton = new BarButton(tried ? u"Try again"_s : u"Open"_s, {.primary = true});
-    connect(openButton, &BarButton::clicked, this, [this] { openSelected(false); });
+    connect(openButton, &BarButton::clicked, this,
+            [this] { openSelected(backup::Incomplete::refuse); });
     column->addWidget(openButton, 0, Qt::AlignLeft);
     return body;
 }

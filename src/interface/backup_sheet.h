@@ -95,7 +95,7 @@ private:
     void list();
     void pickStart();
     void chooseFolder();
-    void openSelected(bool readIncomplete);
+    void openSelected(backup::Incomplete incomplete);
     void unlock();
     void progressed();
     void sourceOpened(const MessageSource &source);

@@ -100,10 +100,66 @@ std::optional<QString> presentText(const std::optional<QString> &text)
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-std::optional<QString> amountOf(const std::optional<double> &value)
+template<OptionalText Transaction::*text>
+std::optional<QString> textOf(const Transaction &transaction)
 {
+    return transaction.*text;
+}
+
+template<OptionalAmount Transaction::*amount>
+std::optional<QString> amountOf(const Transaction &transaction)
+{
+    const std::optional<double> value = transaction.*amount;
     return value ? std::optional(Format::amount(*value)) : std::nullopt;
 }
+
+std::optional<QString> balanceOf(const Transaction &transaction)
+{
+    return transaction.balance && !transaction.balance->isEmpty()
+               ? std::optional(Format::amountText(transaction.balance))
+               : std::nullopt;
+}
+
+std::optional<QString> timestampOf(const Transaction &transaction)
+{
+    return transaction.timestamp ? std::optional(Timestamp::iso(*transaction.timestamp))
+                                 : std::nullopt;
+}
+
+// A cell of the extracted fields, two to a row in this order.
+struct ExtractedField
+{
+    QStringView caption;
+    QStringView group; // the capture group whose span the cell links to; empty: none
+    bool monospaced;
+    std::optional<QString> (*value)(const Transaction &transaction);
+};
+
+constexpr ExtractedField extractedFields[] = {
+    {.caption = u"Account",
+     .group = u"account",
+     .monospaced = true,
+     .value = textOf<&Transaction::account>},
+    {.caption = u"Balance", .group = u"balance", .monospaced = true, .value = balanceOf},
+    {.caption = u"Reference",
+     .group = u"reference",
+     .monospaced = true,
+     .value = textOf<&Transaction::reference>},
+    {.caption = u"Receiver",
+     .group = u"receiver",
+     .monospaced = false,
+     .value = textOf<&Transaction::receiver>},
+    {.caption = u"Creditor",
+     .group = u"creditor",
+     .monospaced = false,
+     .value = textOf<&Transaction::creditor>},
+    {.caption = u"Service charge",
+     .group = u"serviceCharge",
+     .monospaced = true,
+     .value = amountOf<&Transaction::serviceCharge>},
+    {.caption = u"VAT", .group = u"vat", .monospaced = true, .value = amountOf<&Transaction::vat>},
+    {.caption = u"Timestamp", .monospaced = true, .value = timestampOf},
+};
 
 } // namespace
 
@@ -230,7 +286,7 @@ QWidget *Inspector::buildAmount()
     m_amountCaption = styledLabel(QString(), {});
     figures->addWidget(m_amountCaption);
     figures->addSpacing(2);
-    m_money = new Money(0, false, 30, 600);
+    m_money = new Money({.size = 30});
     figures->addWidget(m_money);
     auto *copy = new BarButton(
         QStringLiteral("Copy JSON"),
@@ -295,38 +351,27 @@ QWidget *Inspector::buildTransactionPart()
     grid->setVerticalSpacing(rowGap);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    m_timestamp = new FieldCell(QStringLiteral("Timestamp"), {}, true);
-    const QList<FieldCell *> cells{
-        linkedCell(QStringLiteral("Account"), QStringLiteral("account"), true),
-        linkedCell(QStringLiteral("Balance"), QStringLiteral("balance"), true),
-        linkedCell(QStringLiteral("Reference"), QStringLiteral("reference"), true),
-        linkedCell(QStringLiteral("Receiver"), QStringLiteral("receiver"), false),
-        linkedCell(QStringLiteral("Creditor"), QStringLiteral("creditor"), false),
-        linkedCell(QStringLiteral("Service charge"), QStringLiteral("serviceCharge"), true),
-        linkedCell(QStringLiteral("VAT"), QStringLiteral("vat"), true),
-        m_timestamp,
-    };
-    // Two to a row; a cell beside a taller one keeps its text at the top.
-    for (int index = 0; index < cells.size(); ++index)
-        grid->addWidget(cells[index], index / 2, index % 2, Qt::AlignTop);
+    for (const ExtractedField &field : extractedFields) {
+        auto *cell = new FieldCell(field.caption.toString(), {}, field.monospaced);
+        if (!field.group.isEmpty()) {
+            // A cell is linked while it carries the dot: only then does its span exist.
+            connect(cell, &FieldCell::hoverChanged, this,
+                    [this, cell, group = field.group.toString()](bool inside) {
+                        if (cell->dotColor())
+                            setFocusedGroup(inside ? std::optional(group) : std::nullopt);
+                    });
+        }
+        // A cell beside a taller one keeps its text at the top.
+        const int index = int(m_fieldCells.size());
+        grid->addWidget(cell, index / 2, index % 2, Qt::AlignTop);
+        m_fieldCells.append(cell);
+    }
     column->addLayout(grid);
     column->addSpacing(rowGap);
     m_rule = new FieldCell(QStringLiteral("Rule"), {}, false);
     column->addWidget(m_rule);
     column->addSpacing(sectionGap);
     return m_transactionPart;
-}
-
-FieldCell *Inspector::linkedCell(const QString &label, const QString &group, bool mono)
-{
-    auto *field = new FieldCell(label, {}, mono);
-    // A cell is linked while it carries the dot: only then does its span exist.
-    connect(field, &FieldCell::hoverChanged, this, [this, field, group](bool inside) {
-        if (field->dotColor())
-            setFocusedGroup(inside ? std::optional(group) : std::nullopt);
-    });
-    m_fieldCells.append({field, group});
-    return field;
 }
 
 void Inspector::fill()
@@ -413,31 +458,17 @@ void Inspector::showText(const ScannedMessage &message, const QColor &accent)
 void Inspector::showTransaction(const Transaction &transaction, const QColor &accent)
 {
     applyStyle(m_extractedCaption, labelStyle(ledger()));
-    const std::optional<QString> values[] = {
-        transaction.account,
-        transaction.balance && !transaction.balance->isEmpty()
-            ? std::optional(Format::amountText(transaction.balance))
-            : std::nullopt,
-        transaction.reference,
-        transaction.receiver,
-        transaction.creditor,
-        amountOf(transaction.serviceCharge),
-        amountOf(transaction.vat),
-    };
     // Linked only to a span that is actually drawn, so a dot always has its highlight.
     const QList<Capture> &spans = m_text->spans();
-    for (qsizetype index = 0; index < m_fieldCells.size(); ++index) {
-        const QString &group = m_fieldCells[index].group;
-        const bool linked = std::any_of(spans.begin(), spans.end(), [&](const Capture &span) {
-            return span.groupName == group;
-        });
-        m_fieldCells[index].cell->setValue(presentText(values[index]),
-                                           linked ? std::optional(accent) : std::nullopt);
+    for (std::size_t index = 0; index < std::size(extractedFields); ++index) {
+        const ExtractedField &field = extractedFields[index];
+        const bool linked = !field.group.isEmpty()
+                            && std::any_of(spans.begin(), spans.end(), [&](const Capture &span) {
+                                   return span.groupName == field.group;
+                               });
+        m_fieldCells[qsizetype(index)]->setValue(presentText(field.value(transaction)),
+                                                 linked ? std::optional(accent) : std::nullopt);
     }
-    m_timestamp->setValue(transaction.timestamp
-                              ? std::optional(Timestamp::iso(*transaction.timestamp))
-                              : std::nullopt,
-                          std::nullopt);
 }
 
 void Inspector::setFocusedGroup(const std::optional<QString> &group)

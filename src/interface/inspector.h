@@ -60,13 +60,6 @@ signals:
     void draftRuleRequested(const QString &messageText, qint64 bankId);
 
 private:
-    // A cell of the extracted fields, and the capture group that it may be linked to.
-    struct GroupCell
-    {
-        FieldCell *cell;
-        QString group;
-    };
-
     void ensureCaptures(const ScannedMessage &message);
     QWidget *buildHeader();
     QWidget *buildBody();
@@ -74,7 +67,6 @@ private:
     QWidget *buildReason();
     QWidget *buildMessageBlock();
     QWidget *buildTransactionPart();
-    FieldCell *linkedCell(const QString &label, const QString &group, bool mono);
 
     // Fills every widget from the message and the palette in force.
     void fill();
@@ -115,8 +107,7 @@ private:
     MessageTextView *m_text = nullptr;
     QWidget *m_transactionPart = nullptr;
     QLabel *m_extractedCaption = nullptr;
-    QList<GroupCell> m_fieldCells; // account, balance, reference, receiver, creditor, charge, VAT
-    FieldCell *m_timestamp = nullptr;
+    QList<FieldCell *> m_fieldCells; // one for each of the extracted fields, in their order
     FieldCell *m_rule = nullptr;
     FieldCell *m_sender = nullptr;
     FieldCell *m_received = nullptr;

@@ -8,7 +8,6 @@ namespace {
 
 constexpr double markerWidth = 2;
 constexpr double gapAfterMarker = 8;
-constexpr double stampSize = 15;
 constexpr double gapAfterStamp = 12;
 constexpr double bankWidth = 62;
 constexpr double accountWidth = 104;
@@ -33,7 +32,7 @@ LedgerCells LedgerColumns::cells(double rowWidth) const
 {
     LedgerCells cells;
     cells.marker = {0, markerWidth};
-    cells.stamp = {cells.marker.right() + gapAfterMarker, stampSize};
+    cells.stamp = {cells.marker.right() + gapAfterMarker, ledgerStampSize};
 
     // The fixed cells are laid from the right end inwards.
     double right = rowWidth - rightInset;

@@ -8,6 +8,8 @@ namespace korvis::ui {
 // before it, and revealing a row is plain arithmetic.
 inline constexpr int ledgerRowHeight = 34;
 inline constexpr int ledgerHeaderHeight = 26;
+// The status glyph's side, which is also its column's width.
+inline constexpr double ledgerStampSize = 15;
 
 // A horizontal stretch of a ledger row, in the row's own coordinates.
 struct CellSpan

@@ -19,7 +19,6 @@ namespace korvis::ui {
 
 namespace {
 
-constexpr double stampSize = 15;
 constexpr double unselectedMarkerOpacity = 0.75;
 constexpr double hoverOpacity = 0.5;
 const QString dash = QStringLiteral("—");
@@ -132,8 +131,8 @@ void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         painter->fillRect(QRectF(cells.marker.left, 0, cells.marker.width, row.height()),
                           *look.marker);
     const double devicePixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    Stamp::paint(*painter, QPointF(cells.stamp.left, std::round((height - stampSize) / 2)),
-                 message->status, stampSize, palette, devicePixelRatio);
+    Stamp::paint(*painter, QPointF(cells.stamp.left, std::round((height - ledgerStampSize) / 2)),
+                 message->status, ledgerStampSize, palette, devicePixelRatio);
 
     const Face &primaryFace = look.primaryWeight >= 500 ? m_primaryMedium : m_primaryRegular;
     drawLine(*painter, cells.primary, height, look.primary, primaryFace.font, primaryFace.metrics,

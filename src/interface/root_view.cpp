@@ -75,9 +75,9 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     , m_panes(new QWidget)
     , m_panesLayout(new QHBoxLayout(m_panes))
     , m_sidebar(new OverviewSidebar(model))
-    , m_sidebarDivider(new Hairline(true))
+    , m_sidebarDivider(new Hairline(Qt::Vertical))
     , m_list(new MessageList(model))
-    , m_inspectorDivider(new Hairline(true))
+    , m_inspectorDivider(new Hairline(Qt::Vertical))
     , m_inspectorHost(new InspectorHost(m_panes))
     , m_inspector(new Inspector(model))
     , m_status(new StatusBar(model))
@@ -340,7 +340,8 @@ void RootView::showToolbarContext()
 void RootView::arrange()
 {
     const bool tight = m_shelf == Shelf::tight;
-    m_sidebar->setFixedWidth(m_shelf == Shelf::wide ? 224 : 48);
+    m_sidebar->setFixedWidth(m_shelf == Shelf::wide ? OverviewSidebar::fullWidth
+                                                    : OverviewSidebar::railWidth);
     m_inspectorDivider->setVisible(!tight);
     if (tight) {
         m_panesLayout->removeWidget(m_inspectorHost);

@@ -278,12 +278,13 @@ inline void editFileRecord(sqlite3 *connection, const QString &relativePath,
 
 // Describes the backup again, unlocks it when it is encrypted and opens its SMS database:
 // every step a reader takes, so that a failure shows wherever it is found.
-inline SmsDatabaseFiles readBackup(const QString &folder, bool readIncomplete = false)
+inline SmsDatabaseFiles readBackup(const QString &folder,
+                                   Incomplete incomplete = Incomplete::refuse)
 {
     const DeviceBackup backup = findBackups(folder).first();
     const std::shared_ptr<const BackupKeys> keys =
         backup.encrypted ? unlockBackup(backup, password) : nullptr;
-    return openSmsDatabase(backup, keys.get(), readIncomplete);
+    return openSmsDatabase(backup, keys.get(), incomplete);
 }
 
 } // namespace korvis::backup::testing

@@ -178,7 +178,7 @@ TEST_P(SmsDatabaseFilesTest, IncompleteBackupWithAWholeSmsDatabase)
     EXPECT_EQ(failure.kind(), BackupErrorKind::incomplete);
     EXPECT_TRUE(failure.message().contains(u"did not finish"_s)) << failure.message().toStdString();
 
-    const SmsDatabaseFiles files = readBackup(backup.folder, true);
+    const SmsDatabaseFiles files = readBackup(backup.folder, Incomplete::read);
     ASSERT_TRUE(files.database && files.wal);
     EXPECT_EQ(readContent(*files.database, 0, smsDatabase.size()), smsDatabase);
     EXPECT_EQ(readContent(*files.wal, 0, smsWal.size()), smsWal);
@@ -188,9 +188,8 @@ TEST_P(SmsDatabaseFilesTest, IncompleteBackupWithoutAWholeSmsDatabase)
 {
     const DeviceBackup backup = write([](auto &options) { options.finished = false; });
     ASSERT_TRUE(QFile::remove(storedPath(backup, walPath)));
-    for (const bool readIncomplete : {false, true}) {
-        const BackupException failure =
-            thrownBy([&] { readBackup(backup.folder, readIncomplete); });
+    for (const Incomplete incomplete : {Incomplete::refuse, Incomplete::read}) {
+        const BackupException failure = thrownBy([&] { readBackup(backup.folder, incomplete); });
         EXPECT_EQ(failure.kind(), BackupErrorKind::damaged);
         EXPECT_TRUE(failure.message().contains(u"missing"_s)) << failure.message().toStdString();
         EXPECT_TRUE(failure.message().contains(u"did not finish"_s))

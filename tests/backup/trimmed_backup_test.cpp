@@ -270,14 +270,14 @@ TEST(BackupsFromOtherTools, WithoutStatusListABackupIsIncompleteAndSaysWhy)
     EXPECT_EQ(incomplete.message(),
               u"The backup of Demo iPhone (device) has no Status.plist to say that it finished, "
               "but its SMS database is whole and can be read anyway."_s);
-    EXPECT_GT(highestRowId(openBackupMessages(backup, nullptr, true)), 0);
+    EXPECT_GT(highestRowId(openBackupMessages(backup, nullptr, Incomplete::read)), 0);
 
     // Damage is put down to it as it is to a backup that did not finish.
     replaceFile(storedPath(backup, smsPath),
                 messagesDatabase().left(messagesDatabase().size() / 2));
-    for (const bool readIncomplete : {false, true}) {
+    for (const Incomplete incomplete : {Incomplete::refuse, Incomplete::read}) {
         const BackupException damaged =
-            thrownBy([&] { openBackupMessages(backup, nullptr, readIncomplete); });
+            thrownBy([&] { openBackupMessages(backup, nullptr, incomplete); });
         EXPECT_EQ(damaged.kind(), BackupErrorKind::damaged);
         EXPECT_TRUE(damaged.message().endsWith(
             u"). The backup has no Status.plist to say that it finished."_s))

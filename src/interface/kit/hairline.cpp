@@ -6,10 +6,10 @@
 
 namespace korvis::ui {
 
-Hairline::Hairline(bool vertical, QWidget *parent)
+Hairline::Hairline(Qt::Orientation orientation, QWidget *parent)
     : QWidget(parent)
 {
-    if (vertical) {
+    if (orientation == Qt::Vertical) {
         setFixedWidth(1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     } else {

@@ -4,13 +4,13 @@
 
 namespace korvis::ui {
 
-// A one-pixel divider in the hairline colour, stretched along the other direction.
+// A one-pixel divider in the hairline colour, stretched along its orientation.
 class Hairline : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit Hairline(bool vertical = false, QWidget *parent = nullptr);
+    explicit Hairline(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,20 +6,19 @@
 
 namespace korvis::ui {
 
-Money::Money(double amount, bool credit, double size, int weight, QWidget *parent)
+Money::Money(Options options, QWidget *parent)
     : QLabel(parent)
-    , m_size(size)
-    , m_weight(weight)
+    , m_options(options)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
-    setAmount(amount, credit);
+    setAmount(0, false);
 }
 
 void Money::setAmount(double amount, bool credit)
 {
     setText(Format::amount(amount));
-    applyStyle(this, monoStyle(color(credit, ledger()), m_size, m_weight));
+    applyStyle(this, monoStyle(color(credit, ledger()), m_options.size, m_options.weight));
 }
 
 QColor Money::color(bool credit, const LedgerPalette &palette)

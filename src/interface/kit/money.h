@@ -6,13 +6,22 @@
 
 namespace korvis::ui {
 
+struct MoneyOptions
+{
+    double size; // the figures' pixel size, which every amount gives
+    int weight = 600;
+};
+
 // An amount in tabular figures: positive ink for money in, negative ink for money out.
 class Money : public QLabel
 {
     Q_OBJECT
 
 public:
-    Money(double amount, bool credit, double size, int weight = 600, QWidget *parent = nullptr);
+    using Options = MoneyOptions;
+
+    // Shows nothing paid until setAmount says what.
+    explicit Money(Options options, QWidget *parent = nullptr);
 
     // Also takes the palette in force.
     void setAmount(double amount, bool credit);
@@ -20,8 +29,7 @@ public:
     static QColor color(bool credit, const LedgerPalette &palette);
 
 private:
-    double m_size;
-    int m_weight;
+    Options m_options;
 };
 
 } // namespace korvis::ui
