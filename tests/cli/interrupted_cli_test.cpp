@@ -1,4 +1,5 @@
 #include "../support/cli_process.h"
+#include "../support/file_bytes.h"
 #include "../text/qt_printing.h"
 #include "../transfer/fake_tool.h"
 
@@ -19,19 +20,6 @@ using namespace korvis::testing;
 namespace {
 
 constexpr int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QStringList entriesOf(const QString &folder)
 {

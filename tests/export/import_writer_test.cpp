@@ -1,3 +1,4 @@
+#include "../support/file_bytes.h"
 #include "export/import_writer.h"
 #include "parsing/config_documents.h"
 #include "parsing/parse_worker.h"
@@ -17,23 +18,11 @@
 
 using namespace korvis;
 using namespace Qt::StringLiterals;
+using namespace korvis::testing;
 
 namespace {
 
 const QString golden = QStringLiteral(KORVIS_TEST_DATA_DIR "/golden/");
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 // The golden messages, parsed with the golden configuration, newest first.
 QList<ScannedMessage> goldenMessages()
