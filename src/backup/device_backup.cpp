@@ -56,6 +56,7 @@ public:
             readList(statusName, m_status)["SnapshotState"].string() == u"finished"_s;
         m_backup.statusListMissing = m_status.state == FileBytes::State::missing;
         const PropertyNode manifest = readList(manifestName, m_manifest);
+        m_backup.manifestListMissing = m_manifest.state == FileBytes::State::missing;
         m_backup.encrypted = manifest["IsEncrypted"].boolean().value_or(false);
 
         const QString databasePath = m_folder.filePath(manifestDatabaseName);

@@ -22,7 +22,8 @@ struct DeviceBackup
     QDateTime lastBackup;   // Info.plist "Last Backup Date"; invalid when absent
     bool encrypted = false; // Manifest.plist IsEncrypted
     bool complete = false;  // Status.plist SnapshotState is "finished"
-    bool statusListMissing = false; // no Status.plist, so it counts as incomplete
+    bool statusListMissing = false;   // no Status.plist, so it counts as incomplete
+    bool manifestListMissing = false; // no Manifest.plist: read as plain when that is safe
     // Why the backup cannot be read at all, decided without a password (older layout, no
     // Manifest.db, unreadable files); empty when it may be read. An incomplete backup is not a
     // problem by itself: the reader decides whether its SMS database is whole.

@@ -1,9 +1,6 @@
 #include <algorithm>
 #include <array>
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "backup/backup_files.h"
 #include "backup/backup_keys.h"
 #include "backup/crypto.h"
@@ -233,7 +230,7 @@ QStringList readingWarnings(const DeviceBackup &backup, const QList<SizeMismatch
 {
     QStringList warnings;
     // An encrypted backup is never read without the keys that Manifest.plist holds.
-    if (!backup.encrypted && !QFileInfo(QDir(backup.folder).filePath(u"Manifest.plist"_s)).isFile())
+    if (!backup.encrypted && backup.manifestListMissing)
         warnings.append(noManifestListWarning(backup));
     for (const SizeMismatch &mismatch : mismatches)
         warnings.append(sizeMismatchWarning(backup, mismatch));
