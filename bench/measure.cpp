@@ -81,12 +81,12 @@ int messages(const char *database, const char *file)
     return 0;
 }
 
-QList<MessageToParse> readRecords(const char *file)
+QList<RawRecord> readRecords(const char *file)
 {
     QFile in(QString::fromLocal8Bit(file));
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error(std::string("cannot read ") + file);
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     while (!in.atEnd()) {
         const QJsonArray line = QJsonDocument::fromJson(in.readLine()).array();
         records.append({qint64(line[2].toDouble()), line[0].toString(), line[1].toString(),
@@ -115,14 +115,14 @@ int parse(const char *file, int threads, int runs, const char *patterns)
     ConfigDocuments documents = ConfigDocuments::shipped();
     if (patterns)
         documents.patternsJson = readTextFile(QString::fromLocal8Bit(patterns));
-    const QList<MessageToParse> records = readRecords(file);
+    const QList<RawRecord> records = readRecords(file);
     double bestMs = std::numeric_limits<double>::infinity();
     double bestProcessorMs = std::numeric_limits<double>::infinity();
     qsizetype matched = 0;
     for (int run = 0; run < runs; ++run) {
         // A load hands the parse stage records of its own, as the scan made them; the copy is
         // made before the clock starts.
-        QList<MessageToParse> handedOver = records;
+        QList<RawRecord> handedOver = records;
         handedOver.detach();
         ParseRequest request{documents.banksJson, documents.patternsJson, std::move(handedOver)};
         QElapsedTimer timer;

@@ -9,11 +9,11 @@ using namespace korvis;
 
 namespace {
 
-QList<MessageToParse> sampleRecords(int copies)
+QList<RawRecord> sampleRecords(int copies)
 {
     const QList<SampleMessage> samples =
         readSampleMessages(readTextFile(QStringLiteral(":/configuration/sample_messages.json")));
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     qint64 rowId = 0;
     const qint64 start = defaultSampleTime().toMSecsSinceEpoch();
     for (int copy = 0; copy < copies; ++copy) {
@@ -47,10 +47,10 @@ void scanSamples(benchmark::State &state)
     const ParsingConfig config =
         ParsingConfig::fromJsonStrings(documents.banksJson, documents.patternsJson);
     const Parser parser = config.parser();
-    const QList<MessageToParse> records = sampleRecords(1);
+    const QList<RawRecord> records = sampleRecords(1);
     const QDateTime time = defaultSampleTime();
     for (auto _ : state) {
-        for (const MessageToParse &record : records)
+        for (const RawRecord &record : records)
             benchmark::DoNotOptimize(parser.scan(record.text, time, record.sender));
     }
     state.counters["messages/s"] = benchmark::Counter(double(state.iterations() * records.size()),

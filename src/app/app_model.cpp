@@ -4,7 +4,7 @@
 #include "app/user_rules_file.h"
 #include "export/durable_file.h"
 #include "export/import_writer.h"
-#include "messages/message_store.h"
+#include "app/default_places.h"
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -37,7 +37,7 @@ AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, RuleCompil
     , m_documents(std::move(documents))
     , m_config(ParsingConfig::fromDocuments(m_documents, compilation))
     , m_preferences(preferences)
-    , m_source(MessageSource::databaseFile(MessageStore::defaultPath()))
+    , m_source(MessageSource::databaseFile(defaultDatabasePath()))
 {
     const QVariant folder = m_preferences->value(QLatin1String(preference_keys::exportFolder));
     if (folder.isValid())

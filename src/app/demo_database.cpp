@@ -23,7 +23,7 @@
 #include "app/demo_database.h"
 #include "app/demo_random.h"
 #include "messages/sender_filter.h"
-#include "messages/sqlite_handles.h"
+#include "sqlite/sqlite_handles.h"
 #include "system/termination_cleanup.h"
 
 namespace korvis::DemoDatabase {

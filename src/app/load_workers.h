@@ -3,7 +3,7 @@
 #include "app/search_index.h"
 #include "app/stats.h"
 #include "messages/message_scan.h"
-#include "messages/raw_record.h"
+#include "records/raw_record.h"
 #include "parsing/parse_worker.h"
 
 #include <QList>
@@ -23,7 +23,7 @@ struct WorkerFailure
 
 struct ScanResult
 {
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     std::optional<WorkerFailure> failure;
 };
 

@@ -18,7 +18,7 @@
 #include "backup/property_list.h"
 #include "backup/secret_bytes.h"
 #include "backup/wrapped_key.h"
-#include "messages/sqlite_handles.h"
+#include "sqlite/sqlite_handles.h"
 
 namespace korvis::backup {
 

@@ -9,7 +9,7 @@
 #include "backup/crypto.h"
 #include "backup/manifest.h"
 #include "backup/stored_file.h"
-#include "messages/database_uri.h"
+#include "sqlite/database_uri.h"
 
 namespace korvis::backup {
 

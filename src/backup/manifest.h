@@ -7,7 +7,7 @@
 #include <QtGlobal>
 
 #include "backup/device_backup.h"
-#include "messages/sqlite_handles.h"
+#include "sqlite/sqlite_handles.h"
 
 namespace korvis::backup {
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "backup/stored_file.h"
-#include "messages/positioned_read.h"
+#include "system/positioned_read.h"
 
 #if defined(Q_OS_WIN)
 #include <io.h>

@@ -5,7 +5,7 @@
 #include "backup/backup_source.h"
 #include "backup/backup_unlock.h"
 #include "cli/password_input.h"
-#include "messages/message_store.h"
+#include "app/default_places.h"
 
 #include <QDateTime>
 
@@ -84,7 +84,7 @@ MessageSource messageSource(const CliContext &context)
         return MessageSource::databaseFile(context.options.value(QStringLiteral("db")));
     if (named == 1)
         return backupSource(context);
-    return MessageSource::databaseFile(MessageStore::defaultPath());
+    return MessageSource::databaseFile(defaultDatabasePath());
 }
 
 ProgressLine::ProgressLine()

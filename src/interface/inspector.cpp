@@ -15,7 +15,7 @@
 #include "interface/field_cell.h"
 #include "interface/inspector_texts.h"
 #include "interface/kit/appearance.h"
-#include "interface/kit/bank_accent.h"
+#include "interface/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"

@@ -16,7 +16,7 @@
 #include "interface/overview_sidebar.h"
 #include "interface/status_bar.h"
 #include "interface/toolbar.h"
-#include "messages/message_store.h"
+#include "app/default_places.h"
 
 namespace korvis::ui {
 
@@ -66,11 +66,10 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     : QWidget(parent)
     , m_model(model)
     , m_preferences(preferences)
-    , m_databaseSource(model.source().isImage()
-                           ? MessageSource::databaseFile(MessageStore::defaultPath())
-                           : model.source())
+    , m_databaseSource(model.source().isImage() ? MessageSource::databaseFile(defaultDatabasePath())
+                                                : model.source())
     , m_remembered(preferences ? korvis::rememberedBackup(*preferences) : std::nullopt)
-    , m_backupRoots(backup::standardBackupRoots())
+    , m_backupRoots(standardBackupFolders())
     , m_toolbar(new Toolbar(model, dialogs))
     , m_panes(new QWidget)
     , m_panesLayout(new QHBoxLayout(m_panes))

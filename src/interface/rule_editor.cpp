@@ -13,7 +13,7 @@
 #include "app/app_model.h"
 #include "interface/draft_preview_pane.h"
 #include "interface/kit/appearance.h"
-#include "interface/kit/bank_accent.h"
+#include "interface/bank_accent.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/surface.h"

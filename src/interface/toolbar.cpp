@@ -15,7 +15,7 @@
 #include "interface/backup_sheet.h"
 #include "interface/filter_panel.h"
 #include "interface/kit/appearance.h"
-#include "interface/kit/bank_accent.h"
+#include "interface/bank_accent.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/popup_menu.h"

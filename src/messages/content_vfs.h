@@ -1,7 +1,7 @@
 #pragma once
 
 #include "messages/database_content.h"
-#include "messages/sqlite_handles.h"
+#include "sqlite/sqlite_handles.h"
 
 namespace korvis {
 

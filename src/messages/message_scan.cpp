@@ -1,7 +1,7 @@
 #include "messages/message_scan.h"
 #include "messages/message_store.h"
 #include "messages/sender_filter.h"
-#include "messages/text_arena.h"
+#include "text/text_arena.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>

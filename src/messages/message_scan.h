@@ -8,7 +8,7 @@
 #include <QtGlobal>
 
 #include "messages/message_source.h"
-#include "messages/raw_record.h"
+#include "records/raw_record.h"
 #include "text/apple_epoch.h"
 #include "text/compact_optional.h"
 

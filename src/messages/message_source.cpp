@@ -1,7 +1,7 @@
 #include "messages/message_source.h"
 
 #include "messages/content_vfs.h"
-#include "messages/database_uri.h"
+#include "sqlite/database_uri.h"
 #include "messages/message_store.h"
 #include "messages/message_store_exception.h"
 #include "messages/wal_overlay.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "messages/database_content.h"
-#include "messages/sqlite_handles.h"
+#include "sqlite/sqlite_handles.h"
 
 namespace korvis {
 

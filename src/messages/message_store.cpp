@@ -18,8 +18,8 @@
 #include "messages/attributed_body.h"
 #include "messages/message_store.h"
 #include "messages/sender_filter.h"
-#include "messages/sqlite_handles.h"
-#include "messages/text_arena.h"
+#include "sqlite/sqlite_handles.h"
+#include "text/text_arena.h"
 
 namespace korvis {
 

@@ -1,6 +1,6 @@
 #include "messages/database_content.h"
 #include "messages/message_store_exception.h"
-#include "messages/positioned_read.h"
+#include "system/positioned_read.h"
 #include "system/regular_file.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "parsing/parse_worker.h"
 
-#include "messages/text_arena.h"
+#include "text/text_arena.h"
 #include "parsing/config.h"
 #include "text/parallel_ranges.h"
 
@@ -32,7 +32,7 @@ public:
 
     // Fills in the message of `record`, whose text is `text`, but for its verdict, in its place
     // in the list.
-    void place(const MessageToParse &record, QString text, ScannedMessage &message)
+    void place(const RawRecord &record, QString text, ScannedMessage &message)
     {
         const Sender &sender = senderOf(record.sender);
         message.rowId = record.rowId;
@@ -163,7 +163,7 @@ private:
 
 // The order of records that come oldest first, as row ids grow with the arrival of messages:
 // theirs backwards, but for each run of equal times, which keeps its own.
-std::vector<qsizetype> reversedKeepingEqualTimes(const QList<MessageToParse> &records)
+std::vector<qsizetype> reversedKeepingEqualTimes(const QList<RawRecord> &records)
 {
     std::vector<qsizetype> order;
     order.reserve(std::size_t(records.size()));
@@ -181,9 +181,9 @@ std::vector<qsizetype> reversedKeepingEqualTimes(const QList<MessageToParse> &re
 // The record behind each position of the returned list. The order depends on the received
 // times alone (equal times keep the scan's order), so it is fixed before any parsing and
 // every thread can write its messages straight into their final places.
-std::vector<qsizetype> newestFirst(const QList<MessageToParse> &records)
+std::vector<qsizetype> newestFirst(const QList<RawRecord> &records)
 {
-    const auto byTime = [](const MessageToParse &left, const MessageToParse &right) {
+    const auto byTime = [](const RawRecord &left, const RawRecord &right) {
         return left.timeMs() < right.timeMs();
     };
     if (std::is_sorted(records.cbegin(), records.cend(), byTime))
@@ -213,7 +213,7 @@ std::vector<qsizetype> newestFirst(const QList<MessageToParse> &records)
 // record and its sender is a wait on main memory. The record a few places ahead is fetched, and
 // the sender's text (which the look-up of its bank reads) of one nearer, whose record has
 // arrived by then.
-void prefetchRecordAhead(const MessageToParse *records, const std::vector<qsizetype> &order,
+void prefetchRecordAhead(const RawRecord *records, const std::vector<qsizetype> &order,
                          qsizetype position, qsizetype last)
 {
 #if defined(__GNUC__)
@@ -276,9 +276,9 @@ QList<ScannedMessage> parseMessages(ParseRequest request, ExhaustedRuleCounts *e
     const std::vector<qsizetype> order = newestFirst(request.records);
     QList<ScannedMessage> messages(request.records.size());
     ScannedMessage *const placed = messages.data();
-    const MessageToParse *const records = request.records.constData();
+    const RawRecord *const records = request.records.constData();
     // Texts are taken from records that this call alone holds, and shared otherwise.
-    MessageToParse *const owned = request.records.isDetached() ? request.records.data() : nullptr;
+    RawRecord *const owned = request.records.isDetached() ? request.records.data() : nullptr;
     forEachRange(messages.size(), messagesPerRange, threadCount,
                  [&](int thread, qsizetype first, qsizetype last) {
                      ThreadParser &parser = parserOf(thread);

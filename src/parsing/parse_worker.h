@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parsing/message_to_parse.h"
+#include "records/raw_record.h"
 #include "parsing/user_rules.h"
 #include "parsing/scanned_message.h"
 
@@ -17,7 +17,7 @@ struct ParseRequest
 {
     QString banksJson;
     QString patternsJson;
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     QList<UserRule> userRules;
 };
 

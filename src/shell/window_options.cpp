@@ -5,7 +5,7 @@
 #include <QCommandLineParser>
 
 #include "app/backup_option.h"
-#include "messages/message_store.h"
+#include "app/default_places.h"
 
 namespace korvis::shell {
 
@@ -67,7 +67,7 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
     options.demo = demo;
     if (!demo)
         options.databasePath =
-            database ? parser.value(QStringLiteral("db")) : MessageStore::defaultPath();
+            database ? parser.value(QStringLiteral("db")) : defaultDatabasePath();
     if (parser.isSet(QStringLiteral("config"))) {
         options.configDirectory = parser.value(QStringLiteral("config"));
         if (options.configDirectory->isEmpty())

@@ -32,7 +32,7 @@ DraftRule draftWith(const QString &pattern)
 TEST(DraftPreviewRunner, ReportsOnlyTheNewestRequest)
 {
     korvis::testing::ensureApplication();
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     for (qint64 row = 1; row <= 2000; ++row)
         records.append({row, u"CBE"_s, u"got %1 today"_s.arg(row), 10'000 - row});
     const QList<ScannedMessage> messages = parseMessages({banks, rules, records});

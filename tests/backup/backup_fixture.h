@@ -29,7 +29,7 @@
 #include "backup/device_backup.h"
 #include "backup/sms_database_files.h"
 #include "messages/database_content.h"
-#include "messages/sqlite_handles.h"
+#include "sqlite/sqlite_handles.h"
 
 // Lets GoogleTest show QString values as text in failure messages instead of raw bytes.
 inline void PrintTo(const QString &text, std::ostream *out)

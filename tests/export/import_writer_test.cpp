@@ -27,7 +27,7 @@ const QString golden = QStringLiteral(KORVIS_TEST_DATA_DIR "/golden/");
 // The golden messages, parsed with the golden configuration, newest first.
 QList<ScannedMessage> goldenMessages()
 {
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     for (const auto &row :
          nlohmann::json::parse(contentOf(golden + u"messages.json"_s).toStdString())) {
         const QDateTime receivedAt = QDateTime::fromString(

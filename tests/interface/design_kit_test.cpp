@@ -16,7 +16,7 @@
 #include "../support/widget_application.h"
 #include "../text/qt_printing.h"
 #include "interface/kit/appearance.h"
-#include "interface/kit/bank_accent.h"
+#include "interface/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/contrast.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/empty_state.h"
-#include "interface/kit/bank_accent.h"
+#include "interface/bank_accent.h"
 #include "interface/kit/empty_pane.h"
 #include "interface/kit/format.h"
 #include "interface/ledger_delegate.h"

@@ -15,7 +15,7 @@
 #include "app/demo_database.h"
 #include "interface/check_mark.h"
 #include "interface/filter_panel.h"
-#include "interface/kit/bank_accent.h"
+#include "interface/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/focus_ring.h"

@@ -13,7 +13,7 @@
 #include <sqlite3.h>
 
 #include "../support/unreadable_file.h"
-#include "messages/database_uri.h"
+#include "sqlite/database_uri.h"
 #include "messages/message_store.h"
 #include "test_database.h"
 

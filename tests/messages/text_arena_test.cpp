@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../text/qt_printing.h"
-#include "messages/text_arena.h"
+#include "text/text_arena.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -25,7 +25,7 @@ const QString draftPattern = u"(?:paid|got) (?<amount>\\d+) ref (?<reference>\\w
 // Newest first, so the positions below follow the receive times.
 QList<ScannedMessage> loadedMessages()
 {
-    const QList<MessageToParse> records = {
+    const QList<RawRecord> records = {
         {1, u"CBE"_s, u"paid 5 ref A1"_s, 6000},  // parsed by the bank's rule, the draft too
         {2, u"CBE"_s, u"got 7 ref B2"_s, 5000},   // unmatched; the draft parses it
         {3, u"CBE"_s, u"got nothing"_s, 4000},    // unmatched either way

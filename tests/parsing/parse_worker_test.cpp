@@ -21,7 +21,7 @@ TEST(ParseWorker, ReturnsEveryRecordNewestFirstWithItsVerdict)
 {
     // 31 March 2024 02:30 does not exist in Berlin: times around the change keep their order.
     const qint64 beforeChange = QDateTime(QDate(2024, 3, 31), QTime(1, 59)).toMSecsSinceEpoch();
-    const QList<MessageToParse> records = {
+    const QList<RawRecord> records = {
         {11, u"AWASH"_s, u"credited with ETB 1,000.00 "_s, beforeChange},
         {12, u"+251911000000"_s, u"hi"_s, beforeChange + 120'000},
         {13, u"AwashBank"_s, u"OTP 1234"_s, beforeChange + 60'000},
@@ -65,7 +65,7 @@ TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
         {"all at once", {1000, 1000, 1000}, {1, 2, 3}},
     };
     for (const auto &testCase : cases) {
-        QList<MessageToParse> records;
+        QList<RawRecord> records;
         for (const qint64 receivedMs : testCase.receivedMs)
             records.append({records.size() + 1, u"AWASH"_s, u"a"_s, receivedMs});
         QList<qint64> rowIds;
@@ -79,7 +79,7 @@ TEST(ParseWorker, EqualTimesKeepTheRecordOrder)
 // and says that it has none; it sorts as that time does.
 TEST(ParseWorker, ARecordWithoutADateStandsAtTheEpochMarkedUndated)
 {
-    const QList<MessageToParse> records = {
+    const QList<RawRecord> records = {
         {1, u"AWASH"_s, u"a"_s, std::nullopt},
         {2, u"AWASH"_s, u"b"_s, appleEpochOffsetMs + 1},
         {3, u"AWASH"_s, u"c"_s, appleEpochOffsetMs - 1},
@@ -112,7 +112,7 @@ TEST(ParseWorker, RaisesWhenTheConfigurationDoesNotBuild)
 // single pass gives: newest first, equal times in record order, every verdict in place.
 TEST(ParseWorker, SlicedParsingGivesTheSingleThreadedList)
 {
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     for (qint64 row = 1; row <= 20'000; ++row) {
         const QString text = row % 3 ? u"credited with ETB %1.00"_s.arg(row) : u"OTP"_s;
         records.append({row, u"AWASH"_s, text, (row % 97) * 1000});
@@ -146,7 +146,7 @@ TEST(ParseWorker, CountsTheMessagesEachRuleGaveUpOn)
         {"bankId": 3, "type": "CREDIT", "regex": "(?:b|bb)+c(?<amount>\\d+)"}
     ])j"_s;
     const QString stuckOnA = QString(60, u'a') + u"bc"_s;
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     for (qint64 row = 1; row <= 5000; ++row) {
         // Five messages stall the second rule, one of them the third as well.
         const QString text = row % 1000 != 0 ? u"OTP %1"_s.arg(row)
@@ -172,7 +172,7 @@ TEST(ParseWorker, EachParseUsesItsOwnDocuments)
 {
     const QString debitRules = uR"j([{"bankId": 3, "type": "DEBIT", "refRequired": false,
         "regex": "credited with ETB (?<amount>[\\d,.]+)"}])j"_s;
-    const QList<MessageToParse> records = {{1, u"AWASH"_s, u"credited with ETB 12.00"_s, 1000}};
+    const QList<RawRecord> records = {{1, u"AWASH"_s, u"credited with ETB 12.00"_s, 1000}};
     for (const auto &[documents, type] :
          {std::pair{rules, u"CREDIT"_s}, {debitRules, u"DEBIT"_s}, {rules, u"CREDIT"_s}}) {
         const QList<ScannedMessage> messages = parseMessages({banks, documents, records});
@@ -217,7 +217,7 @@ TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
     const QList<SampleMessage> samples =
         readSampleMessages(readTextFile(u":/configuration/sample_messages.json"_s));
     ASSERT_FALSE(samples.isEmpty());
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     for (qint64 row = 1; records.size() < 12'000; ++row) {
         const SampleMessage &sample = samples[row % samples.size()];
         records.append({row, sample.sender, sample.text, 1'700'000'000'000 + (row * 7919) % 5'000});
@@ -227,7 +227,7 @@ TEST(ParseWorker, TwoThreadsGiveTheSingleThreadedListExactly)
 
     const QList<ScannedMessage> single = parseMessages(request, nullptr, 1);
     const QList<ScannedMessage> spread = parseMessages(request, nullptr, 2);
-    QList<MessageToParse> owned = records;
+    QList<RawRecord> owned = records;
     owned.detach();
     const QList<ScannedMessage> handedOver =
         parseMessages({documents.banksJson, documents.patternsJson, std::move(owned)}, nullptr, 2);

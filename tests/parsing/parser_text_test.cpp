@@ -1,6 +1,6 @@
 #include "parsing/parser_text.h"
 
-#include "messages/text_arena.h"
+#include "text/text_arena.h"
 
 #include <gtest/gtest.h>
 

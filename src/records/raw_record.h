@@ -8,9 +8,10 @@
 
 namespace korvis {
 
-// One message as the parse stage takes it, whatever source it was read from: plain values
-// only, so it crosses between worker threads by copy.
-struct MessageToParse
+// One candidate message handed from the scan of a database to the parse, whatever source it
+// was read from: plain values only, so it crosses between worker threads by copy, and a load's
+// million of them go on from the scan's list without being copied into another.
+struct RawRecord
 {
     qint64 rowId = 0;
     QString sender; // as stored

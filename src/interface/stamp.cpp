@@ -1,4 +1,4 @@
-#include "interface/kit/stamp.h"
+#include "interface/stamp.h"
 
 #include <cmath>
 

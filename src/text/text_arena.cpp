@@ -1,4 +1,4 @@
-#include "messages/text_arena.h"
+#include "text/text_arena.h"
 
 #include "text/shared_part.h"
 

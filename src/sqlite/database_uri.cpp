@@ -1,6 +1,6 @@
 #include <QFile>
 
-#include "messages/database_uri.h"
+#include "sqlite/database_uri.h"
 
 namespace korvis {
 

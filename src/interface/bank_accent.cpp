@@ -1,4 +1,4 @@
-#include "interface/kit/bank_accent.h"
+#include "interface/bank_accent.h"
 
 #include "text/standard_trim.h"
 
