@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "app/filters.h"
 #include "app/message_search.h"
 #include "text/standard_trim.h"

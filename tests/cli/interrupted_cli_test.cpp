@@ -1,6 +1,6 @@
 #include "../support/cli_process.h"
 #include "../support/file_bytes.h"
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "../transfer/fake_tool.h"
 
 #include <QDir>

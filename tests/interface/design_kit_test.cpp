@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/widget_application.h"
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bank_accent.h"
 #include "interface/kit/bank_tag.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/widget_application.h"
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "fake_dialogs.h"
 #include "interface/check_mark.h"
 #include "interface/filter_panel.h"

@@ -2,7 +2,7 @@
 #include "parsing/parser.h"
 #include "parsing/rule_draft.h"
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "transfer/session_certificate.h"
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "fake_tool.h"
 #include "transfer/transfer_exception.h"
 
