@@ -19,9 +19,8 @@ inline constexpr int operationTimeoutMs = 30'000;
 // `action` returns; returns the summary that it carried. One that does not come in time fails
 // the test and returns nothing.
 template<typename Action>
-std::optional<OperationSummary> runToEnd(AppModel &model,
-                                         void (AppModel::*finished)(const OperationSummary &),
-                                         Action &&action)
+std::optional<OperationSummary>
+runToEnd(AppModel &model, void (AppModel::*finished)(const OperationSummary &), Action &&action)
 {
     QEventLoop loop;
     std::optional<OperationSummary> summary;
@@ -35,8 +34,7 @@ std::optional<OperationSummary> runToEnd(AppModel &model,
         loop.exec();
     }
     if (!summary)
-        ADD_FAILURE() << "the model's operation did not end within " << operationTimeoutMs
-                      << " ms";
+        ADD_FAILURE() << "the model's operation did not end within " << operationTimeoutMs << " ms";
     return summary;
 }
 
