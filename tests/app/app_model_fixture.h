@@ -50,6 +50,13 @@ protected:
                         [&] { appModel.exportMessages(excluded, folder, fromMs, toMs); });
     }
 
+    // The reason that a failed activity gives; nothing while the model has not failed.
+    static std::optional<QString> failureOf(const AppModel &appModel)
+    {
+        const auto *failed = std::get_if<FailedActivity>(&appModel.activity());
+        return failed ? std::optional(failed->message) : std::nullopt;
+    }
+
     static QStringList logLines(const AppModel &appModel)
     {
         QStringList lines;

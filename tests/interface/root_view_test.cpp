@@ -216,7 +216,7 @@ TEST_F(RootViewTest, NewlyNarrowedRowsShowFromTheirStart)
             const QString wegagenId = idAt(*root, 55);
             root->select(withSelection ? std::optional(wegagenId) : std::nullopt);
             scroll->setValue(scroll->maximum());
-            ASSERT_GT(scroll->value(), 0);
+            EXPECT_GT(scroll->value(), 0);
 
             entry.narrow(*root);
             const qsizetype selectedRow =

@@ -196,8 +196,8 @@ TEST(EcmaRegex, PatternsPcreCannotExpressRunOnTheExactMatcher)
         EXPECT_EQ(regex.exactMatcherReason().toStdString(), test.reason);
         EXPECT_EQ(regex.translatedPattern().isEmpty(), *test.reason != 0);
         const EcmaMatch match = regex.match(test.subject);
-        ASSERT_EQ(match.matched(), !test.groups.empty());
-        ASSERT_EQ(std::size_t(match.groupCount()), test.groups.size());
+        EXPECT_EQ(match.matched(), !test.groups.empty());
+        EXPECT_EQ(std::size_t(match.groupCount()), test.groups.size());
         for (std::size_t group = 0; group < test.groups.size(); ++group)
             EXPECT_EQ(match.captured(int(group)), test.groups[group]) << "group " << group;
     }
