@@ -26,8 +26,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Every test but the screenshot writers, which `make screenshots` runs.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE screenshots
 
 # The whole suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang, like the fuzzers).
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
@@ -68,14 +69,15 @@ bench: deps
 		korvis-export korvis_window_timing korvis_bare_window korvis_window_load_bench
 	@bench/bench_table.sh $(RELEASE_DIR)
 
-# PNG files of the window in its main states, rendered offscreen from the sample database.
+# PNG files of the window in its main states, rendered offscreen from the sample database, and
+# the tests labelled "screenshots" (tests/CMakeLists.txt), which check what they render while
+# they write it.
 SCREENSHOTS_DIR ?= $(BUILD_DIR)/screenshots
 screenshots: build
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tools/screenshots/korvis-screenshots "$(SCREENSHOTS_DIR)"
-	@mkdir -p "$(SCREENSHOTS_DIR)" && SCREENSHOTS_DIR="$(abspath $(SCREENSHOTS_DIR))" \
-		QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin $(BUILD_DIR)/tests/korvis_interface_tests \
-		--gtest_filter='SheetsOnTheDemoDatabase.*:SendSheetTest.CodeStaysBlackOnWhiteInBothPalettes:*Screenshots.*' \
-		--gtest_brief=1
+	@mkdir -p "$(SCREENSHOTS_DIR)" && cd $(BUILD_DIR) && \
+		SCREENSHOTS_DIR="$(abspath $(SCREENSHOTS_DIR))" \
+		ctest --output-on-failure -j $(JOBS) -L screenshots
 
 # make config CONFIG_DIR=path/to/the/phone/app/configuration
 config: build

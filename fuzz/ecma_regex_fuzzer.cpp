@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int round = 0; round < 8 && from <= subject.size(); ++round) {
         const EcmaMatch match = regex->match(subject, from);
         const EcmaMatch exactMatch = exact.match(subject, from);
-        const bool gaveUp = match.status() == EcmaMatchStatus::GaveUp
-                            || exactMatch.status() == EcmaMatchStatus::GaveUp;
+        const bool gaveUp = match.status() == EcmaMatchStatus::gaveUp
+                            || exactMatch.status() == EcmaMatchStatus::gaveUp;
         if (compare && !gaveUp && !sameMatch(match, exactMatch))
             std::abort();
         if (!match)

@@ -16,7 +16,9 @@ namespace {
 
 // Runs `work` on a background worker and hands its result to `done` on the receiver's thread.
 // The result is moved out of the future, so that `done` may pass it on without a copy staying
-// behind until the watcher goes.
+// behind until the watcher goes. A watcher that is the receiver's child, rather than
+// QFuture::then(receiver, …): Qt 6.4's continuation asserts that its context still lives, and
+// the model may go while a worker runs.
 template<typename Result, typename Work, typename Done>
 void runInBackground(QObject *receiver, Work &&work, Done &&done)
 {

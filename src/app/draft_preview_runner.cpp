@@ -12,7 +12,8 @@ DraftPreviewRunner::DraftPreviewRunner(QObject *parent)
 DraftPreviewRunner::~DraftPreviewRunner()
 {
     // A run still going holds its own copies; it stops at its next message and its watcher,
-    // a child of this object, goes with it.
+    // a child of this object, goes with it (a QFuture::then continuation on this object would
+    // fail Qt 6.4's check that its context still lives).
     cancel();
 }
 

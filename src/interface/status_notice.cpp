@@ -19,16 +19,21 @@ StatusNotice::StatusNotice(QWidget *parent)
     // No width of its own: it is the room left between the activity and the counts.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_hold.setSingleShot(true);
-    m_hold.setInterval(holdMs);
     connect(&m_hold, &QTimer::timeout, &m_fade, [this] { m_fade.start(); });
     m_fade.setStartValue(1.0);
     m_fade.setEndValue(0.0);
-    m_fade.setDuration(fadeMs);
+    setTiming({});
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
         update();
     });
     connect(&m_fade, &QVariantAnimation::finished, this, &StatusNotice::dismiss);
+}
+
+void StatusNotice::setTiming(Timing timing)
+{
+    m_hold.setInterval(timing.holdMs);
+    m_fade.setDuration(timing.fadeMs);
 }
 
 void StatusNotice::announce(const QString &text)

@@ -15,10 +15,18 @@ class StatusNotice : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int holdMs = 3000;
-    static constexpr int fadeMs = 700;
+    // How long a notice shows whole, and then how long it takes to fade away.
+    struct Timing
+    {
+        int holdMs = 3000;
+        int fadeMs = 700;
+    };
 
     explicit StatusNotice(QWidget *parent = nullptr);
+
+    // The window keeps the default; a test shortens it to see a notice through to its end
+    // without waiting seconds for it.
+    void setTiming(Timing timing);
 
     // Shows `text` in place of any notice still showing, and starts its time anew.
     void announce(const QString &text);

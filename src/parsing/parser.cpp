@@ -80,11 +80,22 @@ std::optional<QString> maskedAccount(const QString &source, std::optional<QStrin
     return sharedPart(source, *account);
 }
 
-// `text` is the trimmed message within `source`, the message's text as held.
-std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch &match,
-                                   const Bank &bank, const QString &source, QStringView text,
-                                   const std::optional<QDateTime> &time, TextArena *numbers)
+// The message that every rule of its bank is tried on, the same for each of them.
+struct MessageContext
 {
+    const Bank &bank;
+    // The message's text as held; the transaction's texts are parts of it.
+    const QString &source;
+    // The trimmed message within `source`, which the rules match.
+    QStringView text;
+    const std::optional<QDateTime> &time;
+    TextArena *numbers;
+};
+
+std::optional<Transaction> extract(const PreparedRule &prepared, const EcmaMatch &match,
+                                   const MessageContext &message)
+{
+    const auto &[bank, source, text, time, numbers] = message;
     const SmsPattern &pattern = prepared.rule->pattern;
     Transaction transaction;
     transaction.type = prepared.patternType;
@@ -152,17 +163,18 @@ std::optional<Parser::Applied> Parser::findApplied(const Bank &bank, const QStri
                                                    const std::optional<QDateTime> &time,
                                                    QList<int> *exhausted, TextArena *numbers) const
 {
+    const MessageContext message{bank, source, text, time, numbers};
     EcmaWorkBudget budget(messageSteps);
     for (const PreparedRule &rule : m_index->rulesOf(bank.id)) {
         EcmaMatch match = rule.rule->compiled->match(text, 0, budget);
         if (!match) {
             const EcmaMatchStatus status = match.status();
             if (exhausted
-                && (status == EcmaMatchStatus::GaveUp || status == EcmaMatchStatus::EngineError))
+                && (status == EcmaMatchStatus::gaveUp || status == EcmaMatchStatus::engineError))
                 exhausted->append(rule.ruleIndex);
             continue;
         }
-        if (auto transaction = extract(rule, match, bank, source, text, time, numbers))
+        if (auto transaction = extract(rule, match, message))
             return Applied{*std::move(transaction), std::move(match), &rule};
     }
     return std::nullopt;

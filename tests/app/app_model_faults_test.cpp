@@ -225,9 +225,7 @@ TEST_F(AppModelFaultTest, DatabaseReplacedByACorruptFileKeepsTheList)
         SCOPED_TRACE(test.name);
         writeFile(path, test.content);
         loadToEnd(*appModel);
-        const auto *failed = std::get_if<FailedActivity>(&appModel->activity());
-        ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->message, test.message);
+        EXPECT_EQ(failureOf(*appModel), test.message);
         EXPECT_EQ(appModel->logs().first().message, u"Scan failed: "_s + test.message);
         EXPECT_EQ(appModel->logs().first().level, LogLevel::error);
         EXPECT_EQ(messageIds(*appModel), loaded);
@@ -263,9 +261,7 @@ TEST_F(AppModelFaultTest, GivenPathThatCannotBeReadSaysWhy)
         SCOPED_TRACE(test.path.toStdString());
         appModel->setDatabasePath(test.path);
         loadToEnd(*appModel);
-        const auto *failed = std::get_if<FailedActivity>(&appModel->activity());
-        ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->message, test.message);
+        EXPECT_EQ(failureOf(*appModel), test.message);
         EXPECT_EQ(appModel->logs().first().message, u"Scan failed: "_s + test.message);
     }
 }
@@ -371,7 +367,7 @@ TEST_F(AppModelFaultTest, ExportRecreatesAFolderDeletedSinceTheLastExport)
 
     for (const QString &removed : {out, parent}) {
         SCOPED_TRACE(removed.toStdString());
-        ASSERT_TRUE(QDir(removed).removeRecursively());
+        EXPECT_TRUE(QDir(removed).removeRecursively());
         expectTheNextExportWorks(*appModel, out);
     }
 }

@@ -3,9 +3,9 @@
 #include "app/app_model.h"
 
 #include "../messages/test_database.h"
+#include "../support/run_to_end.h"
 #include "../support/test_application.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -42,36 +42,19 @@ protected:
         return std::make_unique<AppModel>(ConfigDocuments{banks, ruleList}, settings);
     }
 
-    // Runs `action` and waits for `finished`, which may also come before `action` returns;
-    // returns the summary that it carried.
-    template<typename Action>
-    static OperationSummary runToEnd(AppModel &appModel,
-                                     void (AppModel::*finished)(const OperationSummary &),
-                                     Action &&action)
-    {
-        QEventLoop loop;
-        std::optional<OperationSummary> summary;
-        QObject::connect(&appModel, finished, &loop, [&](const OperationSummary &ended) {
-            summary = ended;
-            loop.quit();
-        });
-        action();
-        if (!summary)
-            loop.exec();
-        return *summary;
-    }
-
-    static OperationSummary loadToEnd(AppModel &appModel)
-    {
-        return runToEnd(appModel, &AppModel::loadFinished, [&] { appModel.load(); });
-    }
-
-    static OperationSummary exportToEnd(AppModel &appModel, const QSet<QString> &excluded,
-                                        const QString &folder, std::optional<qint64> fromMs = {},
-                                        std::optional<qint64> toMs = {})
+    static std::optional<OperationSummary>
+    exportToEnd(AppModel &appModel, const QSet<QString> &excluded, const QString &folder,
+                std::optional<qint64> fromMs = {}, std::optional<qint64> toMs = {})
     {
         return runToEnd(appModel, &AppModel::exportFinished,
                         [&] { appModel.exportMessages(excluded, folder, fromMs, toMs); });
+    }
+
+    // The reason that a failed activity gives; nothing while the model has not failed.
+    static std::optional<QString> failureOf(const AppModel &appModel)
+    {
+        const auto *failed = std::get_if<FailedActivity>(&appModel.activity());
+        return failed ? std::optional(failed->message) : std::nullopt;
     }
 
     static QStringList logLines(const AppModel &appModel)

@@ -139,12 +139,13 @@ TEST_F(AppModelTest, LoadWarnsOncePerRuleThatGaveUp)
     auto appModel = model(settings.get(), stallingRules);
     appModel->setDatabasePath(path);
     for (int load = 0; load < 2; ++load) {
-        const OperationSummary summary = loadToEnd(*appModel);
+        const std::optional<OperationSummary> summary = loadToEnd(*appModel);
+        ASSERT_TRUE(summary);
         EXPECT_EQ(appModel->stats().parsed, 3);
         const QList<LogEntry> logs = appModel->logs().mid(0, 5);
         ASSERT_EQ(logs.size(), 5);
-        EXPECT_EQ(summary.closingLine(), logs[0].message);
-        EXPECT_EQ(summary.warnings(), (QStringList{logs[2].message, logs[1].message}));
+        EXPECT_EQ(summary->closingLine(), logs[0].message);
+        EXPECT_EQ(summary->warnings(), (QStringList{logs[2].message, logs[1].message}));
         EXPECT_EQ(logs[0].message, u"Loaded 4: 3 parsed, 1 unmatched, 0 non-bank."_s);
         EXPECT_EQ(logs[1].message, u"Rule #2 — gave up on 1 message(s) that would take too long "
                                    "to match; it’s treated as not matching them."_s);
@@ -212,17 +213,20 @@ TEST_F(AppModelTest, SummariesHoldTheOperationsOwnLinesWhenTheLogIsFull)
         return lines;
     };
 
-    const OperationSummary loaded = loadToEnd(*appModel);
-    EXPECT_EQ(messagesOf(loaded), (QStringList{u"Scanning chat.db…"_s, u"Parsing 7 message(s)…"_s,
-                                               u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s}));
-    EXPECT_EQ(loaded.closingLine(), u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s);
-    EXPECT_TRUE(loaded.warnings().isEmpty());
+    const std::optional<OperationSummary> loaded = loadToEnd(*appModel);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(messagesOf(*loaded),
+              (QStringList{u"Scanning chat.db…"_s, u"Parsing 7 message(s)…"_s,
+                           u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s}));
+    EXPECT_EQ(loaded->closingLine(), u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s);
+    EXPECT_TRUE(loaded->warnings().isEmpty());
 
     const QString out = folder.filePath(u"out"_s);
-    const OperationSummary exported = exportToEnd(*appModel, {u"ACME"_s}, out);
-    ASSERT_EQ(exported.lines.size(), 2);
-    EXPECT_EQ(exported.lines[0].message, u"Writing 2 transaction(s) to %1…"_s.arg(out));
-    EXPECT_EQ(exported.closingLine(), appModel->logs().first().message);
+    const std::optional<OperationSummary> exported = exportToEnd(*appModel, {u"ACME"_s}, out);
+    ASSERT_TRUE(exported);
+    ASSERT_EQ(exported->lines.size(), 2);
+    EXPECT_EQ(exported->lines[0].message, u"Writing 2 transaction(s) to %1…"_s.arg(out));
+    EXPECT_EQ(exported->closingLine(), appModel->logs().first().message);
     EXPECT_EQ(appModel->logs().size(), AppModel::maximumLogEntries);
 }
 

@@ -4,7 +4,9 @@
 #include "parsing/config.h"
 #include "parsing/parse_worker.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -76,4 +78,23 @@ TEST(DraftPreviewRunner, ACancelledRunReportsNothing)
     QTimer::singleShot(300, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(reported);
+}
+
+// The rule editor may close while its preview runs: the run stops on its own worker, reports to
+// no one, and the program goes on.
+TEST(DraftPreviewRunner, ARunnerDestroyedWhileItRunsLetsItsRunEndQuietly)
+{
+    korvis::testing::ensureApplication();
+    QList<MessageToParse> records;
+    for (qint64 row = 1; row <= 20'000; ++row)
+        records.append({row, u"CBE"_s, u"got %1 today"_s.arg(row), 100'000 - row});
+    const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
+    {
+        DraftPreviewRunner runner;
+        runner.request(ParsingConfig::fromJsonStrings(banks, rules).catalog(),
+                       draftWith(u"got (?<amount>\\d+)"_s), messages);
+        EXPECT_TRUE(runner.isRunning());
+    }
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000)) << "the run did not stop";
+    QCoreApplication::processEvents();
 }

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "app/filters.h"
 #include "app/message_search.h"
 #include "text/standard_trim.h"
@@ -156,8 +156,11 @@ TEST(DayBounds, DayWhoseMidnightIsSkippedStartsAtItsFirstInstant)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.zone);
         const LocalZone zone(test.zone);
-        ASSERT_EQ(local(QDate(2024, 1, 15)).offsetFromUtc(), test.utcOffsetInJanuary * 3600);
-        ASSERT_FALSE(QDateTime(test.day, QTime(0, 0)).isValid()) << "midnight is not skipped";
+        if (local(QDate(2024, 1, 15)).offsetFromUtc() != test.utcOffsetInJanuary * 3600
+            || QDateTime(test.day, QTime(0, 0)).isValid()) {
+            ADD_FAILURE() << "the zone is not in force, or its midnight is not skipped";
+            continue;
+        }
 
         EXPECT_EQ(DayBounds::start(local(test.day)), test.firstInstant);
         // The day before ends where the short day begins: no gap, no overlap.

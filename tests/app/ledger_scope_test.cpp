@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "app/ledger_scope.h"
 
 using namespace korvis;

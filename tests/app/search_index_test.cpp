@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/run_to_end.h"
 #include "../support/test_application.h"
 
 #include "../messages/test_database.h"
@@ -520,11 +521,7 @@ TEST(SearchIndex, ModelReplacesItWithTheMessages)
     AppModel model({banks, rules}, &preferences);
     const auto loadFrom = [&](const QString &path) {
         model.setDatabasePath(path);
-        QEventLoop loop;
-        QObject::connect(&model, &AppModel::loadFinished, &loop, &QEventLoop::quit,
-                         Qt::QueuedConnection);
-        model.load();
-        loop.exec();
+        korvis::testing::loadToEnd(model);
     };
 
     const QString full = folder.filePath(u"chat.db"_s);

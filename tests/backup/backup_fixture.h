@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 
 #include <QByteArray>
@@ -31,11 +30,7 @@
 #include "messages/database_content.h"
 #include "sqlite/sqlite_handles.h"
 
-// Lets GoogleTest show QString values as text in failure messages instead of raw bytes.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "../support/qt_printing.h"
 
 namespace korvis::backup::testing {
 

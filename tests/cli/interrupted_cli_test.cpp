@@ -1,6 +1,6 @@
 #include "../support/cli_process.h"
 #include "../support/file_bytes.h"
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "../transfer/fake_tool.h"
 
 #include <QDir>
@@ -51,6 +51,8 @@ protected:
     // the temporary folder.
     void interrupt(QProcess &process, int signalNumber)
     {
+        // One that never started has no id, and kill(0) would signal this whole process group.
+        ASSERT_NE(process.processId(), 0);
         ::kill(pid_t(process.processId()), signalNumber);
         ASSERT_TRUE(process.waitForFinished(20'000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit)
@@ -110,7 +112,7 @@ exec sleep 30
         SCOPED_TRACE(signalNumber);
         QProcess process;
         start(process, {u"--demo"_s, u"send"_s, u"--listen"_s, u"127.0.0.1"_s}, withTool);
-        ASSERT_TRUE(waitForFileBelow(temporary.path(), u"key.pem"_s));
+        EXPECT_TRUE(waitForFileBelow(temporary.path(), u"key.pem"_s));
         interrupt(process, signalNumber);
     }
 }
@@ -129,7 +131,7 @@ TEST_F(InterruptedCli, SignalWhileTheExportIsWrittenKeepsTheEarlierFiles)
         QProcess process;
         start(process, {u"--db"_s, largeDatabase(), u"export"_s, u"--out"_s, out.path()},
               environment());
-        ASSERT_TRUE(waitForFile(out.filePath(u"transactions.txt.tmp"_s), process))
+        EXPECT_TRUE(waitForFile(out.filePath(u"transactions.txt.tmp"_s), process))
             << process.readAllStandardError().toStdString();
         interrupt(process, signalNumber);
         EXPECT_EQ(entriesOf(out.path()),
@@ -149,7 +151,7 @@ TEST_F(InterruptedCli, SignalWhileTheBundleIsSavedKeepsTheEarlierFile)
         writeFile(path, earlier);
         QProcess process;
         start(process, {u"--db"_s, largeDatabase(), u"bundle"_s, u"--out"_s, path}, environment());
-        ASSERT_TRUE(waitForFile(path + u".tmp"_s, process))
+        EXPECT_TRUE(waitForFile(path + u".tmp"_s, process))
             << process.readAllStandardError().toStdString();
         interrupt(process, signalNumber);
         EXPECT_EQ(entriesOf(out.path()), QStringList({u"korvis-history.json"_s}));

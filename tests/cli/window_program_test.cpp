@@ -100,11 +100,15 @@ TEST(WindowProgram, SignalsLeaveNothingInTheTemporaryFolder)
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(KORVIS_WINDOW_PATH), {u"--demo"_s});
-        ASSERT_TRUE(process.waitForStarted());
-        ASSERT_TRUE(waitForFileBelow(temporary.path(), u"chat.db"_s));
+        // One that never started has no id, and kill(0) would signal this whole process group.
+        if (!process.waitForStarted()) {
+            ADD_FAILURE() << "the window program did not start";
+            continue;
+        }
+        EXPECT_TRUE(waitForFileBelow(temporary.path(), u"chat.db"_s));
         QThread::msleep(300); // the window is up
         ::kill(pid_t(process.processId()), signalNumber);
-        ASSERT_TRUE(process.waitForFinished(20'000));
+        EXPECT_TRUE(process.waitForFinished(20'000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList());

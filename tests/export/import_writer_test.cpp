@@ -174,7 +174,10 @@ TEST(ImportWriter, AnEntryPlantedAtTheTemporaryNameIsReplacedNotFollowed)
         const QString path = exportFolder.filePath(u"transactions.txt"_s);
         const QString outsidePath = outsideFolder.filePath(u"target"_s);
         writeFile(outsidePath, outsideContent);
-        ASSERT_TRUE(testCase.plant(path + u".tmp"_s, outsidePath));
+        if (!testCase.plant(path + u".tmp"_s, outsidePath)) {
+            ADD_FAILURE() << "could not plant it";
+            continue;
+        }
         const bool outsideExisted = QFile::exists(outsidePath);
 
         EXPECT_EQ(ImportWriter::writeTransactions(messages, exportFolder.path()), 3);

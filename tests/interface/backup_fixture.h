@@ -80,10 +80,7 @@ protected:
         file.close();
         AppModel chatDb(ConfigDocuments::shipped(), preferences.get());
         chatDb.setDatabasePath(path);
-        bool finished = false;
-        QObject::connect(&chatDb, &AppModel::loadFinished, [&] { finished = true; });
-        chatDb.load();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+        korvis::testing::loadToEnd(chatDb);
         return chatDb.messages().size();
     }
 
@@ -133,13 +130,7 @@ protected:
     // Runs `trigger` and waits until the model's load ends; false when none ended in time.
     bool loadsAfter(const std::function<void()> &trigger)
     {
-        bool finished = false;
-        const QMetaObject::Connection connection =
-            QObject::connect(model.get(), &AppModel::loadFinished, [&] { finished = true; });
-        trigger();
-        const bool ended = QTest::qWaitFor([&] { return finished; }, 20000);
-        QObject::disconnect(connection);
-        return ended;
+        return korvis::testing::runToEnd(*model, &AppModel::loadFinished, trigger).has_value();
     }
 
     // Waits until the sheet's worker has reported its end on the event loop.

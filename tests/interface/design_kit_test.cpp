@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/widget_application.h"
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "interface/kit/appearance.h"
 #include "interface/bank_accent.h"
 #include "interface/kit/bank_tag.h"
@@ -330,7 +330,7 @@ TEST_F(DesignKit, KeyboardFocusRingsEveryKindOfControlInBothPalettes)
             const QImage plain = window->grab().toImage();
 
             QTest::keyClick(before, Qt::Key_Tab);
-            ASSERT_TRUE(widget->hasFocus()) << "Tab reaches it";
+            EXPECT_TRUE(widget->hasFocus()) << "Tab reaches it";
             EXPECT_EQ(FocusRing::target(), widget);
             const QImage focused = window->grab().toImage();
             EXPECT_NE(focused, plain);
@@ -360,7 +360,10 @@ TEST_F(DesignKit, ScrollBarsAreThinWithoutArrowsAndTheThumbStandsOutOfTheTrack)
         area->setFixedSize(160, 300);
         const auto window = themedRow({area});
         QScrollBar *bar = area->verticalScrollBar();
-        ASSERT_TRUE(bar->isVisible());
+        if (!bar->isVisible()) {
+            ADD_FAILURE() << "the content is taller than the area, yet it has no scroll bar";
+            continue;
+        }
         EXPECT_LE(bar->width(), 10);
 
         // As it shows over what is behind it.

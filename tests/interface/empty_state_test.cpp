@@ -149,14 +149,13 @@ TEST_F(EmptyStateTest, ReadingWalksThroughADisabledReadingButtonBackToRead)
         korvis::testing::TestDatabase database(model->databasePath());
         database.addMessage({1, database.addHandle(u"+251911223344"_s), u"Selam!"_s, {}, 0});
     }
-    QEventLoop loop;
-    QObject::connect(model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
-    click(u"Read chat.db"_s);
-    ASSERT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
-    const QList<Button> reading{{u"Reading…"_s, true, false}};
-    EXPECT_EQ(shown().title, notReadTitle);
-    EXPECT_EQ(shown().buttons, reading);
-    loop.exec();
+    korvis::testing::runToEnd(*model, &AppModel::loadFinished, [&] {
+        click(u"Read chat.db"_s);
+        EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
+        const QList<Button> reading{{u"Reading…"_s, true, false}};
+        EXPECT_EQ(shown().title, notReadTitle);
+        EXPECT_EQ(shown().buttons, reading);
+    });
 
     ASSERT_TRUE(std::holds_alternative<ReadyActivity>(model->activity()));
     EXPECT_TRUE(model->messages().isEmpty());
@@ -185,11 +184,10 @@ TEST_F(EmptyStateTest, AFailedScanShowsItsMessageAndTryAgainLoadsAgain)
     EXPECT_EQ(now.body, failed->message);
     EXPECT_EQ(now.buttons, (QList<Button>{{u"Try again"_s, true, true}}));
 
-    QEventLoop loop;
-    QObject::connect(model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
-    click(u"Try again"_s);
-    EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
-    loop.exec();
+    korvis::testing::runToEnd(*model, &AppModel::loadFinished, [&] {
+        click(u"Try again"_s);
+        EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
+    });
     EXPECT_EQ(shown().title, u"The scan stopped"_s);
 }
 
@@ -215,10 +213,9 @@ TEST_F(EmptyStateTest, RefusedAccessOffersSystemSettingsThenLoad)
     EXPECT_TRUE(std::holds_alternative<NeedsAccessActivity>(model->activity()))
         << "opening the settings starts no load";
 
-    QEventLoop loop;
-    QObject::connect(model.get(), &AppModel::loadFinished, &loop, &QEventLoop::quit);
-    click(u"Load"_s);
-    EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
-    loop.exec();
+    korvis::testing::runToEnd(*model, &AppModel::loadFinished, [&] {
+        click(u"Load"_s);
+        EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
+    });
     EXPECT_EQ(shown().title, u"Korvis Export cannot read chat.db"_s);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QImage>
@@ -8,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/widget_application.h"
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "fake_dialogs.h"
 #include "interface/check_mark.h"
 #include "interface/filter_panel.h"
@@ -171,8 +172,9 @@ TEST_F(FilterPanelTest, AllClearAndTheCautionNoteFollowWhatTheFilterLimits)
 
         pushes.clear();
         tap(panel->clearButton());
-        ASSERT_EQ(pushes.size(), 1);
-        EXPECT_FALSE(pushes[0].isActive());
+        EXPECT_EQ(pushes.size(), 1);
+        EXPECT_TRUE(std::none_of(pushes.begin(), pushes.end(),
+                                 [](const ExportFilter &pushed) { return pushed.isActive(); }));
         EXPECT_FALSE(panel->clearButton()->isEnabled());
         EXPECT_FALSE(panel->allButton()->isEnabled());
         EXPECT_EQ(panel->note()->paragraph(), idleNote);
@@ -199,15 +201,19 @@ TEST_F(FilterPanelTest, AnUnlistedSenderStaysExcludedUntilTheSetIsReplaced)
         EXPECT_EQ(senderRow(u"Gone"_s), nullptr);
         EXPECT_EQ(panel->senderRows().size(), threeSenders.size());
 
+        const auto excludedSets = [&] {
+            QList<QSet<QString>> sets;
+            for (const ExportFilter &pushed : std::as_const(pushes))
+                sets.append(pushed.excluded);
+            return sets;
+        };
         tap(senderRow(u"CBE"_s));
         tap(senderRow(u"CBE"_s));
-        ASSERT_EQ(pushes.size(), 2);
-        EXPECT_EQ(pushes[0].excluded, (QSet<QString>{u"Gone"_s, u"CBE"_s}));
-        EXPECT_EQ(pushes[1].excluded, QSet<QString>{u"Gone"_s});
+        const QList<QSet<QString>> toggled{{u"Gone"_s, u"CBE"_s}, {u"Gone"_s}};
+        EXPECT_EQ(excludedSets(), toggled);
 
         tap((panel.get()->*entry.find)());
-        ASSERT_EQ(pushes.size(), 3);
-        EXPECT_EQ(pushes[2].excluded, entry.excluded);
+        EXPECT_EQ(excludedSets(), toggled + QList<QSet<QString>>{entry.excluded});
     }
 }
 
@@ -233,8 +239,8 @@ TEST_F(FilterPanelTest, APickedDayIsPushedAndACancelledPickChangesNothing)
 {
     const QDate opened(2024, 3, 5);
     const QDate picked(2024, 5, 17);
-    for (const Bound bound : {Bound::from, Bound::to}) {
-        SCOPED_TRACE(bound == Bound::from ? "From" : "To");
+    // A bound of its own, so that one stopping early still lets the other report.
+    const auto pickThenCancel = [&](Bound bound) {
         pushes.clear();
         dialogs.dateQuestions.clear();
         const QDateTime noon(opened, QTime(12, 0));
@@ -268,6 +274,10 @@ TEST_F(FilterPanelTest, APickedDayIsPushedAndACancelledPickChangesNothing)
         tap(panel->toggle(bound));
         ASSERT_EQ(pushes.size(), 3);
         EXPECT_EQ(boundMs(pushes[2]), expectedMs);
+    };
+    for (const Bound bound : {Bound::from, Bound::to}) {
+        SCOPED_TRACE(bound == Bound::from ? "From" : "To");
+        pickThenCancel(bound);
     }
 }
 

@@ -102,7 +102,7 @@ TEST_F(LedgerModelTest, AnswersTheRowsTextsAndMessage)
         EXPECT_TRUE(index.data(Qt::DisplayRole).toString().startsWith(entry.display));
         EXPECT_TRUE(index.data(Qt::AccessibleTextRole).toString().endsWith(entry.accessible));
         const QVariant message = index.data(LedgerModel::MessageRole);
-        ASSERT_TRUE(message.canConvert<ScannedMessage>());
+        EXPECT_TRUE(message.canConvert<ScannedMessage>());
         EXPECT_EQ(message.value<ScannedMessage>().id(),
                   index.data(LedgerModel::MessageIdRole).toString());
     }

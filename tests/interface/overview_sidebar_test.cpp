@@ -320,14 +320,18 @@ TEST_F(OverviewSidebarTest, LargeSumsStandApartFromTheirLabels)
         sidebar.resize(OverviewSidebar::fullWidth, height);
         sidebar.show();
         QCoreApplication::processEvents();
-        ASSERT_EQ(scroll->verticalScrollBar()->isVisible(), height == 200);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), height == 200);
         const int viewportRight =
             scroll->viewport()->mapTo(&sidebar, QPoint(0, 0)).x() + scroll->viewport()->width();
         for (const auto &[name, sum] : {std::pair(u"Paid"_s, u"987,654,321.09"_s),
                                         std::pair(u"Received"_s, u"1,828,630,301.11"_s)}) {
             const QLabel *label = labelShowing(sidebar, name);
             const QLabel *amount = labelShowing(sidebar, sum);
-            ASSERT_TRUE(label && amount);
+            if (!label || !amount) {
+                ADD_FAILURE() << name.toStdString() << " or its sum " << sum.toStdString()
+                              << " is not shown";
+                continue;
+            }
             const QRect labelBox(label->mapTo(&sidebar, QPoint(0, 0)), label->size());
             const QRect amountBox(amount->mapTo(&sidebar, QPoint(0, 0)), amount->size());
             EXPECT_GE(amountBox.left() - labelBox.right() - 1, 8) << name.toStdString();

@@ -216,7 +216,11 @@ TEST_F(PanesScreenshots, StatusBarDuringAnExportAndAfter)
         save(u"status-bar-exporting-"_s + suffix);
 
         hold.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() > 0; }, 20000));
+        if (!QTest::qWaitFor([&] { return finished.size() > 0; }, 20000)) {
+            // The next palette's export would wait behind this one.
+            ADD_FAILURE() << "the export did not finish";
+            break;
+        }
         finished.clear();
         settle();
         EXPECT_FALSE(status.progressLine()->isVisible());

@@ -216,7 +216,7 @@ TEST_F(RootViewTest, NewlyNarrowedRowsShowFromTheirStart)
             const QString wegagenId = idAt(*root, 55);
             root->select(withSelection ? std::optional(wegagenId) : std::nullopt);
             scroll->setValue(scroll->maximum());
-            ASSERT_GT(scroll->value(), 0);
+            EXPECT_GT(scroll->value(), 0);
 
             entry.narrow(*root);
             const qsizetype selectedRow =
@@ -362,10 +362,12 @@ TEST_F(RootViewTest, ExportAndCopyJsonConfirmBesideTheActivity)
         if (button->label() == u"Copy JSON"_s)
             copy = button;
     ASSERT_NE(copy, nullptr);
+    const StatusNotice::Timing quick{.holdMs = 20, .fadeMs = 20};
+    notice.setTiming(quick);
     copy->click();
     EXPECT_EQ(notice.text(), u"Copied"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice.text().isEmpty(); },
-                                StatusNotice::holdMs + StatusNotice::fadeMs + 2000))
+                                quick.holdMs + quick.fadeMs + 2000))
         << "it fades";
 
     // Nothing to write, and a folder that is a file: no confirmation.

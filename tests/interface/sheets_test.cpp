@@ -213,7 +213,7 @@ TEST_F(SettingsSheet, ParsingRulesCountRulesBanksAndTheOnesThatFailedToCompile)
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.broken);
         AppModel rulesModel(configWith(3, 40, entry.broken), preferences.get());
-        ASSERT_EQ(rulesModel.config().brokenPatterns().size(), size_t(entry.broken));
+        EXPECT_EQ(rulesModel.config().brokenPatterns().size(), size_t(entry.broken));
         SettingsDialog dialog(rulesModel, dialogs);
         EXPECT_EQ(dialog.statistics(), entry.lines);
         EXPECT_EQ(dialog.rulesNote(), entry.note);
@@ -496,9 +496,9 @@ TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
 
     FakeDialogs dialogs;
     const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
-    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+    // A palette of its own, so that one stopping early still lets the other report.
+    const auto inPalette = [&](Brightness brightness) {
         const bool dark = brightness == Brightness::dark;
-        SCOPED_TRACE(dark ? "dark" : "light");
         Appearance::instance().force(brightness);
         const LedgerPalette &palette = LedgerPalette::of(brightness);
         const QString suffix = dark ? u"dark"_s : u"light"_s;
@@ -568,6 +568,10 @@ TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
         EXPECT_NE(otherTools.button(u"Read anyway"_s), nullptr);
         EXPECT_TRUE(otherTools.errorText().contains(u"Status.plist"_s));
         shoot(otherTools, u"read-anyway"_s);
+    };
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+        inPalette(brightness);
     }
 }
 

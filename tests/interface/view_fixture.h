@@ -4,7 +4,6 @@
 #include <optional>
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QList>
 #include <QSettings>
 #include <QString>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../messages/test_database.h"
+#include "../support/run_to_end.h"
 #include "../support/widget_application.h"
 #include "app/app_model.h"
 #include "text/apple_epoch.h"
@@ -69,18 +69,7 @@ protected:
         loadToEnd();
     }
 
-    void loadToEnd()
-    {
-        QEventLoop loop;
-        bool done = false;
-        QObject::connect(model.get(), &AppModel::loadFinished, &loop, [&] {
-            done = true;
-            loop.quit();
-        });
-        model->load();
-        if (!done)
-            loop.exec();
-    }
+    void loadToEnd() { korvis::testing::loadToEnd(*model); }
 
     QTemporaryDir folder;
     std::unique_ptr<QSettings> preferences;

@@ -57,7 +57,7 @@ TEST(WrappingLabel, AnswersForTheLabelAsItIsAfterEachChange)
         change.apply(label);
         const std::unique_ptr<QLabel> expected = plainLabel();
         change.apply(*expected);
-        ASSERT_NE(expected->heightForWidth(width), before);
+        EXPECT_NE(expected->heightForWidth(width), before);
         EXPECT_EQ(label.heightForWidth(width), expected->heightForWidth(width));
     }
 }

@@ -1,4 +1,5 @@
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -19,6 +20,14 @@ using namespace korvis::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QList<qint64> rowIdsOf(const QList<RawRecord> &records)
+{
+    QList<qint64> rowIds;
+    for (const RawRecord &record : records)
+        rowIds.append(record.rowId);
+    return rowIds;
+}
 
 class MessageScanTest : public ::testing::Test
 {
@@ -207,8 +216,9 @@ TEST_F(MessageScanTest, ChangesDuringTheScanKeepItFiniteAndConsistent)
         // The batch after which the file changed, then the two of the scan that started again.
         EXPECT_LE(reads, 3);
         EXPECT_TRUE(testCase.records.contains(records.size())) << records.size();
-        for (qsizetype index = 0; index < records.size(); ++index)
-            ASSERT_EQ(records[index].rowId, index + 1);
+        QList<qint64> fromTheFirst(records.size());
+        std::iota(fromTheFirst.begin(), fromTheFirst.end(), 1);
+        EXPECT_EQ(rowIdsOf(records), fromTheFirst);
     }
 }
 
@@ -256,10 +266,11 @@ TEST_F(MessageScanTest, ALargeScanReadsWhatABatchByBatchReadFinds)
         }
 
         const QList<RawRecord> records = scan();
-        ASSERT_EQ(records.size(), expectedRows.size());
-        for (qsizetype index = 0; index < records.size(); ++index)
-            ASSERT_EQ(records[index].rowId, expectedRows[index]) << "at " << index;
-        ASSERT_FALSE(m_reports.isEmpty());
+        EXPECT_EQ(rowIdsOf(records), expectedRows);
+        if (m_reports.isEmpty()) {
+            ADD_FAILURE() << "the scan reported no progress";
+            continue;
+        }
         for (qsizetype index = 1; index < m_reports.size(); ++index) {
             EXPECT_GE(m_reports[index].first, m_reports[index - 1].first);
             EXPECT_GE(m_reports[index].second, m_reports[index - 1].second);

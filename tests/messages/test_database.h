@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -11,11 +10,7 @@
 
 #include <sqlite3.h>
 
-// Lets GoogleTest show QString values as text in failure messages instead of raw bytes.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "../support/qt_printing.h"
 
 namespace korvis::testing {
 

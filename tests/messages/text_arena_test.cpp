@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "text/text_arena.h"
 
 using namespace korvis;

@@ -77,10 +77,13 @@ TEST(ConfigDocuments, RefusesWhatIsNotARegularFileOfSensibleSize)
         const QString path = folder.filePath(QString::fromLatin1(testCase.file));
         for (const char *name : {"banks.json", "sms_patterns.json"}) {
             if (qstrcmp(name, testCase.file) != 0) {
-                ASSERT_TRUE(writeFile(folder.filePath(QString::fromLatin1(name)), "[]"));
+                EXPECT_TRUE(writeFile(folder.filePath(QString::fromLatin1(name)), "[]"));
             }
         }
-        ASSERT_TRUE(testCase.plant(path));
+        if (!testCase.plant(path)) {
+            ADD_FAILURE() << "could not make " << testCase.file << " " << testCase.name;
+            continue;
+        }
 
         std::future<ConfigDocuments> reading = std::async(
             std::launch::async, [&] { return ConfigDocuments::fromDirectory(folder.path()); });

@@ -196,8 +196,8 @@ TEST(EcmaRegex, PatternsPcreCannotExpressRunOnTheExactMatcher)
         EXPECT_EQ(regex.exactMatcherReason().toStdString(), test.reason);
         EXPECT_EQ(regex.translatedPattern().isEmpty(), *test.reason != 0);
         const EcmaMatch match = regex.match(test.subject);
-        ASSERT_EQ(match.matched(), !test.groups.empty());
-        ASSERT_EQ(std::size_t(match.groupCount()), test.groups.size());
+        EXPECT_EQ(match.matched(), !test.groups.empty());
+        EXPECT_EQ(std::size_t(match.groupCount()), test.groups.size());
         for (std::size_t group = 0; group < test.groups.size(); ++group)
             EXPECT_EQ(match.captured(int(group)), test.groups[group]) << "group " << group;
     }
@@ -288,23 +288,23 @@ TEST(EcmaRegex, PathologicalBacktrackingGivesUpAndSaysSo)
         Status onExactMatcher;
     } cases[] = {
         {"nested quantifiers over a long text", QStringLiteral("^(\\d+)*$"),
-         QString(5000, QLatin1Char('1')) + QLatin1Char('x'), Status::GaveUp, Status::GaveUp},
+         QString(5000, QLatin1Char('1')) + QLatin1Char('x'), Status::gaveUp, Status::gaveUp},
         // PCRE2 sees up front that no "b" follows; the backtracking matcher tries every way.
         {"nested groups before a letter that is missing", QStringLiteral("(?:a+)+b"),
-         QString(40, QLatin1Char('a')), Status::NoMatch, Status::GaveUp},
+         QString(40, QLatin1Char('a')), Status::noMatch, Status::gaveUp},
         {"nested groups stuck before a late letter", QStringLiteral("(?:a|aa)+c"),
-         QString(60, QLatin1Char('a')) + QStringLiteral("bc"), Status::GaveUp, Status::GaveUp},
+         QString(60, QLatin1Char('a')) + QStringLiteral("bc"), Status::gaveUp, Status::gaveUp},
         // PCRE2 reads each a{1000} as one step and starts afresh at every position.
         {"a heavy step at every start of a long text", QStringLiteral("(?:a{1000}){1000}x"),
-         QString(400'000, QLatin1Char('a')), Status::GaveUp, Status::GaveUp},
+         QString(400'000, QLatin1Char('a')), Status::gaveUp, Status::gaveUp},
         {"a plain miss", QStringLiteral("paid (\\d+)"), QStringLiteral("received 12"),
-         Status::NoMatch, Status::NoMatch},
+         Status::noMatch, Status::noMatch},
         {"an ordinary rule over a 2,900-character message",
          QStringLiteral("credited with ETB\\s*(?<amount>[\\d,]+\\.\\d+)"), longMessage,
-         Status::NoMatch, Status::NoMatch},
+         Status::noMatch, Status::noMatch},
         {"a look-behind rule over a 2,900-character message",
-         QStringLiteral("(?<=debited\\. )(?<amount>[\\d,]+\\.\\d+)x"), longMessage, Status::NoMatch,
-         Status::NoMatch},
+         QStringLiteral("(?<=debited\\. )(?<amount>[\\d,]+\\.\\d+)x"), longMessage, Status::noMatch,
+         Status::noMatch},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);

@@ -284,8 +284,11 @@ TEST(ParserScan, ExtractionRules)
             EXPECT_EQ(outcome.ruleIndex, -1);
             continue;
         }
-        ASSERT_EQ(outcome.status, MatchStatus::matched);
-        ASSERT_TRUE(outcome.transaction);
+        EXPECT_EQ(outcome.status, MatchStatus::matched);
+        if (!outcome.transaction) {
+            ADD_FAILURE() << "no transaction";
+            continue;
+        }
         const Transaction &transaction = *outcome.transaction;
         EXPECT_EQ(transaction.amount, *expected.amount);
         EXPECT_EQ(transaction.reference, expected.reference);

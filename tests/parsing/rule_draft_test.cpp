@@ -2,7 +2,7 @@
 #include "parsing/parser.h"
 #include "parsing/rule_draft.h"
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -181,8 +181,11 @@ TEST(RuleDraft, PatternsParseTheirMessageAndItsSiblings)
             EXPECT_EQ(pattern.toStdString(), test.pattern.toStdString());
         }
         const Parser parser = parserFor(pattern, test.type);
-        ASSERT_FALSE(parser.patterns().front().isBroken())
-            << parser.patterns().front().brokenReason.toStdString();
+        if (parser.patterns().front().isBroken()) {
+            ADD_FAILURE() << pattern.toStdString()
+                          << " is broken: " << parser.patterns().front().brokenReason.toStdString();
+            continue;
+        }
 
         Fields ownFields;
         for (const Marked &mark : test.marked) {
@@ -191,8 +194,11 @@ TEST(RuleDraft, PatternsParseTheirMessageAndItsSiblings)
         }
         const auto own = parser.scan(test.message, QDateTime(), u"CBE"_s).transaction;
         const auto other = parser.scan(test.other, QDateTime(), u"CBE"_s).transaction;
-        ASSERT_TRUE(own) << pattern.toStdString();
-        ASSERT_TRUE(other) << pattern.toStdString();
+        if (!own || !other) {
+            ADD_FAILURE() << pattern.toStdString() << " does not parse "
+                          << (own ? "the other message" : "the message it was drafted from");
+            continue;
+        }
         EXPECT_EQ(describe(fieldsOf(*other, test.otherFields)), describe(test.otherFields))
             << pattern.toStdString();
         // The message's own values, as the transaction holds them.

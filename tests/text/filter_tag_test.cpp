@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_printing.h"
+#include "../support/qt_printing.h"
 #include "text/filter_tag.h"
 
 using namespace korvis;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "qt_printing.h"
+#include "../support/qt_printing.h"
 #include "text/interned_text.h"
 #include "text/shared_part.h"
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_printing.h"
+#include "../support/qt_printing.h"
 #include "text/number_text.h"
 
 namespace korvis {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_printing.h"
+#include "../support/qt_printing.h"
 #include "text/shared_part.h"
 
 namespace korvis {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_printing.h"
+#include "../support/qt_printing.h"
 #include "text/standard_trim.h"
 
 namespace korvis {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_printing.h"
+#include "../support/qt_printing.h"
 #include "text/timestamp.h"
 
 namespace korvis {

@@ -76,7 +76,7 @@ TEST_P(ParseTest, ReadsTheRequestWhateverTheSlicing)
     for (const qsizetype piece : {parseCase.bytes.size() + 1, qsizetype(7), qsizetype(1)}) {
         SCOPED_TRACE(piece);
         HttpRequestParser parser;
-        ASSERT_EQ(feedAll(parser, parseCase.bytes, piece), parseCase.status);
+        EXPECT_EQ(feedAll(parser, parseCase.bytes, piece), parseCase.status);
         EXPECT_EQ(parser.failureStatus(), parseCase.failureStatus);
         if (parseCase.status != Status::complete)
             continue;

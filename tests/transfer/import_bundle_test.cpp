@@ -1,6 +1,6 @@
 #include "transfer/import_bundle.h"
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "fake_tool.h"
 #include "text/json_writer.h"
 

@@ -1,6 +1,6 @@
 #include "transfer/session_certificate.h"
 
-#include "../text/qt_printing.h"
+#include "../support/qt_printing.h"
 #include "fake_tool.h"
 #include "transfer/transfer_exception.h"
 
@@ -275,7 +275,10 @@ TEST_F(SessionCertificateTest, FailuresCarryTheirTextAndLeaveNoFolder)
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         Outcome outcome = generate(fakeTool(testCase.script));
-        ASSERT_TRUE(outcome.finished);
+        if (!outcome.finished) {
+            ADD_FAILURE() << "the certificate is still being made";
+            continue;
+        }
         EXPECT_EQ(outcome.foldersAtCompletion, QStringList());
         EXPECT_EQ(certificateFolders(temporaryRoot.path()), QStringList());
         try {
@@ -299,7 +302,10 @@ TEST_F(SessionCertificateTest, AToolThatCannotStartFailsWithTheUnderlyingError)
     for (const QString &tool : {missing, notExecutable}) {
         SCOPED_TRACE(tool.toStdString());
         Outcome outcome = generate(tool);
-        ASSERT_TRUE(outcome.finished);
+        if (!outcome.finished) {
+            ADD_FAILURE() << "the certificate is still being made";
+            continue;
+        }
         EXPECT_EQ(outcome.foldersAtCompletion, QStringList());
         EXPECT_EQ(certificateFolders(temporaryRoot.path()), QStringList());
         try {
@@ -324,7 +330,10 @@ TEST_F(SessionCertificateTest, NoTemporaryFolderFailsBeforeAnyToolRuns)
         SCOPED_TRACE(root.toStdString());
         qputenv("TMPDIR", QFile::encodeName(root));
         Outcome outcome = await(SessionCertificate::generate(tool), temporaryRoot.path());
-        ASSERT_TRUE(outcome.finished);
+        if (!outcome.finished) {
+            ADD_FAILURE() << "the certificate is still being made";
+            continue;
+        }
         try {
             outcome.future.waitForFinished();
             ADD_FAILURE() << "no failure";

@@ -324,7 +324,7 @@ TEST_F(TransferSessionTest, ManyHostsHoldingAFewConnectionsEachCannotKeepThePhon
         const PhoneUnderFlood run = fetchUnderFlood(
             [&] { return std::make_unique<HeldFlood>(port, 64, test.perAddress, test.greeting); },
             fetches, [&] { return bundleServed(); });
-        ASSERT_EQ(run.floodFailure, 0) << "cannot bind a client to 127.0.0.2 … 127.0.0.65";
+        EXPECT_EQ(run.floodFailure, 0) << "cannot bind a client to 127.0.0.2 … 127.0.0.65";
         EXPECT_GE(run.served, fetches - 1)
             << run.served << " of " << run.tried << " fetches served, with " << run.floodConnections
             << " connections of noise";

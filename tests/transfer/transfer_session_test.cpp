@@ -73,7 +73,7 @@ TEST_F(TransferSessionTest, ServesTheBundleCompressedWhenAccepted)
         QList<QByteArray> headers = fetchCase.extraHeaders;
         headers.append(fetchCase.authorizationName + ": Bearer " + token);
         const HttpTestResponse response = send(httpRequest(fetchCase.target, headers)).response;
-        ASSERT_EQ(response.status, 200);
+        EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.headers.value("content-type"), "application/json; charset=utf-8");
         EXPECT_EQ(response.headers.value("connection"), "close");
         if (fetchCase.gzip) {
@@ -107,7 +107,7 @@ TEST_F(TransferSessionTest, ServesABundleOfManyMegabytesWhole)
             headers.append("Accept-Encoding: gzip");
         const HttpTestResponse response =
             exchange(port, fingerprint, httpRequest("GET /v1/bundle", headers), 20s).response;
-        ASSERT_EQ(response.status, 200);
+        EXPECT_EQ(response.status, 200);
         EXPECT_EQ(gzip ? gunzip(response.body) : response.body, bundle);
     }
 }

@@ -11,7 +11,7 @@ constexpr int largestEngineCount = 65535;
 
 bool containsBackReference(const Node &node)
 {
-    if (node.kind == NodeKind::BackReference)
+    if (node.kind == NodeKind::backReference)
         return true;
     for (const NodePointer &child : node.children) {
         if (containsBackReference(*child))
@@ -22,14 +22,14 @@ bool containsBackReference(const Node &node)
 
 QString reasonIn(const Node &node)
 {
-    if (node.kind == NodeKind::LookAround && node.lookBehind) {
+    if (node.kind == NodeKind::lookAround && node.lookBehind) {
         const Node &body = *node.children.front();
         if (containsBackReference(body))
             return QStringLiteral("a back-reference inside a look-behind");
         if (lengthRange(body).maximum == unbounded)
             return QStringLiteral("a look-behind of unbounded length");
     }
-    if (node.kind == NodeKind::Quantified) {
+    if (node.kind == NodeKind::quantified) {
         if (node.minimum > largestEngineCount
             || (node.maximum != unbounded && node.maximum > largestEngineCount))
             return QStringLiteral("a repetition count above 65535");

@@ -12,11 +12,11 @@ namespace {
 
 // What a choice point does when the match backtracks into it.
 enum class Retry : std::uint8_t {
-    Resume,         // go on at `pc` from `position`
-    LookFailed,     // the body of a positive look-around failed: keep failing
-    LookAbsent,     // the body of a negative look-around failed: it holds, go on after it
-    GiveBackUnit,   // a greedy repetition of one unit gives back its last unit
-    TakeAnotherUnit // a lazy repetition of one unit takes one more
+    resume,         // go on at `pc` from `position`
+    lookFailed,     // the body of a positive look-around failed: keep failing
+    lookAbsent,     // the body of a negative look-around failed: it holds, go on after it
+    giveBackUnit,   // a greedy repetition of one unit gives back its last unit
+    takeAnotherUnit // a lazy repetition of one unit takes one more
 };
 
 struct ChoicePoint
@@ -25,8 +25,8 @@ struct ChoicePoint
     int pc;
     qsizetype position;
     std::size_t trailHeight;
-    qsizetype bound; // GiveBackUnit: the nearest position to give back to;
-                     // TakeAnotherUnit: the units taken so far
+    qsizetype bound; // giveBackUnit: the nearest position to give back to;
+                     // takeAnotherUnit: the units taken so far
 };
 
 // The old value of one state entry, so that backtracking can restore it.
@@ -94,29 +94,29 @@ public:
     ExactSearch search(qsizetype from)
     {
         if (!containsRequiredText())
-            return {EcmaMatchStatus::NoMatch, {}};
+            return {EcmaMatchStatus::noMatch, {}};
         for (qsizetype start = from; start <= m_length; ++start) {
             if (m_program.firstUnits
                 && (start == m_length || !m_program.firstUnits->contains(m_units[start])))
                 continue;
             if (!step())
-                return {EcmaMatchStatus::GaveUp, {}};
+                return {EcmaMatchStatus::gaveUp, {}};
             switch (attempt(start)) {
-            case Outcome::Matched:
-                return {EcmaMatchStatus::Matched, captures()};
-            case Outcome::GaveUp:
-                return {EcmaMatchStatus::GaveUp, {}};
-            case Outcome::Failed:
+            case Outcome::matched:
+                return {EcmaMatchStatus::matched, captures()};
+            case Outcome::gaveUp:
+                return {EcmaMatchStatus::gaveUp, {}};
+            case Outcome::failed:
                 break;
             }
         }
-        return {EcmaMatchStatus::NoMatch, {}};
+        return {EcmaMatchStatus::noMatch, {}};
     }
 
     std::uint64_t steps() const { return m_steps; }
 
 private:
-    enum class Outcome { Matched, Failed, GaveUp };
+    enum class Outcome { matched, failed, gaveUp };
 
     bool containsRequiredText() const
     {
@@ -208,7 +208,7 @@ private:
     {
         if (unit < 0)
             return false;
-        if (instruction.op == Op::Unit)
+        if (instruction.op == Op::unit)
             return char16_t(unit) == instruction.unit;
         return m_program.classes[std::size_t(instruction.argument)].contains(char16_t(unit));
     }
@@ -275,8 +275,8 @@ private:
             bool failed = false;
             const Instruction &instruction = code[pc];
             switch (instruction.op) {
-            case Op::Unit:
-            case Op::Class:
+            case Op::unit:
+            case Op::characterClass:
                 if (unitMatches(instruction, unitAt(position, instruction.backward))) {
                     position += instruction.backward ? -1 : 1;
                     ++pc;
@@ -284,99 +284,99 @@ private:
                     failed = true;
                 }
                 break;
-            case Op::LineStart:
+            case Op::lineStart:
                 failed = !(position == 0
                            || (m_program.multiline && isLineTerminator(m_units[position - 1])));
                 ++pc;
                 break;
-            case Op::LineEnd:
+            case Op::lineEnd:
                 failed = !(position == m_length
                            || (m_program.multiline && isLineTerminator(m_units[position])));
                 ++pc;
                 break;
-            case Op::WordBoundary:
-            case Op::NotWordBoundary:
-                failed = atWordBoundary(position) != (instruction.op == Op::WordBoundary);
+            case Op::wordBoundary:
+            case Op::notWordBoundary:
+                failed = atWordBoundary(position) != (instruction.op == Op::wordBoundary);
                 ++pc;
                 break;
-            case Op::Split:
-                if (!push(Retry::Resume, instruction.target, position))
-                    return Outcome::GaveUp;
+            case Op::split:
+                if (!push(Retry::resume, instruction.target, position))
+                    return Outcome::gaveUp;
                 ++pc;
                 break;
-            case Op::Jump:
+            case Op::jump:
                 pc = instruction.target;
                 break;
-            case Op::GroupEnter:
+            case Op::groupEnter:
                 if (!set(m_program.groupStartRegister(instruction.argument), position))
-                    return Outcome::GaveUp;
+                    return Outcome::gaveUp;
                 ++pc;
                 break;
-            case Op::GroupExit: {
+            case Op::groupExit: {
                 const int group = instruction.argument;
                 const qsizetype entered = m_state[std::size_t(m_program.groupStartRegister(group))];
                 const qsizetype first = instruction.backward ? position : entered;
                 const qsizetype last = instruction.backward ? entered : position;
                 if (!set(2 * group, first) || !set(2 * group + 1, last))
-                    return Outcome::GaveUp;
+                    return Outcome::gaveUp;
                 ++pc;
                 break;
             }
-            case Op::BackReference:
+            case Op::backReference:
                 if (!matchBackReference(instruction.argument, instruction.backward, position)) {
                     if (m_steps > m_stepLimit)
-                        return Outcome::GaveUp;
+                        return Outcome::gaveUp;
                     failed = true;
                 }
                 ++pc;
                 break;
-            case Op::RepeatUnit: {
+            case Op::repeatUnit: {
                 const Outcome outcome = repeatUnit(pc, position);
-                if (outcome == Outcome::GaveUp)
+                if (outcome == Outcome::gaveUp)
                     return outcome;
-                failed = outcome == Outcome::Failed;
+                failed = outcome == Outcome::failed;
                 pc += 2;
                 break;
             }
-            case Op::LoopInit:
+            case Op::loopInit:
                 if (!set(m_program.counterRegister(instruction.argument), 0))
-                    return Outcome::GaveUp;
+                    return Outcome::gaveUp;
                 ++pc;
                 break;
-            case Op::LoopCheck: {
+            case Op::loopCheck: {
                 const Loop &loop = m_program.loops[std::size_t(instruction.argument)];
                 const qsizetype count =
                     m_state[std::size_t(m_program.counterRegister(instruction.argument))];
                 if (!step())
-                    return Outcome::GaveUp;
+                    return Outcome::gaveUp;
                 if (count < loop.minimum) {
                     pc = loop.body;
                 } else if (loop.maximum != unbounded && count >= loop.maximum) {
                     pc = loop.exit;
                 } else if (loop.greedy) {
-                    if (!push(Retry::Resume, loop.exit, position))
-                        return Outcome::GaveUp;
+                    if (!push(Retry::resume, loop.exit, position))
+                        return Outcome::gaveUp;
                     pc = loop.body;
                 } else {
-                    if (!push(Retry::Resume, loop.body, position))
-                        return Outcome::GaveUp;
+                    if (!push(Retry::resume, loop.body, position))
+                        return Outcome::gaveUp;
                     pc = loop.exit;
                 }
                 break;
             }
-            case Op::IterationStart: {
+            case Op::iterationStart: {
                 const Loop &loop = m_program.loops[std::size_t(instruction.argument)];
                 if (!set(m_program.iterationStartRegister(instruction.argument), position))
-                    return Outcome::GaveUp;
+                    return Outcome::gaveUp;
                 // Every iteration starts with the loop's captures unset.
                 for (int group = loop.firstCapture; group <= loop.lastCapture; ++group) {
                     if (!set(2 * group, -1) || !set(2 * group + 1, -1))
-                        return Outcome::GaveUp;
+                        return Outcome::gaveUp;
                 }
                 ++pc;
                 break;
             }
-            case Op::IterationEnd: {
+            case Op::iterationEnd: {
                 const int loopIndex = instruction.argument;
                 const Loop &loop = m_program.loops[std::size_t(loopIndex)];
                 const int counter = m_program.counterRegister(loopIndex);
@@ -389,18 +389,18 @@ private:
                     break;
                 }
                 if (!set(counter, count + 1))
-                    return Outcome::GaveUp;
+                    return Outcome::gaveUp;
                 pc = loop.check;
                 break;
             }
-            case Op::LookStart:
+            case Op::lookStart:
                 m_lookBarriers[std::size_t(instruction.argument)] = m_choices.size();
-                if (!push(instruction.negative ? Retry::LookAbsent : Retry::LookFailed,
+                if (!push(instruction.negative ? Retry::lookAbsent : Retry::lookFailed,
                           instruction.target, position))
-                    return Outcome::GaveUp;
+                    return Outcome::gaveUp;
                 ++pc;
                 break;
-            case Op::LookEnd: {
+            case Op::lookEnd: {
                 // The body matched: its other ways of matching are never tried.
                 const std::size_t barrier = m_lookBarriers[std::size_t(instruction.argument)];
                 const qsizetype entered = m_choices[barrier].position;
@@ -413,15 +413,15 @@ private:
                 }
                 break;
             }
-            case Op::Match:
+            case Op::match:
                 m_matchStart = start;
                 m_matchEnd = position;
-                return Outcome::Matched;
+                return Outcome::matched;
             }
             if (!failed)
                 continue;
             const Outcome retried = backtrack(pc, position);
-            if (retried != Outcome::Matched)
+            if (retried != Outcome::matched)
                 return retried;
         }
     }
@@ -444,18 +444,18 @@ private:
             ++taken;
         }
         if (!step(std::uint64_t(taken)))
-            return Outcome::GaveUp;
+            return Outcome::gaveUp;
         if (taken < loop.minimum)
-            return Outcome::Failed;
+            return Outcome::failed;
         if (loop.greedy && taken > loop.minimum) {
-            if (!push(Retry::GiveBackUnit, pc, at, position + direction * qsizetype(loop.minimum)))
-                return Outcome::GaveUp;
+            if (!push(Retry::giveBackUnit, pc, at, position + direction * qsizetype(loop.minimum)))
+                return Outcome::gaveUp;
         } else if (!loop.greedy && (loop.maximum == unbounded || taken < loop.maximum)) {
-            if (!push(Retry::TakeAnotherUnit, pc, at, taken))
-                return Outcome::GaveUp;
+            if (!push(Retry::takeAnotherUnit, pc, at, taken))
+                return Outcome::gaveUp;
         }
         position = at;
-        return Outcome::Matched;
+        return Outcome::matched;
     }
 
     // Unwinds to the latest choice point that offers another way; Matched means "go on".
@@ -466,25 +466,25 @@ private:
             m_choices.pop_back();
             undoTrail(choice.trailHeight);
             if (!step())
-                return Outcome::GaveUp;
+                return Outcome::gaveUp;
             switch (choice.retry) {
-            case Retry::Resume:
-            case Retry::LookAbsent:
+            case Retry::resume:
+            case Retry::lookAbsent:
                 pc = choice.pc;
                 position = choice.position;
-                return Outcome::Matched;
-            case Retry::LookFailed:
+                return Outcome::matched;
+            case Retry::lookFailed:
                 break;
-            case Retry::GiveBackUnit: {
+            case Retry::giveBackUnit: {
                 const bool backward = m_program.code[std::size_t(choice.pc)].backward;
                 position = choice.position + (backward ? 1 : -1);
                 if (position != choice.bound)
                     m_choices.push_back(
                         {choice.retry, choice.pc, position, choice.trailHeight, choice.bound});
                 pc = choice.pc + 2;
-                return Outcome::Matched;
+                return Outcome::matched;
             }
-            case Retry::TakeAnotherUnit: {
+            case Retry::takeAnotherUnit: {
                 const Instruction &repeat = m_program.code[std::size_t(choice.pc)];
                 const Instruction &unit = m_program.code[std::size_t(choice.pc) + 1];
                 if (!unitMatches(unit, unitAt(choice.position, repeat.backward)))
@@ -496,11 +496,11 @@ private:
                     m_choices.push_back(
                         {choice.retry, choice.pc, position, choice.trailHeight, taken});
                 pc = choice.pc + 2;
-                return Outcome::Matched;
+                return Outcome::matched;
             }
             }
         }
-        return Outcome::Failed;
+        return Outcome::failed;
     }
 
     CaptureOffsets captures() const

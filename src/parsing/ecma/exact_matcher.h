@@ -11,7 +11,7 @@ namespace korvis::ecma {
 
 struct ExactSearch
 {
-    EcmaMatchStatus status = EcmaMatchStatus::NoMatch;
+    EcmaMatchStatus status = EcmaMatchStatus::noMatch;
     CaptureOffsets offsets;  // when matched: start and end of each group from group 0
     std::uint64_t steps = 0; // the work it did
 };

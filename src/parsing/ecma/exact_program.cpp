@@ -40,7 +40,7 @@ public:
     ExactProgram run()
     {
         write(*m_parsed.root, false);
-        add({.op = Op::Match});
+        add({.op = Op::match});
         const FirstUnits first = firstUnits(*m_parsed.root);
         if (!first.mayBeEmpty && !first.anything)
             m_program.firstUnits.emplace(first.units);
@@ -62,13 +62,13 @@ private:
     {
         CodeUnitSet units;
         switch (node.kind) {
-        case NodeKind::Character:
+        case NodeKind::character:
             units.add(node.character);
             return m_options.ignoreCase ? caseClosure(units) : units;
-        case NodeKind::Class:
+        case NodeKind::characterClass:
             units = m_options.ignoreCase ? caseClosure(node.set) : node.set;
             return node.negated ? units.complemented() : units;
-        case NodeKind::Dot:
+        case NodeKind::dot:
             return m_options.dotAll ? CodeUnitSet::everything()
                                     : lineTerminatorSet().complemented();
         default:
@@ -78,32 +78,34 @@ private:
 
     static bool consumesOneUnit(const Node &node)
     {
-        return node.kind == NodeKind::Character || node.kind == NodeKind::Class
-               || node.kind == NodeKind::Dot;
+        return node.kind == NodeKind::character || node.kind == NodeKind::characterClass
+               || node.kind == NodeKind::dot;
     }
 
     void writeUnit(const Node &node, bool backward)
     {
         CodeUnitSet units = unitsOf(node);
         if (units.isSingle()) {
-            add({.op = Op::Unit, .backward = backward, .unit = units.ranges().front().first});
+            add({.op = Op::unit, .backward = backward, .unit = units.ranges().front().first});
             return;
         }
         m_program.classes.emplace_back(std::move(units));
-        add({.op = Op::Class, .backward = backward, .argument = int(m_program.classes.size()) - 1});
+        add({.op = Op::characterClass,
+             .backward = backward,
+             .argument = int(m_program.classes.size()) - 1});
     }
 
     void write(const Node &node, bool backward)
     {
         switch (node.kind) {
-        case NodeKind::Empty:
+        case NodeKind::empty:
             return;
-        case NodeKind::Character:
-        case NodeKind::Class:
-        case NodeKind::Dot:
+        case NodeKind::character:
+        case NodeKind::characterClass:
+        case NodeKind::dot:
             writeUnit(node, backward);
             return;
-        case NodeKind::Sequence:
+        case NodeKind::sequence:
             // Inside a look-behind the terms are matched right to left.
             if (backward) {
                 for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
@@ -113,36 +115,36 @@ private:
                     write(*child, backward);
             }
             return;
-        case NodeKind::Alternation:
+        case NodeKind::alternation:
             writeAlternation(node, backward);
             return;
-        case NodeKind::Group:
+        case NodeKind::group:
             if (node.groupIndex > 0)
-                add({.op = Op::GroupEnter, .backward = backward, .argument = node.groupIndex});
+                add({.op = Op::groupEnter, .backward = backward, .argument = node.groupIndex});
             write(*node.children.front(), backward);
             if (node.groupIndex > 0)
-                add({.op = Op::GroupExit, .backward = backward, .argument = node.groupIndex});
+                add({.op = Op::groupExit, .backward = backward, .argument = node.groupIndex});
             return;
-        case NodeKind::LookAround:
+        case NodeKind::lookAround:
             writeLookAround(node);
             return;
-        case NodeKind::Quantified:
+        case NodeKind::quantified:
             writeQuantified(node, backward);
             return;
-        case NodeKind::BackReference:
-            add({.op = Op::BackReference, .backward = backward, .argument = node.groupIndex});
+        case NodeKind::backReference:
+            add({.op = Op::backReference, .backward = backward, .argument = node.groupIndex});
             return;
-        case NodeKind::LineStart:
-            add({.op = Op::LineStart});
+        case NodeKind::lineStart:
+            add({.op = Op::lineStart});
             return;
-        case NodeKind::LineEnd:
-            add({.op = Op::LineEnd});
+        case NodeKind::lineEnd:
+            add({.op = Op::lineEnd});
             return;
-        case NodeKind::WordBoundary:
-            add({.op = Op::WordBoundary});
+        case NodeKind::wordBoundary:
+            add({.op = Op::wordBoundary});
             return;
-        case NodeKind::NotWordBoundary:
-            add({.op = Op::NotWordBoundary});
+        case NodeKind::notWordBoundary:
+            add({.op = Op::notWordBoundary});
             return;
         }
     }
@@ -153,10 +155,10 @@ private:
         std::vector<int> jumpsToEnd;
         for (std::size_t index = 0; index < node.children.size(); ++index) {
             const bool last = index + 1 == node.children.size();
-            const int split = last ? -1 : add({.op = Op::Split});
+            const int split = last ? -1 : add({.op = Op::split});
             write(*node.children[index], backward);
             if (!last) {
-                jumpsToEnd.push_back(add({.op = Op::Jump}));
+                jumpsToEnd.push_back(add({.op = Op::jump}));
                 m_program.code[std::size_t(split)].target = here();
             }
         }
@@ -167,10 +169,10 @@ private:
     void writeLookAround(const Node &node)
     {
         const int look = m_program.lookCount++;
-        const int start = add({.op = Op::LookStart, .negative = node.negative, .argument = look});
+        const int start = add({.op = Op::lookStart, .negative = node.negative, .argument = look});
         // A look-ahead reads forwards and a look-behind backwards, whatever encloses them.
         write(*node.children.front(), node.lookBehind);
-        add({.op = Op::LookEnd, .negative = node.negative, .argument = look});
+        add({.op = Op::lookEnd, .negative = node.negative, .argument = look});
         m_program.code[std::size_t(start)].target = here();
     }
 
@@ -184,7 +186,7 @@ private:
         m_program.loops.push_back(loop);
 
         if (consumesOneUnit(body)) {
-            const int repeat = add({.op = Op::RepeatUnit, .backward = backward, .argument = index});
+            const int repeat = add({.op = Op::repeatUnit, .backward = backward, .argument = index});
             writeUnit(body, backward);
             m_program.loops[std::size_t(index)].body = repeat + 1;
             m_program.loops[std::size_t(index)].exit = here();
@@ -192,11 +194,11 @@ private:
         }
 
         const std::vector<int> captures = capturingGroups(body);
-        add({.op = Op::LoopInit, .argument = index});
-        const int check = add({.op = Op::LoopCheck, .argument = index});
-        const int iterationStart = add({.op = Op::IterationStart, .argument = index});
+        add({.op = Op::loopInit, .argument = index});
+        const int check = add({.op = Op::loopCheck, .argument = index});
+        const int iterationStart = add({.op = Op::iterationStart, .argument = index});
         write(body, backward);
-        add({.op = Op::IterationEnd, .argument = index});
+        add({.op = Op::iterationEnd, .argument = index});
         Loop &written = m_program.loops[std::size_t(index)];
         written.check = check;
         written.body = iterationStart;
@@ -213,10 +215,10 @@ private:
     void findRequiredText(const Node &node)
     {
         switch (node.kind) {
-        case NodeKind::Sequence: {
+        case NodeKind::sequence: {
             std::u16string run;
             for (const NodePointer &child : node.children) {
-                if (child->kind == NodeKind::Character) {
+                if (child->kind == NodeKind::character) {
                     run.push_back(m_options.ignoreCase ? canonicalize(child->character)
                                                        : child->character);
                     continue;
@@ -228,18 +230,18 @@ private:
             keepRequired(run);
             return;
         }
-        case NodeKind::Character:
+        case NodeKind::character:
             keepRequired(std::u16string(1, m_options.ignoreCase ? canonicalize(node.character)
                                                                 : node.character));
             return;
-        case NodeKind::Group:
+        case NodeKind::group:
             findRequiredText(*node.children.front());
             return;
-        case NodeKind::LookAround:
+        case NodeKind::lookAround:
             if (!node.negative)
                 findRequiredText(*node.children.front());
             return;
-        case NodeKind::Quantified:
+        case NodeKind::quantified:
             if (node.minimum >= 1)
                 findRequiredText(*node.children.front());
             return;
@@ -257,11 +259,11 @@ private:
     FirstUnits firstUnits(const Node &node) const
     {
         switch (node.kind) {
-        case NodeKind::Character:
-        case NodeKind::Class:
-        case NodeKind::Dot:
+        case NodeKind::character:
+        case NodeKind::characterClass:
+        case NodeKind::dot:
             return {unitsOf(node), false, false};
-        case NodeKind::Sequence: {
+        case NodeKind::sequence: {
             FirstUnits result{{}, true, false};
             for (const NodePointer &child : node.children) {
                 const FirstUnits part = firstUnits(*child);
@@ -274,7 +276,7 @@ private:
             }
             return result;
         }
-        case NodeKind::Alternation: {
+        case NodeKind::alternation: {
             FirstUnits result{{}, false, false};
             for (const NodePointer &child : node.children) {
                 const FirstUnits part = firstUnits(*child);
@@ -284,23 +286,23 @@ private:
             }
             return result;
         }
-        case NodeKind::Group:
+        case NodeKind::group:
             return firstUnits(*node.children.front());
-        case NodeKind::Quantified: {
+        case NodeKind::quantified: {
             if (node.maximum == 0)
                 return {{}, true, false};
             FirstUnits part = firstUnits(*node.children.front());
             part.mayBeEmpty = part.mayBeEmpty || node.minimum == 0;
             return part;
         }
-        case NodeKind::BackReference:
+        case NodeKind::backReference:
             return {{}, true, true};
-        case NodeKind::Empty:
-        case NodeKind::LookAround:
-        case NodeKind::LineStart:
-        case NodeKind::LineEnd:
-        case NodeKind::WordBoundary:
-        case NodeKind::NotWordBoundary:
+        case NodeKind::empty:
+        case NodeKind::lookAround:
+        case NodeKind::lineStart:
+        case NodeKind::lineEnd:
+        case NodeKind::wordBoundary:
+        case NodeKind::notWordBoundary:
             return {{}, true, false};
         }
         return {{}, true, true};

@@ -32,33 +32,33 @@ private:
 };
 
 enum class Op : std::uint8_t {
-    Unit,  // one code unit equal to `unit`
-    Class, // one code unit of classes[argument]
-    LineStart,
-    LineEnd,
-    WordBoundary,
-    NotWordBoundary,
-    Split,          // go on with the next instruction; on failure, at `target`
-    Jump,           // go on at `target`
-    GroupEnter,     // group `argument` starts here
-    GroupExit,      // group `argument` ends here: its capture is set
-    BackReference,  // the text group `argument` holds, or nothing when it is unset
-    RepeatUnit,     // the one-unit instruction that follows, as loops[argument] says
-    LoopInit,       // loops[argument] starts: no iteration yet
-    LoopCheck,      // whether loops[argument] iterates again
-    IterationStart, // an iteration of loops[argument] begins: its captures are reset
-    IterationEnd,   // an iteration of loops[argument] ended: on to its check
-    LookStart,      // look-around `argument` begins; after it, the match goes on at `target`
-    LookEnd,        // the body of look-around `argument` matched
-    Match,
+    unit,           // one code unit equal to `unit`
+    characterClass, // one code unit of classes[argument]
+    lineStart,
+    lineEnd,
+    wordBoundary,
+    notWordBoundary,
+    split,          // go on with the next instruction; on failure, at `target`
+    jump,           // go on at `target`
+    groupEnter,     // group `argument` starts here
+    groupExit,      // group `argument` ends here: its capture is set
+    backReference,  // the text group `argument` holds, or nothing when it is unset
+    repeatUnit,     // the one-unit instruction that follows, as loops[argument] says
+    loopInit,       // loops[argument] starts: no iteration yet
+    loopCheck,      // whether loops[argument] iterates again
+    iterationStart, // an iteration of loops[argument] begins: its captures are reset
+    iterationEnd,   // an iteration of loops[argument] ended: on to its check
+    lookStart,      // look-around `argument` begins; after it, the match goes on at `target`
+    lookEnd,        // the body of look-around `argument` matched
+    match,
 };
 
 struct Instruction
 {
-    Op op = Op::Match;
+    Op op = Op::match;
     bool backward = false; // units are read before the position (inside a look-behind)
-    bool negative = false; // LookStart, LookEnd
-    char16_t unit = 0;     // Unit
+    bool negative = false; // lookStart, lookEnd
+    char16_t unit = 0;     // Op::unit
     int argument = 0;
     int target = 0;
 };
@@ -68,7 +68,7 @@ struct Loop
     int minimum = 0;
     int maximum = unbounded;
     bool greedy = true;
-    int check = 0;        // the LoopCheck instruction (general loops)
+    int check = 0;        // the loopCheck instruction (general loops)
     int body = 0;         // the first instruction of an iteration
     int exit = 0;         // the first instruction after the loop
     int firstCapture = 0; // the groups an iteration resets, first to last; 0 when none

@@ -9,10 +9,10 @@ namespace korvis::ecma {
 // What the PCRE2 callouts of a translated pattern do. The numbers are the callout numbers
 // written into the pattern.
 enum class CalloutKind : std::uint8_t {
-    RecordCapture = 1,        // a tracked group just closed: remember it for its iteration
-    RejectEmptyIteration = 2, // an optional iteration ends where it began: fail it
-    BackReferenceStep = 3,    // one more unit of a back-reference consumed: compare it
-    BackReferenceEnd = 4,     // a back-reference ends: it must be as long as its group
+    recordCapture = 1,        // a tracked group just closed: remember it for its iteration
+    rejectEmptyIteration = 2, // an optional iteration ends where it began: fail it
+    backReferenceStep = 3,    // one more unit of a back-reference consumed: compare it
+    backReferenceEnd = 4,     // a back-reference ends: it must be as long as its group
 };
 
 // A group counts only when the engine group `group` is (or is not) valid.
@@ -33,7 +33,7 @@ struct GroupInstance
 struct CalloutSite
 {
     std::size_t patternPosition = 0; // offset just after the callout in the engine pattern
-    CalloutKind kind = CalloutKind::RecordCapture;
+    CalloutKind kind = CalloutKind::recordCapture;
     int group = 0;   // the engine group the callout is about (tracked group, start marker)
     int jsGroup = 0; // back-references: the ECMAScript group referred to
 };

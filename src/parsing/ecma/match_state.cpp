@@ -104,7 +104,7 @@ int MatchState::onCallout(std::size_t patternPosition, EngineCaptures captures,
     if (!site)
         return 0;
     switch (site->kind) {
-    case CalloutKind::RecordCapture: {
+    case CalloutKind::recordCapture: {
         if (!isSet(captures, site->group))
             return 0;
         std::size_t key[maximumKeyLength];
@@ -112,14 +112,14 @@ int MatchState::onCallout(std::size_t patternPosition, EngineCaptures captures,
         m_records.insert(std::span<const std::size_t>(key, std::size_t(length)));
         return 0;
     }
-    case CalloutKind::RejectEmptyIteration:
+    case CalloutKind::rejectEmptyIteration:
         return isSet(captures, site->group)
                        && captures.offsets[2 * std::size_t(site->group)] == currentPosition
                    ? 1
                    : 0;
-    case CalloutKind::BackReferenceStep:
+    case CalloutKind::backReferenceStep:
         return backReferenceStep(*site, captures, currentPosition, false);
-    case CalloutKind::BackReferenceEnd:
+    case CalloutKind::backReferenceEnd:
         return backReferenceStep(*site, captures, currentPosition, true);
     }
     return 0;

@@ -27,7 +27,7 @@ long long multiplyLength(long long length, int count)
 
 void collectCaptures(const Node &node, std::vector<int> &groups)
 {
-    if (node.kind == NodeKind::Group && node.groupIndex > 0)
+    if (node.kind == NodeKind::group && node.groupIndex > 0)
         groups.push_back(node.groupIndex);
     for (const NodePointer &child : node.children)
         collectCaptures(*child, groups);
@@ -45,11 +45,11 @@ std::vector<int> sorted(std::vector<int> groups)
 LengthRange lengthRange(const Node &node)
 {
     switch (node.kind) {
-    case NodeKind::Character:
-    case NodeKind::Class:
-    case NodeKind::Dot:
+    case NodeKind::character:
+    case NodeKind::characterClass:
+    case NodeKind::dot:
         return {1, 1};
-    case NodeKind::Sequence: {
+    case NodeKind::sequence: {
         LengthRange total{0, 0};
         for (const NodePointer &child : node.children) {
             const LengthRange part = lengthRange(*child);
@@ -58,7 +58,7 @@ LengthRange lengthRange(const Node &node)
         }
         return total;
     }
-    case NodeKind::Alternation: {
+    case NodeKind::alternation: {
         LengthRange total = lengthRange(*node.children.front());
         for (const NodePointer &child : node.children) {
             const LengthRange part = lengthRange(*child);
@@ -69,21 +69,21 @@ LengthRange lengthRange(const Node &node)
         }
         return total;
     }
-    case NodeKind::Group:
+    case NodeKind::group:
         return lengthRange(*node.children.front());
-    case NodeKind::Quantified: {
+    case NodeKind::quantified: {
         const LengthRange part = lengthRange(*node.children.front());
         return {multiplyLength(part.minimum, node.minimum),
                 multiplyLength(part.maximum, node.maximum)};
     }
-    case NodeKind::BackReference:
+    case NodeKind::backReference:
         return {0, node.forwardReference ? 0 : unbounded};
-    case NodeKind::Empty:
-    case NodeKind::LookAround:
-    case NodeKind::LineStart:
-    case NodeKind::LineEnd:
-    case NodeKind::WordBoundary:
-    case NodeKind::NotWordBoundary:
+    case NodeKind::empty:
+    case NodeKind::lookAround:
+    case NodeKind::lineStart:
+    case NodeKind::lineEnd:
+    case NodeKind::wordBoundary:
+    case NodeKind::notWordBoundary:
         return {0, 0};
     }
     return {0, unbounded};
@@ -91,7 +91,7 @@ LengthRange lengthRange(const Node &node)
 
 bool containsCapture(const Node &node)
 {
-    if (node.kind == NodeKind::Group && node.groupIndex > 0)
+    if (node.kind == NodeKind::group && node.groupIndex > 0)
         return true;
     return std::any_of(node.children.begin(), node.children.end(),
                        [](const NodePointer &child) { return containsCapture(*child); });
@@ -100,7 +100,7 @@ bool containsCapture(const Node &node)
 long long heaviestRepetition(const Node &node)
 {
     long long heaviest = 1;
-    if (node.kind == NodeKind::Quantified)
+    if (node.kind == NodeKind::quantified)
         heaviest = std::max<long long>(node.maximum == unbounded ? node.minimum : node.maximum, 1);
     for (const NodePointer &child : node.children)
         heaviest = std::max(heaviest, heaviestRepetition(*child));
@@ -117,13 +117,13 @@ std::vector<int> capturingGroups(const Node &node)
 std::vector<int> definitelySetGroups(const Node &node)
 {
     switch (node.kind) {
-    case NodeKind::Group: {
+    case NodeKind::group: {
         std::vector<int> groups = definitelySetGroups(*node.children.front());
         if (node.groupIndex > 0)
             groups.push_back(node.groupIndex);
         return sorted(std::move(groups));
     }
-    case NodeKind::Sequence: {
+    case NodeKind::sequence: {
         std::vector<int> groups;
         for (const NodePointer &child : node.children) {
             const std::vector<int> part = definitelySetGroups(*child);
@@ -131,7 +131,7 @@ std::vector<int> definitelySetGroups(const Node &node)
         }
         return sorted(std::move(groups));
     }
-    case NodeKind::Alternation: {
+    case NodeKind::alternation: {
         std::vector<int> groups = definitelySetGroups(*node.children.front());
         for (const NodePointer &child : node.children) {
             const std::vector<int> part = definitelySetGroups(*child);
@@ -142,11 +142,11 @@ std::vector<int> definitelySetGroups(const Node &node)
         }
         return groups;
     }
-    case NodeKind::Quantified:
+    case NodeKind::quantified:
         if (node.minimum >= 1)
             return definitelySetGroups(*node.children.front());
         return {};
-    case NodeKind::LookAround:
+    case NodeKind::lookAround:
         if (!node.negative && !node.lookBehind)
             return definitelySetGroups(*node.children.front());
         return {};
@@ -160,7 +160,7 @@ NodePointer withoutCaptures(const NodePointer &node)
     if (!containsCapture(*node))
         return node;
     auto copy = std::make_shared<Node>(*node);
-    if (copy->kind == NodeKind::Group)
+    if (copy->kind == NodeKind::group)
         copy->groupIndex = 0;
     for (NodePointer &child : copy->children)
         child = withoutCaptures(child);

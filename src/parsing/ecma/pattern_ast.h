@@ -10,20 +10,20 @@
 namespace korvis::ecma {
 
 enum class NodeKind {
-    Empty,
-    Character,
-    Class,
-    Dot,
-    Sequence,
-    Alternation,
-    Group,
-    LookAround,
-    Quantified,
-    BackReference,
-    LineStart,
-    LineEnd,
-    WordBoundary,
-    NotWordBoundary,
+    empty,
+    character,
+    characterClass,
+    dot,
+    sequence,
+    alternation,
+    group,
+    lookAround,
+    quantified,
+    backReference,
+    lineStart,
+    lineEnd,
+    wordBoundary,
+    notWordBoundary,
 };
 
 inline constexpr int unbounded = -1;
@@ -34,20 +34,20 @@ using NodePointer = std::shared_ptr<Node>;
 // One element of a parsed ECMAScript pattern. Built by the parser, read-only afterwards.
 struct Node
 {
-    NodeKind kind = NodeKind::Empty;
-    std::vector<NodePointer> children; // Sequence, Alternation; one child for Group,
-                                       // LookAround and Quantified
-    char16_t character = 0;            // Character
-    CodeUnitSet set;                   // Class, before negation
-    bool negated = false;              // Class
-    int groupIndex = 0;                // Group: capture number, 0 when not capturing;
-                                       // BackReference: the group referred to
-    bool lookBehind = false;           // LookAround
-    bool negative = false;             // LookAround
-    int minimum = 1;                   // Quantified
-    int maximum = 1;                   // Quantified, or `unbounded`
-    bool greedy = true;                // Quantified
-    bool forwardReference = false;     // BackReference: the group closes after it in the source,
+    NodeKind kind = NodeKind::empty;
+    std::vector<NodePointer> children; // sequence, alternation; one child for group,
+                                       // lookAround and quantified
+    char16_t character = 0;            // character
+    CodeUnitSet set;                   // characterClass, before negation
+    bool negated = false;              // characterClass
+    int groupIndex = 0;                // group: capture number, 0 when not capturing;
+                                       // backReference: the group referred to
+    bool lookBehind = false;           // lookAround
+    bool negative = false;             // lookAround
+    int minimum = 1;                   // quantified
+    int maximum = 1;                   // quantified, or `unbounded`
+    bool greedy = true;                // quantified
+    bool forwardReference = false;     // backReference: the group closes after it in the source,
                                        // so it is always unset when the reference is reached
 
     static NodePointer make(NodeKind kind)

@@ -193,7 +193,7 @@ private:
         }
         if (alternatives.size() == 1)
             return alternatives.front();
-        auto node = Node::make(NodeKind::Alternation);
+        auto node = Node::make(NodeKind::alternation);
         node->children = std::move(alternatives);
         return node;
     }
@@ -204,24 +204,24 @@ private:
         while (!atEnd() && peek() != '|' && peek() != ')')
             terms.push_back(parseTerm());
         if (terms.empty())
-            return Node::make(NodeKind::Empty);
+            return Node::make(NodeKind::empty);
         if (terms.size() == 1)
             return terms.front();
-        auto node = Node::make(NodeKind::Sequence);
+        auto node = Node::make(NodeKind::sequence);
         node->children = std::move(terms);
         return node;
     }
 
     static NodePointer character(char16_t unit)
     {
-        auto node = Node::make(NodeKind::Character);
+        auto node = Node::make(NodeKind::character);
         node->character = unit;
         return node;
     }
 
     static NodePointer classNode(const CodeUnitSet &set)
     {
-        auto node = Node::make(NodeKind::Class);
+        auto node = Node::make(NodeKind::characterClass);
         node->set = set;
         return node;
     }
@@ -235,18 +235,18 @@ private:
         switch (unit) {
         case '^':
             ++m_position;
-            atom = Node::make(NodeKind::LineStart);
+            atom = Node::make(NodeKind::lineStart);
             quantifiable = false;
             break;
         case '$':
             ++m_position;
-            atom = Node::make(NodeKind::LineEnd);
+            atom = Node::make(NodeKind::lineEnd);
             quantifiable = false;
             break;
         case '\\':
             if (peek(1) == 'b' || peek(1) == 'B') {
                 atom =
-                    Node::make(peek(1) == 'b' ? NodeKind::WordBoundary : NodeKind::NotWordBoundary);
+                    Node::make(peek(1) == 'b' ? NodeKind::wordBoundary : NodeKind::notWordBoundary);
                 m_position += 2;
                 quantifiable = false;
             } else {
@@ -258,7 +258,7 @@ private:
             break;
         case '.':
             ++m_position;
-            atom = Node::make(NodeKind::Dot);
+            atom = Node::make(NodeKind::dot);
             break;
         case '[':
             atom = parseClass();
@@ -362,7 +362,7 @@ private:
             greedy = false;
             ++m_position;
         }
-        auto node = Node::make(NodeKind::Quantified);
+        auto node = Node::make(NodeKind::quantified);
         node->minimum = quantifier.minimum;
         node->maximum = quantifier.maximum;
         node->greedy = greedy;
@@ -379,13 +379,13 @@ private:
             const int kind = peek(1);
             if (kind == ':') {
                 m_position += 2;
-                node = Node::make(NodeKind::Group);
+                node = Node::make(NodeKind::group);
             } else if (kind == '=' || kind == '!') {
                 m_position += 2;
-                node = Node::make(NodeKind::LookAround);
+                node = Node::make(NodeKind::lookAround);
                 node->negative = kind == '!';
             } else if (kind == '<' && (peek(2) == '=' || peek(2) == '!')) {
-                node = Node::make(NodeKind::LookAround);
+                node = Node::make(NodeKind::lookAround);
                 node->lookBehind = true;
                 node->negative = peek(2) == '!';
                 m_position += 3;
@@ -398,19 +398,19 @@ private:
                     fail(QStringLiteral("duplicate capture group name"), groupStart);
                 if (std::size_t(index) < m_names.size())
                     m_names[std::size_t(index)] = name;
-                node = Node::make(NodeKind::Group);
+                node = Node::make(NodeKind::group);
                 node->groupIndex = index;
             } else {
                 fail(QStringLiteral("invalid group"), groupStart);
             }
         } else {
-            node = Node::make(NodeKind::Group);
+            node = Node::make(NodeKind::group);
             node->groupIndex = m_nextCapture++;
         }
         node->children.push_back(parseDisjunction());
         if (peek() != ')')
             fail(QStringLiteral("unterminated group"), groupStart);
-        if (node->kind == NodeKind::Group && node->groupIndex > 0) {
+        if (node->kind == NodeKind::group && node->groupIndex > 0) {
             const auto group = std::size_t(node->groupIndex);
             if (m_groupEnds.size() <= group)
                 m_groupEnds.resize(group + 1, -1);
@@ -617,7 +617,7 @@ private:
                 number = addDigit(number, peek(index++) - '0');
             if (number <= m_totalCaptures) {
                 m_position += index;
-                auto node = Node::make(NodeKind::BackReference);
+                auto node = Node::make(NodeKind::backReference);
                 node->groupIndex = number;
                 m_references.emplace_back(node, escapeStart);
                 return node;
@@ -634,7 +634,7 @@ private:
             if (peek() != '<')
                 fail(QStringLiteral("invalid named reference"), escapeStart);
             ++m_position;
-            auto node = Node::make(NodeKind::BackReference);
+            auto node = Node::make(NodeKind::backReference);
             m_namedReferences.emplace_back(node, parseGroupName());
             m_references.emplace_back(node, escapeStart);
             return node;
@@ -702,7 +702,7 @@ private:
     {
         const qsizetype classStart = m_position;
         ++m_position; // [
-        auto node = Node::make(NodeKind::Class);
+        auto node = Node::make(NodeKind::characterClass);
         if (peek() == '^') {
             node->negated = true;
             ++m_position;

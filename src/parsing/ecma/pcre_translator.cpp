@@ -213,27 +213,27 @@ private:
     void writeNode(const NodePointer &node, const Context &context)
     {
         switch (node->kind) {
-        case NodeKind::Empty:
+        case NodeKind::empty:
             break;
-        case NodeKind::Character:
+        case NodeKind::character:
             writeCharacter(node->character);
             break;
-        case NodeKind::Class: {
+        case NodeKind::characterClass: {
             CodeUnitSet set = m_options.ignoreCase ? caseClosure(node->set) : node->set;
             writeSet(node->negated ? set.complemented() : set);
             break;
         }
-        case NodeKind::Dot:
+        case NodeKind::dot:
             if (m_options.dotAll)
                 write(".");
             else
                 writeSet(lineTerminatorSet().complemented());
             break;
-        case NodeKind::Sequence:
+        case NodeKind::sequence:
             for (const NodePointer &child : node->children)
                 writeNode(child, context);
             break;
-        case NodeKind::Alternation:
+        case NodeKind::alternation:
             write("(?:");
             for (std::size_t index = 0; index < node->children.size(); ++index) {
                 if (index > 0)
@@ -242,37 +242,37 @@ private:
             }
             write(")");
             break;
-        case NodeKind::Group:
+        case NodeKind::group:
             emitGroup(*node, context);
             break;
-        case NodeKind::LookAround:
+        case NodeKind::lookAround:
             if (node->lookBehind)
                 emitLookBehind(*node, context);
             else
                 emitLookAhead(*node, context);
             break;
-        case NodeKind::Quantified:
+        case NodeKind::quantified:
             emitQuantified(*node, context);
             break;
-        case NodeKind::BackReference:
+        case NodeKind::backReference:
             emitBackReference(*node, context);
             break;
-        case NodeKind::LineStart:
+        case NodeKind::lineStart:
             if (m_options.multiline)
                 write("(?<![^\\x{a}\\x{d}\\x{2028}\\x{2029}])");
             else
                 write("\\A");
             break;
-        case NodeKind::LineEnd:
+        case NodeKind::lineEnd:
             if (m_options.multiline)
                 write("(?![^\\x{a}\\x{d}\\x{2028}\\x{2029}])");
             else
                 write("\\z");
             break;
-        case NodeKind::WordBoundary:
+        case NodeKind::wordBoundary:
             write("\\b");
             break;
-        case NodeKind::NotWordBoundary:
+        case NodeKind::notWordBoundary:
             write("\\B");
             break;
         }
@@ -295,7 +295,7 @@ private:
         writeNode(node.children.front(), context);
         write(")");
         if (context.inTrackedLoop)
-            writeCallout(CalloutKind::RecordCapture, group);
+            writeCallout(CalloutKind::recordCapture, group);
     }
 
     void emitLookAhead(const Node &node, const Context &context)
@@ -316,8 +316,8 @@ private:
     // A repeated atom as a single engine item.
     void emitAtom(const NodePointer &node, const Context &context)
     {
-        const bool single = node->kind == NodeKind::Class || node->kind == NodeKind::Dot
-                            || node->kind == NodeKind::Character;
+        const bool single = node->kind == NodeKind::characterClass || node->kind == NodeKind::dot
+                            || node->kind == NodeKind::character;
         if (!single)
             write("(?:");
         writeNode(node, context);
@@ -398,7 +398,7 @@ private:
             marker = newGroup(context.scope);
             write("()");
             if (context.inTrackedLoop)
-                writeCallout(CalloutKind::RecordCapture, marker);
+                writeCallout(CalloutKind::recordCapture, marker);
             if (markerIsCondition)
                 inner.conditions.push_back(Condition{marker, true});
         }
@@ -411,7 +411,7 @@ private:
         }
         writeNode(child, inner);
         if (rejectEmpty)
-            writeCallout(CalloutKind::RejectEmptyIteration, marker);
+            writeCallout(CalloutKind::rejectEmptyIteration, marker);
         write(")");
         writeQuantifier(minimum, maximum, greedy);
     }
@@ -437,9 +437,9 @@ private:
         // JavaScript sees them at this point.
         const int marker = newGroup(context.scope);
         write("(?:()(?:.");
-        writeCallout(CalloutKind::BackReferenceStep, marker, node.groupIndex);
+        writeCallout(CalloutKind::backReferenceStep, marker, node.groupIndex);
         write(")*?");
-        writeCallout(CalloutKind::BackReferenceEnd, marker, node.groupIndex);
+        writeCallout(CalloutKind::backReferenceEnd, marker, node.groupIndex);
         write(")");
     }
 
@@ -468,7 +468,7 @@ private:
                 const int marker = newGroup(context.scope);
                 write("()");
                 if (context.inTrackedLoop)
-                    writeCallout(CalloutKind::RecordCapture, marker);
+                    writeCallout(CalloutKind::recordCapture, marker);
                 branchContext.conditions.push_back(Condition{marker, true});
             }
             for (const NodePointer &atom : branches[index].atoms)
@@ -485,7 +485,7 @@ private:
 
     static NodePointer sequenceOf(const std::vector<NodePointer> &atoms)
     {
-        auto node = Node::make(NodeKind::Sequence);
+        auto node = Node::make(NodeKind::sequence);
         node->children = atoms;
         return node;
     }
@@ -509,7 +509,7 @@ private:
     {
         if (alternatives.size() == 1)
             return alternatives.front();
-        auto node = Node::make(NodeKind::Alternation);
+        auto node = Node::make(NodeKind::alternation);
         node->children = alternatives;
         return node;
     }
@@ -538,27 +538,27 @@ private:
     LengthBuckets byLength(const NodePointer &node, std::size_t &budget)
     {
         switch (node->kind) {
-        case NodeKind::Empty:
+        case NodeKind::empty:
             return {{0, {node}}};
-        case NodeKind::Character:
-        case NodeKind::Class:
-        case NodeKind::Dot:
+        case NodeKind::character:
+        case NodeKind::characterClass:
+        case NodeKind::dot:
             return {{1, {node}}};
-        case NodeKind::LineStart:
-        case NodeKind::LineEnd:
-        case NodeKind::WordBoundary:
-        case NodeKind::NotWordBoundary:
-        case NodeKind::LookAround:
+        case NodeKind::lineStart:
+        case NodeKind::lineEnd:
+        case NodeKind::wordBoundary:
+        case NodeKind::notWordBoundary:
+        case NodeKind::lookAround:
             return {{0, {node}}};
-        case NodeKind::BackReference:
+        case NodeKind::backReference:
             refuse("back-reference inside look-behind is not supported");
-        case NodeKind::Sequence: {
-            LengthBuckets result{{0, {Node::make(NodeKind::Empty)}}};
+        case NodeKind::sequence: {
+            LengthBuckets result{{0, {Node::make(NodeKind::empty)}}};
             for (const NodePointer &child : node->children)
                 result = concatenate(result, byLength(child, budget), budget);
             return result;
         }
-        case NodeKind::Alternation: {
+        case NodeKind::alternation: {
             LengthBuckets result;
             for (const NodePointer &child : node->children) {
                 for (auto &[length, alternatives] : byLength(child, budget)) {
@@ -568,13 +568,13 @@ private:
             }
             return result;
         }
-        case NodeKind::Group:
+        case NodeKind::group:
             return byLength(node->children.front(), budget);
-        case NodeKind::Quantified: {
+        case NodeKind::quantified: {
             const NodePointer &child = node->children.front();
             const LengthRange range = lengthRange(*child);
             if (range.maximum == 0)
-                return node->minimum == 0 ? LengthBuckets{{0, {Node::make(NodeKind::Empty)}}}
+                return node->minimum == 0 ? LengthBuckets{{0, {Node::make(NodeKind::empty)}}}
                                           : byLength(child, budget);
             if (node->maximum == unbounded)
                 refuse("look-behind of unbounded length is not supported");
@@ -591,7 +591,7 @@ private:
                 }
                 return result;
             }
-            LengthBuckets power{{0, {Node::make(NodeKind::Empty)}}};
+            LengthBuckets power{{0, {Node::make(NodeKind::empty)}}};
             for (int count = 0; count <= node->maximum; ++count) {
                 if (count >= node->minimum) {
                     for (const auto &[length, alternatives] : power) {
@@ -611,21 +611,21 @@ private:
     std::vector<Branch> expandBehind(const NodePointer &node)
     {
         switch (node->kind) {
-        case NodeKind::Empty:
+        case NodeKind::empty:
             return {Branch{}};
-        case NodeKind::Character:
-        case NodeKind::Class:
-        case NodeKind::Dot:
+        case NodeKind::character:
+        case NodeKind::characterClass:
+        case NodeKind::dot:
             return {Branch{{node}, 1, false}};
-        case NodeKind::LineStart:
-        case NodeKind::LineEnd:
-        case NodeKind::WordBoundary:
-        case NodeKind::NotWordBoundary:
-        case NodeKind::LookAround:
+        case NodeKind::lineStart:
+        case NodeKind::lineEnd:
+        case NodeKind::wordBoundary:
+        case NodeKind::notWordBoundary:
+        case NodeKind::lookAround:
             return {Branch{{node}, 0, false}};
-        case NodeKind::BackReference:
+        case NodeKind::backReference:
             refuse("back-reference inside look-behind is not supported");
-        case NodeKind::Sequence: {
+        case NodeKind::sequence: {
             // The rightmost element is matched first, so it varies slowest.
             std::vector<Branch> result = expandBehind(node->children.back());
             for (auto index = node->children.size() - 1; index-- > 0;) {
@@ -646,7 +646,7 @@ private:
             }
             return result;
         }
-        case NodeKind::Alternation: {
+        case NodeKind::alternation: {
             std::vector<Branch> result;
             for (const NodePointer &child : node->children) {
                 std::vector<Branch> part = expandBehind(child);
@@ -655,19 +655,19 @@ private:
             }
             return result;
         }
-        case NodeKind::Group: {
+        case NodeKind::group: {
             std::vector<Branch> inner = expandBehind(node->children.front());
             if (node->groupIndex == 0)
                 return inner;
             for (Branch &branch : inner) {
-                auto group = Node::make(NodeKind::Group);
+                auto group = Node::make(NodeKind::group);
                 group->groupIndex = node->groupIndex;
                 group->children.push_back(sequenceOf(branch.atoms));
                 branch.atoms = {group};
             }
             return inner;
         }
-        case NodeKind::Quantified:
+        case NodeKind::quantified:
             return expandRepetitionBehind(*node, node);
         }
         return {};

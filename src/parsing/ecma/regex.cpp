@@ -140,7 +140,7 @@ EcmaMatch::EcmaMatch(EcmaMatchStatus status)
 {}
 
 EcmaMatch::EcmaMatch(QStringView subject, CaptureOffsets offsets)
-    : m_status(EcmaMatchStatus::Matched)
+    : m_status(EcmaMatchStatus::matched)
     , m_subject(subject)
     , m_offsets(std::move(offsets))
 {}
@@ -277,16 +277,16 @@ EcmaMatch EcmaRegex::match(QStringView subject, qsizetype from, EcmaWorkBudget &
     if (from < 0)
         from = 0;
     if (from > subject.size())
-        return EcmaMatch(EcmaMatchStatus::NoMatch);
+        return EcmaMatch(EcmaMatchStatus::noMatch);
     const Compiled &compiled = *m_compiled;
     if (!compiled.exact)
         return compiled.matchOnEngine(subject, from, budget);
     const std::uint64_t grant = std::min(exactStepLimit, budget.remaining());
     if (grant == 0)
-        return EcmaMatch(EcmaMatchStatus::GaveUp);
+        return EcmaMatch(EcmaMatchStatus::gaveUp);
     ecma::ExactSearch search = ecma::exactSearch(*compiled.exact, subject, from, grant);
     budget.spend(search.steps);
-    if (search.status != EcmaMatchStatus::Matched)
+    if (search.status != EcmaMatchStatus::matched)
         return EcmaMatch(search.status);
     return EcmaMatch(subject, std::move(search.offsets));
 }
@@ -304,12 +304,12 @@ EcmaMatch EcmaRegex::Compiled::matchOnEngine(QStringView subject, qsizetype from
     const uint32_t fullLimit = limitPerStart(grant);
     if (fullLimit == 0) {
         budget.spend(grant);
-        return EcmaMatch(EcmaMatchStatus::GaveUp);
+        return EcmaMatch(EcmaMatchStatus::gaveUp);
     }
     if (firstLimit > 0 && firstLimit < fullLimit) {
         EcmaMatch first = runOnEngine(subject, from, firstLimit);
         budget.spend(firstShare);
-        if (first.status() != EcmaMatchStatus::GaveUp)
+        if (first.status() != EcmaMatchStatus::gaveUp)
             return first;
         EcmaMatch second = runOnEngine(subject, from, limitPerStart(grant - firstShare));
         budget.spend(grant - firstShare);
@@ -344,13 +344,13 @@ EcmaMatch EcmaRegex::Compiled::runOnEngine(QStringView subject, qsizetype from,
         break;
     }
     if (result == PCRE2_ERROR_NOMATCH)
-        return EcmaMatch(EcmaMatchStatus::NoMatch);
+        return EcmaMatch(EcmaMatchStatus::noMatch);
     if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT
         || result == PCRE2_ERROR_HEAPLIMIT || result == PCRE2_ERROR_JIT_STACKLIMIT
         || result == PCRE2_ERROR_NOMEMORY)
-        return EcmaMatch(EcmaMatchStatus::GaveUp);
+        return EcmaMatch(EcmaMatchStatus::gaveUp);
     if (result <= 0)
-        return EcmaMatch(EcmaMatchStatus::EngineError);
+        return EcmaMatch(EcmaMatchStatus::engineError);
     const ecma::EngineCaptures captures{pcre2_get_ovector_pointer(data), uint32_t(result)};
     CaptureOffsets offsets;
     state.readCaptures(captures, offsets);

@@ -41,10 +41,10 @@ struct EcmaRegexOptions
 };
 
 enum class EcmaMatchStatus {
-    Matched,
-    NoMatch,
-    GaveUp,      // the search ran into the engine's step, depth or memory limits
-    EngineError, // the engine failed for another reason
+    matched,
+    noMatch,
+    gaveUp,      // the search ran into the engine's step, depth or memory limits
+    engineError, // the engine failed for another reason
 };
 
 // Start and end offsets of each group of a match, in pairs from group 0. Held in place for the
@@ -56,11 +56,11 @@ using CaptureOffsets = QVarLengthArray<qsizetype, 32>;
 class EcmaMatch
 {
 public:
-    explicit EcmaMatch(EcmaMatchStatus status = EcmaMatchStatus::NoMatch);
+    explicit EcmaMatch(EcmaMatchStatus status = EcmaMatchStatus::noMatch);
     EcmaMatch(QStringView subject, CaptureOffsets offsets);
 
     EcmaMatchStatus status() const { return m_status; }
-    bool matched() const { return m_status == EcmaMatchStatus::Matched; }
+    bool matched() const { return m_status == EcmaMatchStatus::matched; }
     explicit operator bool() const { return matched(); }
 
     int groupCount() const; // including group 0, the whole match
