@@ -85,7 +85,7 @@ TEST(DraftPreviewRunner, ACancelledRunReportsNothing)
 TEST(DraftPreviewRunner, ARunnerDestroyedWhileItRunsLetsItsRunEndQuietly)
 {
     korvis::testing::ensureApplication();
-    QList<MessageToParse> records;
+    QList<RawRecord> records;
     for (qint64 row = 1; row <= 20'000; ++row)
         records.append({row, u"CBE"_s, u"got %1 today"_s.arg(row), 100'000 - row});
     const QList<ScannedMessage> messages = parseMessages({banks, rules, records});
