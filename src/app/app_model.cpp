@@ -2,36 +2,15 @@
 
 #include "app/filters.h"
 #include "app/user_rules_file.h"
+#include "app/when_finished.h"
 #include "export/durable_file.h"
 #include "export/import_writer.h"
 #include "app/default_places.h"
 
-#include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvis {
-
-namespace {
-
-// Runs `work` on a background worker and hands its result to `done` on the receiver's thread.
-// The result is moved out of the future, so that `done` may pass it on without a copy staying
-// behind until the watcher goes. A watcher that is the receiver's child, rather than
-// QFuture::then(receiver, …): Qt 6.4's continuation asserts that its context still lives, and
-// the model may go while a worker runs.
-template<typename Result, typename Work, typename Done>
-void runInBackground(QObject *receiver, Work &&work, Done &&done)
-{
-    auto *watcher = new QFutureWatcher<Result>(receiver);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, receiver,
-                     [watcher, done = std::forward<Done>(done)] {
-                         done(watcher->future().takeResult());
-                         watcher->deleteLater();
-                     });
-    watcher->setFuture(QtConcurrent::run(std::forward<Work>(work)));
-}
-
-} // namespace
 
 AppModel::AppModel(ConfigDocuments documents, QSettings *preferences, RuleCompilation compilation,
                    QObject *parent)
@@ -162,10 +141,10 @@ void AppModel::load()
                               : QStringLiteral("Scanning chat.db…"));
     for (const QString &warning : m_source.warnings())
         record(m_loadSummary, warning, LogLevel::warn);
-    runInBackground<ScanResult>(
-        this,
-        [source = m_source, progress = m_scanProgress] { return scanStage(source, progress); },
-        [this](ScanResult result) { scanFinished(std::move(result)); });
+    whenFinished(QtConcurrent::run([source = m_source, progress = m_scanProgress] {
+                     return scanStage(source, progress);
+                 }),
+                 this, [this](ScanResult result) { scanFinished(std::move(result)); });
 }
 
 void AppModel::scanFinished(ScanResult result)
@@ -191,12 +170,13 @@ void AppModel::scanFinished(ScanResult result)
     setActivity(ParsingActivity{result.records.size()});
     record(m_loadSummary, QStringLiteral("Parsing %1 message(s)…").arg(result.records.size()));
     // The records move on to the parse stage, which lets go of them before building the index.
-    runInBackground<ParseResult>(
-        this,
-        [request = ParseRequest{m_documents.banksJson, m_documents.patternsJson,
-                                std::move(result.records), m_documents.userRules},
-         indexed = m_searchIndexed]() mutable { return parseStage(std::move(request), indexed); },
-        [this](ParseResult parsed) { parseFinished(std::move(parsed)); });
+    whenFinished(
+        QtConcurrent::run([request = ParseRequest{m_documents.banksJson, m_documents.patternsJson,
+                                                  std::move(result.records), m_documents.userRules},
+                           indexed = m_searchIndexed]() mutable {
+            return parseStage(std::move(request), indexed);
+        }),
+        this, [this](ParseResult parsed) { parseFinished(std::move(parsed)); });
 }
 
 void AppModel::parseFinished(ParseResult result)
@@ -250,14 +230,15 @@ void AppModel::completeSearchIndex()
 {
     if (!m_searchIndexed || m_searchIndex.hasTexts())
         return;
-    runInBackground<SearchIndex>(
-        this, [messages = m_messages, facts = m_searchIndex] { return facts.withTexts(messages); },
-        [this, version = m_messagesVersion](SearchIndex index) {
-            if (version != m_messagesVersion)
-                return; // laid out for messages that a later load replaced
-            m_searchIndex = std::move(index);
-            emit searchIndexCompleted();
-        });
+    whenFinished(QtConcurrent::run([messages = m_messages, facts = m_searchIndex] {
+                     return facts.withTexts(messages);
+                 }),
+                 this, [this, version = m_messagesVersion](SearchIndex index) {
+                     if (version != m_messagesVersion)
+                         return; // laid out for messages that a later load replaced
+                     m_searchIndex = std::move(index);
+                     emit searchIndexCompleted();
+                 });
 }
 
 // One line per rule, before the summary, so that the summary stays the load's closing line.
@@ -305,9 +286,8 @@ void AppModel::exportMessages(const QSet<QString> &excluded, const QString &fold
     setActivity(ExportingActivity{0, total});
     record(m_exportSummary,
            QStringLiteral("Writing %1 transaction(s) to %2…").arg(total).arg(folder));
-    runInBackground<ExportResult>(
-        this, [request = std::move(request)] { return exportStage(request); },
-        [this](const ExportResult &result) { exportWritten(result); });
+    whenFinished(QtConcurrent::run([request = std::move(request)] { return exportStage(request); }),
+                 this, [this](const ExportResult &result) { exportWritten(result); });
 }
 
 void AppModel::exportWritten(const ExportResult &result)

@@ -1,6 +1,7 @@
 #include "app/draft_preview_runner.h"
 
-#include <QFutureWatcher>
+#include "app/when_finished.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvis {
@@ -11,9 +12,8 @@ DraftPreviewRunner::DraftPreviewRunner(QObject *parent)
 
 DraftPreviewRunner::~DraftPreviewRunner()
 {
-    // A run still going holds its own copies; it stops at its next message and its watcher,
-    // a child of this object, goes with it (a QFuture::then continuation on this object would
-    // fail Qt 6.4's check that its context still lives).
+    // A run still going holds its own copies; it stops at its next message, and its result
+    // is dropped unheard.
     cancel();
 }
 
@@ -24,17 +24,15 @@ void DraftPreviewRunner::request(const BankCatalog &catalog, const DraftRule &dr
     m_stop = std::stop_source();
     const quint64 generation = ++m_generation;
     m_running = true;
-    auto *watcher = new QFutureWatcher<DraftPreview>(this);
-    connect(watcher, &QFutureWatcher<DraftPreview>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_generation)
-            return;
-        m_running = false;
-        emit finished(watcher->future().takeResult());
-    });
-    watcher->setFuture(QtConcurrent::run([catalog, draft, messages, stop = m_stop.get_token()] {
-        return previewDraft(catalog, draft, messages, stop);
-    }));
+    whenFinished(QtConcurrent::run([catalog, draft, messages, stop = m_stop.get_token()] {
+                     return previewDraft(catalog, draft, messages, stop);
+                 }),
+                 this, [this, generation](DraftPreview preview) {
+                     if (generation != m_generation)
+                         return;
+                     m_running = false;
+                     emit finished(std::move(preview));
+                 });
 }
 
 void DraftPreviewRunner::cancel()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <utility>
+
+namespace korvis {
+
+// Hands the result of `future` to `handler` on `context`'s thread once the work has ended; when
+// `context` goes first, the result is dropped unheard. The result is moved out of the future,
+// so that the handler may pass it on without a copy staying behind until the watcher goes.
+// A watcher that is the context's child rather than QFuture::then(context, …): before Qt 6.6 a
+// continuation asserts that its context still lives, and a view or the model may go while a
+// worker runs.
+template<typename Result, typename Handler>
+void whenFinished(QFuture<Result> future, QObject *context, Handler &&handler)
+{
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, handler = std::forward<Handler>(handler)]() mutable {
+                         watcher->deleteLater();
+                         handler(watcher->future().takeResult());
+                     });
+    watcher->setFuture(std::move(future));
+}
+
+} // namespace korvis
