@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <QUrl>
@@ -19,8 +18,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../support/busy_pool.h"
 #include "../transfer/https_test_client.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/paragraph_label.h"
 #include "interface/kit/sheet_frame.h"
 #include "interface/kit/surface.h"
 #include "interface/qr_code_view.h"
@@ -121,26 +122,6 @@ struct Starter
     std::vector<std::shared_ptr<QPromise<TransferSessionPointer>>> promises;
 };
 
-// Keeps every thread of the global pool busy until released, so that work handed to the pool
-// waits for the test to let it run.
-class BusyPool
-{
-public:
-    BusyPool()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int thread = 0; thread < m_threads; ++thread)
-            QThreadPool::globalInstance()->start([gate = m_gate] { gate->acquire(); });
-    }
-    ~BusyPool() { release(); }
-
-    void release() { m_gate->release(std::exchange(m_threads, 0)); }
-
-private:
-    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
-    int m_threads;
-};
-
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -160,13 +141,24 @@ ScannedMessage message(qint64 rowId, MatchStatus status, QDate day, QString body
     return scanned;
 }
 
-// What the sheet says now: every label's text (a paragraph's plain text), top to bottom.
+// The sheet's widgets of one kind that show while the sheet does: its pages are built once,
+// and those of other steps stay hidden.
+template<typename Widget> QList<Widget *> shownChildren(const QWidget &sheet)
+{
+    QList<Widget *> shown;
+    for (Widget *child : sheet.findChildren<Widget *>())
+        if (child->isVisibleTo(&sheet))
+            shown.append(child);
+    return shown;
+}
+
+// What the sheet says now: every shown label's text (a paragraph as given), top to bottom.
 QStringList shownTexts(const QWidget &sheet)
 {
     QStringList texts;
-    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
-        const QVariant plain = label->property("plainText");
-        texts.append(plain.isValid() ? plain.toString() : label->text());
+    for (const QLabel *label : shownChildren<QLabel>(sheet)) {
+        const auto *paragraph = qobject_cast<const ParagraphLabel *>(label);
+        texts.append(paragraph ? paragraph->paragraph() : label->text());
     }
     return texts;
 }
@@ -178,10 +170,23 @@ bool shows(const QWidget &sheet, const QString &text)
 
 BarButton *buttonLabelled(const QWidget &sheet, const QString &label)
 {
-    for (BarButton *button : sheet.findChildren<BarButton *>())
+    for (BarButton *button : shownChildren<BarButton>(sheet))
         if (button->label() == label)
             return button;
     return nullptr;
+}
+
+// The code the sheet shows, or none.
+QrCodeView *shownCode(const QWidget &sheet)
+{
+    return shownChildren<QrCodeView>(sheet).value(0);
+}
+
+// The note beside "Save to file…", while there is one.
+QLabel *saveNote(const QWidget &sheet)
+{
+    auto *note = sheet.findChild<QLabel *>(u"saveNote"_s);
+    return note && note->isVisibleTo(&sheet) ? note : nullptr;
 }
 
 QColor statusTint(const QWidget &sheet)
@@ -225,8 +230,8 @@ protected:
 
     std::unique_ptr<SendToPhoneDialog> open(const QList<ScannedMessage> &messages)
     {
-        auto sheet =
-            std::make_unique<SendToPhoneDialog>(*model, messages, dialogs, starter.function());
+        auto sheet = std::make_unique<SendToPhoneDialog>(
+            *model, std::make_unique<SendController>(messages, starter.function()), dialogs);
         sheet->show();
         return sheet;
     }
@@ -240,8 +245,8 @@ protected:
     // The code the sheet shows once the session serves, or nothing.
     static QrCodeView *waitForCode(const QWidget &sheet)
     {
-        waitUntil([&] { return sheet.findChild<QrCodeView *>() != nullptr; });
-        return sheet.findChild<QrCodeView *>();
+        waitUntil([&] { return shownCode(sheet) != nullptr; });
+        return shownCode(sheet);
     }
 
     QString lastLog() const
@@ -298,14 +303,13 @@ TEST_F(SendSheetTest, PreparesTheBundleOffTheWindowThread)
     EXPECT_TRUE(shows(*sheet, preparingText));
     EXPECT_TRUE(starter.bundles.isEmpty()) << "the bundle was made on the window's thread";
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(sheet->findChild<QLabel *>(u"saveNote"_s), nullptr);
+    EXPECT_EQ(saveNote(*sheet), nullptr);
 
     pool.release();
     ASSERT_TRUE(startedWithBundle());
+    ASSERT_TRUE(waitUntil([&] { return saveNote(*sheet) != nullptr; }));
     EXPECT_EQ(contentOf(path), starter.bundles[0]);
-    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text(), path);
+    EXPECT_EQ(saveNote(*sheet)->text(), path);
 }
 
 TEST_F(SendSheetTest, NothingToSendStillServesAnEmptyBundleButSavesNothing)
@@ -365,11 +369,14 @@ TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
 TEST_F(SendSheetTest, RealStartWithoutANetworkShowsWhy)
 {
     auto sheet = std::make_unique<SendToPhoneDialog>(
-        *model, scope, dialogs, [](const PreparedBundle &bundle) {
-            TransferSession::Options options;
-            options.addressProvider = [] { return QStringList(); };
-            return TransferSession::start(bundle, options);
-        });
+        *model,
+        std::make_unique<SendController>(scope,
+                                         [](const PreparedBundle &bundle) {
+                                             TransferSession::Options options;
+                                             options.addressProvider = [] { return QStringList(); };
+                                             return TransferSession::start(bundle, options);
+                                         }),
+        dialogs);
     sheet->show();
     EXPECT_TRUE(waitUntil([&] { return shows(*sheet, noNetworkText); }));
     EXPECT_NE(buttonLabelled(*sheet, u"Try again"_s), nullptr);
@@ -444,7 +451,7 @@ TEST_F(SendSheetTest, EndedSessionOffersANewCodeFromAFreshSession)
     const QString oldLink = starter.session(0)->link();
     ASSERT_TRUE(waitUntil([&] { return shows(*sheet, u"The code expired."_s); }));
     EXPECT_EQ(statusTint(*sheet), palette.caution);
-    EXPECT_EQ(sheet->findChild<QrCodeView *>(), nullptr);
+    EXPECT_EQ(shownCode(*sheet), nullptr);
 
     QTest::mouseClick(buttonLabelled(*sheet, u"New code"_s), Qt::LeftButton);
     EXPECT_TRUE(shows(*sheet, preparingText));
@@ -496,7 +503,7 @@ TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
         EXPECT_TRUE(waitUntil([&] { return stopped(session); }));
         EXPECT_FALSE(listening(starter.ports[0]));
         if (sheet) {
-            EXPECT_EQ(sheet->findChild<QrCodeView *>(), nullptr);
+            EXPECT_EQ(shownCode(*sheet), nullptr);
         }
         EXPECT_FALSE(lastLog().startsWith(u"Send to phone: serving"_s));
     }
@@ -530,14 +537,16 @@ TEST_F(SendSheetTest, SavesTheServedBundleUnderTodaysName)
 
     const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     for (int save = 0; save < 2; ++save) {
+        const qsizetype logged = model->logs().size();
         QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
         EXPECT_EQ(dialogs.saveQuestions.value(save), u"korvis-history-%1.json"_s.arg(today));
+        ASSERT_TRUE(waitUntil([&] { return model->logs().size() == logged + 1; }));
     }
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), starter.bundles[0]);
     EXPECT_FALSE(QFile::exists(path + u".tmp"_s));
-    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
+    const auto *note = saveNote(*sheet);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), path);
     EXPECT_EQ(lastLog(), u"Saved 2 message(s) to %1."_s.arg(path));
@@ -546,7 +555,9 @@ TEST_F(SendSheetTest, SavesTheServedBundleUnderTodaysName)
     const qsizetype logged = model->logs().size();
     QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
     EXPECT_EQ(dialogs.saveQuestions.size(), 3);
-    EXPECT_EQ(sheet->findChild<QLabel *>(u"saveNote"_s)->text(), path);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saveNote(*sheet)->text(), path);
     EXPECT_EQ(model->logs().size(), logged);
 }
 
@@ -559,9 +570,8 @@ TEST_F(SendSheetTest, FailedSaveSaysWhyAndLogsAnError)
     dialogs.saveAnswers = {path};
     QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
 
-    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text(), u"Couldn’t save: No such file or directory"_s);
+    ASSERT_TRUE(waitUntil([&] { return saveNote(*sheet) != nullptr; }));
+    EXPECT_EQ(saveNote(*sheet)->text(), u"Couldn’t save: No such file or directory"_s);
     const LogEntry entry = model->logs().value(0);
     EXPECT_EQ(entry.level, LogLevel::error);
     EXPECT_EQ(entry.message, u"Save to file failed: Couldn't write %1.tmp: No such file or "
