@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/busy_pool.h"
-#include "../transfer/https_test_client.h"
+#include "../transfer/phone_request.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/paragraph_label.h"
 #include "interface/kit/sheet_frame.h"
@@ -65,10 +65,7 @@ struct Starter
                 promises.back()->start();
                 return promises.back()->future();
             }
-            TransferSession::Options options;
-            options.bindAddress = QHostAddress(QHostAddress::LocalHost);
-            options.addressProvider = [] { return QStringList{u"127.0.0.1"_s}; };
-            options.idleTimeout = 2s;
+            TransferSession::Options options = localSessionOptions();
             if (bundles.size() == 1 && firstExpiry)
                 options.expiry = *firstExpiry;
             // Handed on through a promise of its own, so that the session is seen before the
@@ -193,34 +190,6 @@ QColor statusTint(const QWidget &sheet)
 {
     auto *bar = sheet.findChild<Surface *>(u"statusTint"_s);
     return bar ? bar->grab().toImage().pixelColor(0, 0) : QColor();
-}
-
-QByteArray httpRequest(const QByteArray &methodAndTarget, const QByteArray &token,
-                       const QByteArray &body = {})
-{
-    QByteArray bytes = methodAndTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                       + "Authorization: Bearer " + token + "\r\nAccept-Encoding: gzip\r\n";
-    if (methodAndTarget.startsWith("POST"))
-        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    return bytes + "\r\n" + body;
-}
-
-// One request to the session the sheet's code points at, as the phone makes it: address,
-// port and token from the link, the certificate pinned by the link's fingerprint.
-HttpTestResponse request(const QString &link, const QByteArray &methodAndTarget,
-                         const QByteArray &body = {})
-{
-    const QUrlQuery query(QUrl(link).query());
-    const HttpsExchange result =
-        exchange(quint16(query.queryItemValue(u"p"_s).toUInt()), query.queryItemValue(u"f"_s),
-                 httpRequest(methodAndTarget, query.queryItemValue(u"t"_s).toLatin1(), body));
-    EXPECT_TRUE(result.pinned) << "the server's certificate does not match the code";
-    return result.response;
-}
-
-quint16 portOf(const QString &link)
-{
-    return quint16(QUrlQuery(QUrl(link).query()).queryItemValue(u"p"_s).toUInt());
 }
 
 class SendSheetTest : public ViewFixture
