@@ -7,8 +7,6 @@
 #include "interface/kit/sheet_dialog.h"
 
 class QLabel;
-class QScrollArea;
-class QWidget;
 
 namespace korvis {
 class AppModel;

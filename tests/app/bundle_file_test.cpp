@@ -105,9 +105,15 @@ TEST_F(BundleFileTest, FailureSaysWhyOnTheCallersNextTurn)
     const QString underFile = folder.filePath(u"plain/history.json"_s);
     const QString fine = folder.filePath(u"history.json"_s);
     const Case cases[] = {
-        {"missing folder", missing, {}, u"No such file or directory"_s,
+        {"missing folder",
+         missing,
+         {},
+         u"No such file or directory"_s,
          u"Couldn't write %1.tmp: No such file or directory"_s.arg(missing)},
-        {"a file for a folder", underFile, {}, u"Not a directory"_s,
+        {"a file for a folder",
+         underFile,
+         {},
+         u"Not a directory"_s,
          u"Couldn't replace %1.tmp: Not a directory"_s.arg(underFile)},
         {"no bundle", fine, std::runtime_error("out of memory"), u"out of memory"_s,
          u"Couldn’t prepare %1: out of memory"_s.arg(fine)},
@@ -117,7 +123,7 @@ TEST_F(BundleFileTest, FailureSaysWhyOnTheCallersNextTurn)
         heard = {};
         SendController send(scope);
         save(failing.bundleFailure ? QtFuture::makeExceptionalFuture<PreparedBundle>(
-                                         std::make_exception_ptr(*failing.bundleFailure))
+                 std::make_exception_ptr(*failing.bundleFailure))
                                    : send.bundle(),
              failing.path);
         EXPECT_FALSE(heard.outcome) << "heard inside the call";

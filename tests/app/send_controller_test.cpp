@@ -134,58 +134,81 @@ TEST_F(SendControllerTest, StepsFollowTheStartAndTheSession)
         };
     };
     const Case cases[] = {
-        {"no network", false, {}, failWith(TransferException(noNetworkText)),
-         {Step::starting, Step::failed}, noNetworkText},
-        {"port refused", false, {},
+        {"no network",
+         false,
+         {},
+         failWith(TransferException(noNetworkText)),
+         {Step::starting, Step::failed},
+         noNetworkText},
+        {"port refused",
+         false,
+         {},
          failWith(SocketException(QAbstractSocket::AddressInUseError,
                                   u"The bound address is already in use"_s)),
-         {Step::starting, Step::failed}, u"Couldn’t start: The bound address is already in use"_s},
-        {"certificate tool missing", false, {},
+         {Step::starting, Step::failed},
+         u"Couldn’t start: The bound address is already in use"_s},
+        {"certificate tool missing",
+         false,
+         {},
          failWith(std::runtime_error("Couldn't start /usr/bin/openssl: No such file")),
-         {Step::starting, Step::failed}, u"Couldn't start /usr/bin/openssl: No such file"_s},
-        {"cancelled by its maker", false, {},
+         {Step::starting, Step::failed},
+         u"Couldn't start /usr/bin/openssl: No such file"_s},
+        {"cancelled by its maker",
+         false,
+         {},
          [this](SendController &) {
              starter.promises.back()->future().cancel();
              starter.promises.back()->finish();
              QCoreApplication::processEvents();
          },
          {Step::starting}},
-        {"stopped while starting, then the start fails", false, {},
+        {"stopped while starting, then the start fails",
+         false,
+         {},
          [this](SendController &send) {
              send.stop();
              starter.fail(std::make_exception_ptr(TransferException(noNetworkText)));
              QCoreApplication::processEvents();
          },
          {Step::starting, Step::idle}},
-        {"tried again after a failure", false, {},
+        {"tried again after a failure",
+         false,
+         {},
          [this, failWith](SendController &send) {
              failWith(TransferException(noNetworkText))(send);
              send.start();
          },
          {Step::starting, Step::failed, Step::starting}},
-        {"stopped while a real session starts", true, {},
+        {"stopped while a real session starts",
+         true,
+         {},
          [this](SendController &send) {
              send.stop();
              EXPECT_TRUE(startEndedAndClosed());
          },
          {Step::starting, Step::idle}},
-        {"the phone fetches and reports", true, {},
+        {"the phone fetches and reports",
+         true,
+         {},
          [this](SendController &send) {
              ASSERT_TRUE(reaches(send, Step::waiting));
              EXPECT_EQ(request(send.state().code.link, "GET /v1/bundle").status, 200);
              ASSERT_TRUE(reaches(send, Step::delivered));
-             EXPECT_EQ(request(send.state().code.link, "POST /v1/result", R"({"imported":3})")
-                           .status,
-                       204);
+             EXPECT_EQ(
+                 request(send.state().code.link, "POST /v1/result", R"({"imported":3})").status,
+                 204);
              ASSERT_TRUE(reaches(send, Step::finished));
          },
          {Step::starting, Step::waiting, Step::delivered, Step::finished}},
-        {"the code expires", true, 300ms,
-         [this](SendController &send) {
-             ASSERT_TRUE(reaches(send, Step::stopped));
-         },
-         {Step::starting, Step::waiting, Step::stopped}, u"The code expired."_s},
-        {"stopped while serving", true, {},
+        {"the code expires",
+         true,
+         300ms,
+         [this](SendController &send) { ASSERT_TRUE(reaches(send, Step::stopped)); },
+         {Step::starting, Step::waiting, Step::stopped},
+         u"The code expired."_s},
+        {"stopped while serving",
+         true,
+         {},
          [this](SendController &send) {
              ASSERT_TRUE(reaches(send, Step::waiting));
              send.stop();
@@ -221,7 +244,14 @@ TEST_F(SendControllerTest, ServingAndFinishedCarryWhatTheyShow)
     const SendController::State serving = send->state();
     EXPECT_TRUE(serving.code.link.startsWith(
         u"korvis-import://v1?h=127.0.0.1&p=%1&t="_s.arg(starter.port)));
-    EXPECT_EQ(serving.code.symbol.size(), QrCode::encode(serving.code.link).size());
+    const QrCode linkSymbol = QrCode::encode(serving.code.link);
+    ASSERT_EQ(serving.code.symbol.size(), linkSymbol.size());
+    int differentModules = 0;
+    for (int row = 0; row < linkSymbol.size(); ++row)
+        for (int column = 0; column < linkSymbol.size(); ++column)
+            differentModules +=
+                serving.code.symbol.isDark(row, column) != linkSymbol.isDark(row, column);
+    EXPECT_EQ(differentModules, 0) << "the symbol is the link's";
     EXPECT_EQ(serving.servingLine,
               u"Send to phone: serving 2 message(s) on 127.0.0.1:%1."_s.arg(starter.port));
     const nlohmann::json bundle = nlohmann::json::parse(starter.bundles[0].toStdString());

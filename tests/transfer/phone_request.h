@@ -39,11 +39,11 @@ inline HttpTestResponse request(const QString &link, const QByteArray &methodAnd
                                 const QByteArray &body = {})
 {
     const QUrlQuery query(QUrl(link).query());
-    const HttpsExchange result = exchange(
-        quint16(query.queryItemValue(QStringLiteral("p")).toUInt()),
-        query.queryItemValue(QStringLiteral("f")),
-        phoneRequestBytes(methodAndTarget, query.queryItemValue(QStringLiteral("t")).toLatin1(),
-                          body));
+    const HttpsExchange result =
+        exchange(quint16(query.queryItemValue(QStringLiteral("p")).toUInt()),
+                 query.queryItemValue(QStringLiteral("f")),
+                 phoneRequestBytes(methodAndTarget,
+                                   query.queryItemValue(QStringLiteral("t")).toLatin1(), body));
     EXPECT_TRUE(result.pinned) << "the server's certificate does not match the code";
     return result.response;
 }
