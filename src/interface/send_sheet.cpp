@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -274,22 +275,29 @@ void SendToPhoneDialog::saveFile()
         m_dialogs.chooseSaveLocation(this, bundleFileName(QDate::currentDate()));
     if (!path)
         return;
-    saveBundleFile(m_controller->bundle(), *path, this)
-        .then(this, [this](const BundleFileOutcome &outcome) { saved(outcome); });
+    // Heard by the model, which outlives the sheet: a save still under way when the sheet
+    // closes is logged all the same, saved or not.
+    AppModel &model = m_model;
+    const qsizetype count = m_controller->sendable().count;
+    const QPointer<SendToPhoneDialog> sheet(this);
+    saveBundleFile(m_controller->bundle(), *path, &model)
+        .then(&model, [&model, count, sheet](const BundleFileOutcome &outcome) {
+            if (outcome.failure) {
+                model.log(u"Save to file failed: "_s + outcome.failure->sentence, LogLevel::error);
+            } else {
+                model.log(
+                    u"Saved %1 message(s) to %2."_s.arg(QString::number(count), outcome.path));
+            }
+            if (sheet)
+                sheet->saved(outcome);
+        });
 }
 
 void SendToPhoneDialog::saved(const BundleFileOutcome &outcome)
 {
     if (m_closed)
         return;
-    if (outcome.failure) {
-        m_saveNote = u"Couldn’t save: "_s + outcome.failure->reason;
-        m_model.log(u"Save to file failed: "_s + outcome.failure->sentence, LogLevel::error);
-    } else {
-        m_saveNote = outcome.path;
-        m_model.log(u"Saved %1 message(s) to %2."_s.arg(
-            QString::number(m_controller->sendable().count), outcome.path));
-    }
+    m_saveNote = outcome.failure ? u"Couldn’t save: "_s + outcome.failure->reason : outcome.path;
     fill();
 }
 

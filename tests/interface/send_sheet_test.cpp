@@ -549,6 +549,23 @@ TEST_F(SendSheetTest, FailedSaveSaysWhyAndLogsAnError)
     EXPECT_TRUE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
 }
 
+// The sheet may close while its file is still being written: the file and its log line stay.
+TEST_F(SendSheetTest, SaveUnderWayWhenTheSheetClosesStillEndsAndIsLogged)
+{
+    starter.real = false;
+    auto sheet = open(scope);
+    ASSERT_TRUE(startedWithBundle());
+    const QString path = folder.filePath(u"history.json"_s);
+    dialogs.saveAnswers = {path};
+    BusyPool pool;
+    QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
+    sheet.reset();
+
+    pool.release();
+    EXPECT_TRUE(waitUntil([&] { return lastLog() == u"Saved 2 message(s) to %1."_s.arg(path); }));
+    EXPECT_EQ(contentOf(path), starter.bundles[0]);
+}
+
 // Each module a whole number of device pixels, dark ones black, the rest and the margin white.
 TEST(QrPainterTest, PaintsEvenModulesOnWhite)
 {
