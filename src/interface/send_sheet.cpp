@@ -72,7 +72,7 @@ SendToPhoneDialog::SendToPhoneDialog(AppModel &model, std::unique_ptr<SendContro
     scroll->viewport()->setAutoFillBackground(false);
 
     QVBoxLayout *layout = newColumn();
-    m_content = layout->parentWidget();
+    QWidget *content = layout->parentWidget();
     layout->setContentsMargins(16, 16, 16, 16);
     m_summary = new ParagraphLabel(sendSummary(m_controller->sendable()), {}, bodyLineHeight);
     layout->addWidget(m_summary);
@@ -83,8 +83,8 @@ SendToPhoneDialog::SendToPhoneDialog(AppModel &model, std::unique_ptr<SendContro
     layout->addSpacing(16);
     layout->addWidget(buildSaveGroup());
     layout->addStretch();
-    scroll->setWidget(m_content);
-    m_content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 
     connect(m_controller.get(), &SendController::changed, this, &SendToPhoneDialog::changed);
     connect(&Appearance::instance(), &Appearance::changed, this, &SendToPhoneDialog::fill);

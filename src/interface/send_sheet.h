@@ -59,7 +59,6 @@ private:
     bool m_opened = false;
     bool m_closed = false;
 
-    QWidget *m_content;
     ParagraphLabel *m_summary;
     QWidget *m_status;
     Surface *m_statusTint;
