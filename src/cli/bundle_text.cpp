@@ -19,10 +19,4 @@ BundleScope bundleScopeOf(ModelSession &session, const CliContext &context)
     return {MessageSelection(messages, std::move(rows)), count, ImportBundle::localDeviceName()};
 }
 
-LoadedBundle bundleOfScope(ModelSession &session, const CliContext &context)
-{
-    const BundleScope scope = bundleScopeOf(session, context);
-    return {ImportBundle::encode(scope.messages, scope.device), scope.messageCount};
-}
-
 } // namespace korvis::cli

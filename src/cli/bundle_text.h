@@ -3,7 +3,6 @@
 #include "cli/model_session.h"
 #include "transfer/message_selection.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace korvis::cli {
@@ -17,16 +16,7 @@ struct BundleScope
     QString device;
 };
 
-struct LoadedBundle
-{
-    QByteArray text;
-    qsizetype messageCount = 0; // the eligible messages it carries
-};
-
 // The eligible messages of the filter's export scope in the loaded database.
 BundleScope bundleScopeOf(ModelSession &session, const CliContext &context);
-
-// The encoded bundle of that scope.
-LoadedBundle bundleOfScope(ModelSession &session, const CliContext &context);
 
 } // namespace korvis::cli

@@ -1,15 +1,11 @@
+#include "app/send_controller.h"
 #include "cli/bundle_text.h"
 #include "cli/commands.h"
 #include "cli/filter_options.h"
 #include "cli/terminal_qr.h"
-#include "transfer/socket_exception.h"
-#include "transfer/transfer_exception.h"
-#include "transfer/transfer_result_text.h"
-#include "transfer/transfer_session.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QTimer>
 
@@ -21,6 +17,8 @@ using namespace Qt::StringLiterals;
 namespace korvis::cli {
 
 namespace {
+
+using Step = SendController::Step;
 
 std::atomic<bool> interrupted = false;
 
@@ -47,29 +45,32 @@ TransferSession::Options sessionOptions(const CliContext &context)
     return options;
 }
 
-// Waits for a future on the event loop, which completes it.
-template<typename Result> void waitFor(const QFuture<Result> &future)
+// Prints what the phone scans, once the session serves.
+void printCode(const CliContext &context, const SendController::State &state)
 {
-    QEventLoop loop;
-    QFutureWatcher<Result> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<Result>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
+    context.out << state.servingLine << "\n\n"
+                << terminalQrCode(state.code.symbol) << '\n'
+                << "Scan the code with the Korvis app on your iPhone, or open this link:\n"
+                << state.code.link << "\n\nWaiting for the phone… (Ctrl+C stops)\n"
+                << Qt::flush;
 }
 
-// Stops the session and prints how it ended; returns the exit status.
-int reportEnd(const CliContext &context, TransferSession &transfer)
+// Prints how the send ended; returns the exit status.
+int reportEnd(const CliContext &context, const SendController::State &state)
 {
-    const TransferStage stage = transfer.stage();
-    transfer.dispose();
-    if (stage == TransferStage::finished) {
-        context.out << transferResultText(transfer.result()) << '\n';
+    switch (state.step) {
+    case Step::finished:
+        context.out << state.resultText << '\n';
         return success;
-    }
-    if (stage == TransferStage::stopped) {
-        context.err << transfer.stopMessage().value_or(QString()) << '\n';
+    case Step::stopped:
+    case Step::failed:
+        context.err << state.failureText << '\n';
         return failure;
+    case Step::idle:
+    case Step::starting:
+    case Step::waiting:
+    case Step::delivered:
+        break;
     }
     context.out << "Stopped.\n";
     return success;
@@ -87,50 +88,37 @@ int sendCommand(const CliContext &context)
     ModelSession session(context);
     if (const int status = session.load(context.out); status != success)
         return status;
-    const LoadedBundle bundle = bundleOfScope(session, context);
+    SendController send(bundleScopeOf(session, context).messages,
+                        [&options](const PreparedBundle &bundle) {
+                            return TransferSession::start(bundle, options);
+                        });
 
     // Until the session runs, a signal ends the tool as it would any other command: the
     // handlers stop the certificate's tool and remove the folder that holds its key.
     context.out << "Preparing a secure connection…\n" << Qt::flush;
-    TransferSessionPointer transfer;
-    try {
-        QFuture<TransferSessionPointer> started =
-            TransferSession::start(PreparedBundle::of(bundle.text), options);
-        waitFor(started);
-        transfer = started.takeResult();
-    } catch (const TransferException &error) {
-        context.err << error.message() << '\n';
-        return failure;
-    } catch (const SocketException &error) {
-        context.err << "Couldn’t start: " << error.message() << '\n';
-        return failure;
-    }
-
-    // From here on, whatever ends the tool, the session stops in order and says so.
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signalNumber, onInterrupt);
-    context.out << "Send to phone: serving " << bundle.messageCount << " message(s) on "
-                << transfer->addresses().join(u", "_s) << ':' << transfer->port() << ".\n\n"
-                << terminalQrCode(transfer->link()) << '\n'
-                << "Scan the code with the Korvis app on your iPhone, or open this link:\n"
-                << transfer->link() << "\n\nWaiting for the phone… (Ctrl+C stops)\n"
-                << Qt::flush;
-
     QEventLoop loop;
-    QObject::connect(transfer.get(), &TransferSession::changed, &loop, [&] {
-        switch (transfer->stage()) {
-        case TransferStage::waiting:
+    QObject::connect(&send, &SendController::changed, &loop, [&] {
+        switch (send.step()) {
+        case Step::idle:
+        case Step::starting:
             break;
-        case TransferStage::delivered:
+        case Step::waiting:
+            // From here on, whatever ends the tool, the session stops in order and says so.
+            for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(signalNumber, onInterrupt);
+            printCode(context, send.state());
+            break;
+        case Step::delivered:
             context.out << "The phone has the messages. Review and import them there — the "
                            "result shows up here.\n"
                         << Qt::flush;
             break;
-        case TransferStage::finished:
+        case Step::finished:
             // The result arrives before its 204 answer is written: let that reach the phone.
             QTimer::singleShot(500, &loop, &QEventLoop::quit);
             break;
-        case TransferStage::stopped:
+        case Step::stopped:
+        case Step::failed:
             loop.quit();
             break;
         }
@@ -141,10 +129,13 @@ int sendCommand(const CliContext &context)
             loop.quit();
     });
     interruptCheck.start(100);
-    loop.exec();
+    send.start();
+    // A start that fails at once has ended before the loop runs.
+    if (send.step() != Step::failed)
+        loop.exec();
 
-    const int status = reportEnd(context, *transfer);
-    transfer.reset();
+    const int status = reportEnd(context, send.state());
+    send.stop();
     // No event loop turns after this command, so the session goes now rather than later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;

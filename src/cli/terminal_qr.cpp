@@ -1,12 +1,9 @@
 #include "cli/terminal_qr.h"
 
-#include "transfer/qr_code.h"
-
 namespace korvis::cli {
 
-QString terminalQrCode(const QString &text)
+QString terminalQrCode(const QrCode &code)
 {
-    const QrCode code = QrCode::encode(text);
     constexpr int quietZone = 4;
     const int size = code.size() + 2 * quietZone;
     const auto dark = [&](int row, int column) {

@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include "transfer/qr_code.h"
+
 namespace korvis::cli {
 
-// The QR code of `text` drawn with half blocks, two modules a character row, black on white
+// A QR symbol drawn with half blocks, two modules a character row, black on white
 // whatever the terminal's colours, with a quiet zone, so a phone can scan it off the screen.
-QString terminalQrCode(const QString &text);
+QString terminalQrCode(const QrCode &code);
 
 } // namespace korvis::cli

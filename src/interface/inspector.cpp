@@ -12,6 +12,7 @@
 #include <QStackedLayout>
 
 #include "app/app_model.h"
+#include "app/import_files.h"
 #include "interface/field_cell.h"
 #include "interface/inspector_texts.h"
 #include "interface/kit/appearance.h"

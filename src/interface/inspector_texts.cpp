@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include "export/import_writer.h"
+#include "app/import_files.h"
 #include "parsing/bank.h"
 #include "parsing/config.h"
-#include "text/json_writer.h"
 
 namespace korvis::ui {
 
@@ -44,8 +43,7 @@ QString reasonText(const ScannedMessage &message, const BankCatalog &catalog)
     const Bank *bank = catalog.bankOf(message.bankId);
     return QStringLiteral("The sender resolved to %1, but no rule matched this wording. It "
                           "exports to %2 so it can be reviewed on the phone.")
-        .arg(bank ? bank->shortName : QStringLiteral("a bank"),
-             QString::fromLatin1(ImportWriter::failuresFileName));
+        .arg(bank ? bank->shortName : QStringLiteral("a bank"), failuresFileName());
 }
 
 std::optional<QString> ruleTitle(const ScannedMessage &message, const ParsingConfig &config)
@@ -57,14 +55,6 @@ std::optional<QString> ruleTitle(const ScannedMessage &message, const ParsingCon
     const CompiledPattern &rule = patterns[message.ruleIndex];
     const QString &description = rule.pattern.description;
     return rule.isUserRule() ? description + QStringLiteral(" · mine") : description;
-}
-
-std::optional<QByteArray> clipboardImportLine(const ScannedMessage &message)
-{
-    const std::optional<JsonObject> line = ImportWriter::line(message);
-    if (!line)
-        return std::nullopt;
-    return JsonWriter::indented(*line, JsonKeyOrder::codeUnits);
 }
 
 } // namespace korvis::ui

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -29,9 +28,5 @@ QString reasonText(const ScannedMessage &message, const BankCatalog &catalog);
 // The description of the rule that parsed `message`, marked "· mine" when it is one of the
 // user's own rules; none for a message that no rule parsed.
 std::optional<QString> ruleTitle(const ScannedMessage &message, const ParsingConfig &config);
-
-// The message's import line as the clipboard gets it: keys sorted by code unit, two-space
-// indentation; none for a message without a transaction.
-std::optional<QByteArray> clipboardImportLine(const ScannedMessage &message);
 
 } // namespace korvis::ui

@@ -44,18 +44,25 @@ void QrPainter::paint(QPainter &painter, const QRectF &area) const
     painter.restore();
 }
 
-QrCodeView::QrCodeView(const QString &text, int size, QWidget *parent)
+QrCodeView::QrCodeView(int size, QWidget *parent)
     : QWidget(parent)
-    , m_text(text)
-    , m_painter(QrCode::encode(text))
 {
     setFixedSize(size, size);
+}
+
+void QrCodeView::setCode(const SendCode &code)
+{
+    m_text = code.link;
+    m_painter = QrPainter(code.symbol);
+    update();
 }
 
 void QrCodeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    if (m_painter.symbol().size() == 0)
+        return; // no code yet
     m_painter.paint(painter, QRectF(rect()).adjusted(quietZone, quietZone, -quietZone, -quietZone));
 }
 

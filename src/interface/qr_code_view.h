@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "transfer/qr_code.h"
+#include "app/send_code.h"
 
 class QPainter;
 
@@ -16,7 +16,7 @@ namespace korvis::ui {
 class QrPainter
 {
 public:
-    explicit QrPainter(QrCode symbol);
+    explicit QrPainter(QrCode symbol = {});
 
     const QrCode &symbol() const { return m_symbol; }
     // Where the symbol lands inside `area` when painted at `devicePixelRatio`.
@@ -27,7 +27,7 @@ private:
     QrCode m_symbol;
 };
 
-// A QR code of `text` on a white square with a white quiet zone of at least `quietZone` on
+// A send code's QR symbol on a white square with a white quiet zone of at least `quietZone` on
 // every side, white whatever the palette, since phones scan dark modules on light ground.
 class QrCodeView : public QWidget
 {
@@ -36,8 +36,10 @@ class QrCodeView : public QWidget
 public:
     static constexpr int quietZone = 12;
 
-    QrCodeView(const QString &text, int size, QWidget *parent = nullptr);
+    explicit QrCodeView(int size, QWidget *parent = nullptr);
 
+    void setCode(const SendCode &code);
+    // The link that the symbol encodes.
     const QString &text() const { return m_text; }
     const QrCode &symbol() const { return m_painter.symbol(); }
 

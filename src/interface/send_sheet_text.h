@@ -1,25 +1,11 @@
 #pragma once
 
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 
-#include "transfer/message_selection.h"
+#include "app/sendable_messages.h"
 
 namespace korvis::ui {
-
-// What the send sheet can send out of the messages it is offered: the bundle's messages, how
-// many of them parsed here, and the span of their received times.
-struct SendableMessages
-{
-    qsizetype count = 0;
-    qsizetype parsed = 0;
-    QDateTime first;
-    QDateTime last;
-};
-
-// Reads the offered messages in place, without copying them.
-SendableMessages sendableMessages(const MessageSelection &messages);
 
 // What the send sheet says about the messages it offers: how many, over which days, how many
 // of them parsed here; or that there is nothing to send.

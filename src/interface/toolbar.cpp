@@ -1,6 +1,7 @@
 #include "interface/toolbar.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QAction>
 #include <QFileInfo>
@@ -69,7 +70,6 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
     , m_bankMenu(makeMenu(this))
     , m_moreMenu(makeMenu(this))
     , m_filterPopup(new PopupPanel(this))
-    , m_startSession([](const PreparedBundle &bundle) { return TransferSession::start(bundle); })
 {
     setFixedHeight(46);
     m_row->setContentsMargins(12, 0, 12, 0);
@@ -366,8 +366,10 @@ void Toolbar::exportNow()
 
 void Toolbar::sendToPhone()
 {
-    showSheet(new SendToPhoneDialog(m_model, {m_model.messages(), m_context.scope.filterScope},
-                                    m_dialogs, m_startSession, window()));
+    showSheet(new SendToPhoneDialog(m_model,
+                                    std::make_unique<SendController>(MessageSelection(
+                                        m_model.messages(), m_context.scope.filterScope)),
+                                    m_dialogs, window()));
 }
 
 void Toolbar::openSettings()

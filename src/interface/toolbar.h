@@ -6,11 +6,10 @@
 #include <QWidget>
 
 #include "app/app_model.h"
+#include "app/backup_opening.h"
 #include "app/ledger_scope.h"
-#include "backup/device_backup.h"
 #include "interface/filter_panel.h"
 #include "interface/shelf.h"
-#include "transfer/transfer_session.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -65,11 +64,6 @@ public:
     // Opens the backup sheet on the standard folders and `folder`, with `device` selected.
     void openBackup(const std::optional<QString> &folder = std::nullopt,
                     const QString &device = QString());
-    // How the send sheet starts its sessions; tests give their own.
-    void setSessionStarter(TransferSessionStarter startSession)
-    {
-        m_startSession = std::move(startSession);
-    }
 
     // (Bank, count) over the lens scope, by count, ties in catalog order.
     QList<std::pair<const Bank *, qsizetype>> scopeBanks() const;
@@ -156,7 +150,6 @@ private:
     PopupPanel *m_filterPopup;
     QPointer<FilterPanel> m_filterPanel;
     QPointer<QWidget> m_openSheet;
-    TransferSessionStarter m_startSession;
 };
 
 } // namespace korvis::ui

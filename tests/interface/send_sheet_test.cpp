@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <QUrl>
@@ -19,8 +18,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../transfer/https_test_client.h"
+#include "../support/busy_pool.h"
+#include "../transfer/phone_request.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/paragraph_label.h"
 #include "interface/kit/sheet_frame.h"
 #include "interface/kit/surface.h"
 #include "interface/qr_code_view.h"
@@ -64,10 +65,7 @@ struct Starter
                 promises.back()->start();
                 return promises.back()->future();
             }
-            TransferSession::Options options;
-            options.bindAddress = QHostAddress(QHostAddress::LocalHost);
-            options.addressProvider = [] { return QStringList{u"127.0.0.1"_s}; };
-            options.idleTimeout = 2s;
+            TransferSession::Options options = localSessionOptions();
             if (bundles.size() == 1 && firstExpiry)
                 options.expiry = *firstExpiry;
             // Handed on through a promise of its own, so that the session is seen before the
@@ -121,26 +119,6 @@ struct Starter
     std::vector<std::shared_ptr<QPromise<TransferSessionPointer>>> promises;
 };
 
-// Keeps every thread of the global pool busy until released, so that work handed to the pool
-// waits for the test to let it run.
-class BusyPool
-{
-public:
-    BusyPool()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int thread = 0; thread < m_threads; ++thread)
-            QThreadPool::globalInstance()->start([gate = m_gate] { gate->acquire(); });
-    }
-    ~BusyPool() { release(); }
-
-    void release() { m_gate->release(std::exchange(m_threads, 0)); }
-
-private:
-    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
-    int m_threads;
-};
-
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -160,13 +138,24 @@ ScannedMessage message(qint64 rowId, MatchStatus status, QDate day, QString body
     return scanned;
 }
 
-// What the sheet says now: every label's text (a paragraph's plain text), top to bottom.
+// The sheet's widgets of one kind that show while the sheet does: its pages are built once,
+// and those of other steps stay hidden.
+template<typename Widget> QList<Widget *> shownChildren(const QWidget &sheet)
+{
+    QList<Widget *> shown;
+    for (Widget *child : sheet.findChildren<Widget *>())
+        if (child->isVisibleTo(&sheet))
+            shown.append(child);
+    return shown;
+}
+
+// What the sheet says now: every shown label's text (a paragraph as given), top to bottom.
 QStringList shownTexts(const QWidget &sheet)
 {
     QStringList texts;
-    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
-        const QVariant plain = label->property("plainText");
-        texts.append(plain.isValid() ? plain.toString() : label->text());
+    for (const QLabel *label : shownChildren<QLabel>(sheet)) {
+        const auto *paragraph = qobject_cast<const ParagraphLabel *>(label);
+        texts.append(paragraph ? paragraph->paragraph() : label->text());
     }
     return texts;
 }
@@ -178,44 +167,29 @@ bool shows(const QWidget &sheet, const QString &text)
 
 BarButton *buttonLabelled(const QWidget &sheet, const QString &label)
 {
-    for (BarButton *button : sheet.findChildren<BarButton *>())
+    for (BarButton *button : shownChildren<BarButton>(sheet))
         if (button->label() == label)
             return button;
     return nullptr;
+}
+
+// The code the sheet shows, or none.
+QrCodeView *shownCode(const QWidget &sheet)
+{
+    return shownChildren<QrCodeView>(sheet).value(0);
+}
+
+// The note beside "Save to file…", while there is one.
+QLabel *saveNote(const QWidget &sheet)
+{
+    auto *note = sheet.findChild<QLabel *>(u"saveNote"_s);
+    return note && note->isVisibleTo(&sheet) ? note : nullptr;
 }
 
 QColor statusTint(const QWidget &sheet)
 {
     auto *bar = sheet.findChild<Surface *>(u"statusTint"_s);
     return bar ? bar->grab().toImage().pixelColor(0, 0) : QColor();
-}
-
-QByteArray httpRequest(const QByteArray &methodAndTarget, const QByteArray &token,
-                       const QByteArray &body = {})
-{
-    QByteArray bytes = methodAndTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                       + "Authorization: Bearer " + token + "\r\nAccept-Encoding: gzip\r\n";
-    if (methodAndTarget.startsWith("POST"))
-        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    return bytes + "\r\n" + body;
-}
-
-// One request to the session the sheet's code points at, as the phone makes it: address,
-// port and token from the link, the certificate pinned by the link's fingerprint.
-HttpTestResponse request(const QString &link, const QByteArray &methodAndTarget,
-                         const QByteArray &body = {})
-{
-    const QUrlQuery query(QUrl(link).query());
-    const HttpsExchange result =
-        exchange(quint16(query.queryItemValue(u"p"_s).toUInt()), query.queryItemValue(u"f"_s),
-                 httpRequest(methodAndTarget, query.queryItemValue(u"t"_s).toLatin1(), body));
-    EXPECT_TRUE(result.pinned) << "the server's certificate does not match the code";
-    return result.response;
-}
-
-quint16 portOf(const QString &link)
-{
-    return quint16(QUrlQuery(QUrl(link).query()).queryItemValue(u"p"_s).toUInt());
 }
 
 class SendSheetTest : public ViewFixture
@@ -225,8 +199,8 @@ protected:
 
     std::unique_ptr<SendToPhoneDialog> open(const QList<ScannedMessage> &messages)
     {
-        auto sheet =
-            std::make_unique<SendToPhoneDialog>(*model, messages, dialogs, starter.function());
+        auto sheet = std::make_unique<SendToPhoneDialog>(
+            *model, std::make_unique<SendController>(messages, starter.function()), dialogs);
         sheet->show();
         return sheet;
     }
@@ -240,8 +214,8 @@ protected:
     // The code the sheet shows once the session serves, or nothing.
     static QrCodeView *waitForCode(const QWidget &sheet)
     {
-        waitUntil([&] { return sheet.findChild<QrCodeView *>() != nullptr; });
-        return sheet.findChild<QrCodeView *>();
+        waitUntil([&] { return shownCode(sheet) != nullptr; });
+        return shownCode(sheet);
     }
 
     QString lastLog() const
@@ -298,14 +272,13 @@ TEST_F(SendSheetTest, PreparesTheBundleOffTheWindowThread)
     EXPECT_TRUE(shows(*sheet, preparingText));
     EXPECT_TRUE(starter.bundles.isEmpty()) << "the bundle was made on the window's thread";
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(sheet->findChild<QLabel *>(u"saveNote"_s), nullptr);
+    EXPECT_EQ(saveNote(*sheet), nullptr);
 
     pool.release();
     ASSERT_TRUE(startedWithBundle());
+    ASSERT_TRUE(waitUntil([&] { return saveNote(*sheet) != nullptr; }));
     EXPECT_EQ(contentOf(path), starter.bundles[0]);
-    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text(), path);
+    EXPECT_EQ(saveNote(*sheet)->text(), path);
 }
 
 TEST_F(SendSheetTest, NothingToSendStillServesAnEmptyBundleButSavesNothing)
@@ -365,11 +338,14 @@ TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
 TEST_F(SendSheetTest, RealStartWithoutANetworkShowsWhy)
 {
     auto sheet = std::make_unique<SendToPhoneDialog>(
-        *model, scope, dialogs, [](const PreparedBundle &bundle) {
-            TransferSession::Options options;
-            options.addressProvider = [] { return QStringList(); };
-            return TransferSession::start(bundle, options);
-        });
+        *model,
+        std::make_unique<SendController>(scope,
+                                         [](const PreparedBundle &bundle) {
+                                             TransferSession::Options options;
+                                             options.addressProvider = [] { return QStringList(); };
+                                             return TransferSession::start(bundle, options);
+                                         }),
+        dialogs);
     sheet->show();
     EXPECT_TRUE(waitUntil([&] { return shows(*sheet, noNetworkText); }));
     EXPECT_NE(buttonLabelled(*sheet, u"Try again"_s), nullptr);
@@ -444,7 +420,7 @@ TEST_F(SendSheetTest, EndedSessionOffersANewCodeFromAFreshSession)
     const QString oldLink = starter.session(0)->link();
     ASSERT_TRUE(waitUntil([&] { return shows(*sheet, u"The code expired."_s); }));
     EXPECT_EQ(statusTint(*sheet), palette.caution);
-    EXPECT_EQ(sheet->findChild<QrCodeView *>(), nullptr);
+    EXPECT_EQ(shownCode(*sheet), nullptr);
 
     QTest::mouseClick(buttonLabelled(*sheet, u"New code"_s), Qt::LeftButton);
     EXPECT_TRUE(shows(*sheet, preparingText));
@@ -496,7 +472,7 @@ TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
         EXPECT_TRUE(waitUntil([&] { return stopped(session); }));
         EXPECT_FALSE(listening(starter.ports[0]));
         if (sheet) {
-            EXPECT_EQ(sheet->findChild<QrCodeView *>(), nullptr);
+            EXPECT_EQ(shownCode(*sheet), nullptr);
         }
         EXPECT_FALSE(lastLog().startsWith(u"Send to phone: serving"_s));
     }
@@ -530,14 +506,16 @@ TEST_F(SendSheetTest, SavesTheServedBundleUnderTodaysName)
 
     const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     for (int save = 0; save < 2; ++save) {
+        const qsizetype logged = model->logs().size();
         QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
         EXPECT_EQ(dialogs.saveQuestions.value(save), u"korvis-history-%1.json"_s.arg(today));
+        ASSERT_TRUE(waitUntil([&] { return model->logs().size() == logged + 1; }));
     }
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), starter.bundles[0]);
     EXPECT_FALSE(QFile::exists(path + u".tmp"_s));
-    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
+    const auto *note = saveNote(*sheet);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), path);
     EXPECT_EQ(lastLog(), u"Saved 2 message(s) to %1."_s.arg(path));
@@ -546,7 +524,9 @@ TEST_F(SendSheetTest, SavesTheServedBundleUnderTodaysName)
     const qsizetype logged = model->logs().size();
     QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
     EXPECT_EQ(dialogs.saveQuestions.size(), 3);
-    EXPECT_EQ(sheet->findChild<QLabel *>(u"saveNote"_s)->text(), path);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saveNote(*sheet)->text(), path);
     EXPECT_EQ(model->logs().size(), logged);
 }
 
@@ -559,15 +539,31 @@ TEST_F(SendSheetTest, FailedSaveSaysWhyAndLogsAnError)
     dialogs.saveAnswers = {path};
     QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
 
-    const auto *note = sheet->findChild<QLabel *>(u"saveNote"_s);
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text(), u"Couldn’t save: No such file or directory"_s);
+    ASSERT_TRUE(waitUntil([&] { return saveNote(*sheet) != nullptr; }));
+    EXPECT_EQ(saveNote(*sheet)->text(), u"Couldn’t save: No such file or directory"_s);
     const LogEntry entry = model->logs().value(0);
     EXPECT_EQ(entry.level, LogLevel::error);
     EXPECT_EQ(entry.message, u"Save to file failed: Couldn't write %1.tmp: No such file or "
                              "directory"_s.arg(path));
     EXPECT_FALSE(QDir(folder.filePath(u"missing"_s)).exists());
     EXPECT_TRUE(buttonLabelled(*sheet, u"Save to file…"_s)->isEnabled());
+}
+
+// The sheet may close while its file is still being written: the file and its log line stay.
+TEST_F(SendSheetTest, SaveUnderWayWhenTheSheetClosesStillEndsAndIsLogged)
+{
+    starter.real = false;
+    auto sheet = open(scope);
+    ASSERT_TRUE(startedWithBundle());
+    const QString path = folder.filePath(u"history.json"_s);
+    dialogs.saveAnswers = {path};
+    BusyPool pool;
+    QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
+    sheet.reset();
+
+    pool.release();
+    EXPECT_TRUE(waitUntil([&] { return lastLog() == u"Saved 2 message(s) to %1."_s.arg(path); }));
+    EXPECT_EQ(contentOf(path), starter.bundles[0]);
 }
 
 // Each module a whole number of device pixels, dark ones black, the rest and the margin white.

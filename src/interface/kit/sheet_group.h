@@ -3,11 +3,15 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace korvis::ui {
 
-// A titled group inside a sheet: the title as a caption, then a boxed column of children.
+class Surface;
+
+// A titled group inside a sheet: the title as a caption, then a boxed column of children. It
+// follows the palette in force, so that a sheet built once keeps its groups in step.
 class SheetGroup : public QWidget
 {
     Q_OBJECT
@@ -19,6 +23,10 @@ public:
     QVBoxLayout *column() const { return m_column; }
 
 private:
+    void restyle();
+
+    QLabel *m_caption;
+    Surface *m_box;
     QVBoxLayout *m_column;
 };
 
