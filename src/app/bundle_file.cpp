@@ -1,10 +1,6 @@
 #include "app/bundle_file.h"
 
-#include <memory>
-
-#include <QObject>
-#include <QPromise>
-
+#include "app/when_finished.h"
 #include "app/worker_failure.h"
 #include "export/durable_file.h"
 
@@ -40,21 +36,13 @@ BundleFileOutcome write(QFuture<PreparedBundle> bundle, const QString &path)
 
 } // namespace
 
-QFuture<BundleFileOutcome> saveBundleFile(QFuture<PreparedBundle> bundle, const QString &path,
-                                          QObject *context)
+void saveBundleFile(QFuture<PreparedBundle> bundle, const QString &path, QObject *context,
+                    std::function<void(const BundleFileOutcome &)> done)
 {
-    // The hop to `context` is in place before the write can end, so that it always crosses
-    // from the worker to `context`'s thread: an outcome that came back on the calling thread,
-    // inside this call, would reach a caller not yet ready for it.
-    auto written = std::make_shared<QPromise<BundleFileOutcome>>();
-    written->start();
-    QFuture<BundleFileOutcome> delivered =
-        written->future().then(context, [](const BundleFileOutcome &outcome) { return outcome; });
-    bundle.then(QtFuture::Launch::Async, [written, path](QFuture<PreparedBundle> prepared) {
-        written->addResult(write(prepared, path));
-        written->finish();
-    });
-    return delivered;
+    whenFinished(
+        bundle.then(QtFuture::Launch::Async,
+                    [path](QFuture<PreparedBundle> prepared) { return write(prepared, path); }),
+        context, std::move(done));
 }
 
 } // namespace korvis

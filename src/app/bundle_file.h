@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QFuture>
@@ -26,9 +27,9 @@ struct BundleFileOutcome
 
 // Writes the bundle to `path` once it is made, through a temporary file beside it, so that an
 // earlier file is replaced as a whole or not at all. Neither the wait for the bundle nor the
-// write happens on the calling thread: the future ends on a later turn of `context`'s event
-// loop (it is cancelled if `context` goes first), with the outcome, never with an exception.
-QFuture<BundleFileOutcome> saveBundleFile(QFuture<PreparedBundle> bundle, const QString &path,
-                                          QObject *context);
+// write happens on the calling thread: `done` hears the outcome, never an exception, on a later
+// turn of `context`'s event loop, and nothing when `context` has gone by then.
+void saveBundleFile(QFuture<PreparedBundle> bundle, const QString &path, QObject *context,
+                    std::function<void(const BundleFileOutcome &)> done);
 
 } // namespace korvis

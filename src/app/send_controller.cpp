@@ -3,10 +3,10 @@
 #include <utility>
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/when_finished.h"
 #include "app/worker_failure.h"
 #include "transfer/import_bundle.h"
 #include "transfer/socket_exception.h"
@@ -79,9 +79,11 @@ void SendController::prepare()
     if (m_preparing)
         return;
     m_preparing = true;
-    QtConcurrent::run([messages = m_messages] {
-        return PreparedBundle::of(ImportBundle::encode(messages, ImportBundle::localDeviceName()));
-    }).then(this, [this](QFuture<PreparedBundle> finished) { prepared(finished); });
+    whenFinished(QtConcurrent::run([messages = m_messages] {
+                     return PreparedBundle::of(
+                         ImportBundle::encode(messages, ImportBundle::localDeviceName()));
+                 }),
+                 this, [this](QFuture<PreparedBundle> finished) { prepared(finished); });
 }
 
 void SendController::prepared(QFuture<PreparedBundle> finished)
@@ -108,7 +110,7 @@ void SendController::start()
     dropSession();
     const quint64 attempt = ++m_attempt;
     set({.step = Step::starting});
-    bundle().then(this, [this, attempt](QFuture<PreparedBundle> prepared) {
+    whenFinished(bundle(), this, [this, attempt](QFuture<PreparedBundle> prepared) {
         if (attempt != m_attempt)
             return;
         std::optional<PreparedBundle> made;
@@ -125,20 +127,16 @@ void SendController::start()
 
 void SendController::startWith(const PreparedBundle &bundle, quint64 attempt)
 {
-    // Watched from the application rather than from this object, so that a start that ends
-    // after this object is gone still has its session let go. A watcher, not a continuation:
-    // taking a result that can only be moved resets the future, and its promise then runs the
-    // continuation a second time as it goes.
+    // Heard by the application rather than by this object, so that a start that ends after
+    // this object is gone still has its session let go.
     const QPointer<SendController> controller(this);
-    auto *watcher = new QFutureWatcher<TransferSessionPointer>(QCoreApplication::instance());
-    connect(watcher, &QFutureWatcherBase::finished, watcher, [controller, attempt, watcher] {
-        if (controller && controller->m_attempt == attempt)
-            controller->started(watcher->future());
-        else
-            disposeUnwanted(watcher->future());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(m_startSession(bundle));
+    whenFinished(m_startSession(bundle), QCoreApplication::instance(),
+                 [controller, attempt](QFuture<TransferSessionPointer> finished) {
+                     if (controller && controller->m_attempt == attempt)
+                         controller->started(finished);
+                     else
+                         disposeUnwanted(finished);
+                 });
 }
 
 void SendController::started(QFuture<TransferSessionPointer> finished)

@@ -4,13 +4,16 @@
 #include <QFutureWatcher>
 #include <QObject>
 
+#include <type_traits>
 #include <utility>
 
 namespace korvis {
 
-// Hands the result of `future` to `handler` on `context`'s thread once the work has ended; when
-// `context` goes first, the result is dropped unheard. The result is moved out of the future,
-// so that the handler may pass it on without a copy staying behind until the watcher goes.
+// Hands the result of `future` to `handler` on `context`'s thread, on a later turn of its event
+// loop, once the work has ended; when `context` goes first, the result is dropped unheard. The
+// result is moved out of the future, so that the handler may pass it on without a copy staying
+// behind until the watcher goes; a handler that takes the finished future instead reads an
+// exception of the work itself.
 // A watcher that is the context's child rather than QFuture::then(context, …): before Qt 6.6 a
 // continuation asserts that its context still lives, and a view or the model may go while a
 // worker runs.
@@ -21,7 +24,10 @@ void whenFinished(QFuture<Result> future, QObject *context, Handler &&handler)
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
                      [watcher, handler = std::forward<Handler>(handler)]() mutable {
                          watcher->deleteLater();
-                         handler(watcher->future().takeResult());
+                         if constexpr (std::is_invocable_v<Handler &, QFuture<Result>>)
+                             handler(watcher->future());
+                         else
+                             handler(watcher->future().takeResult());
                      });
     watcher->setFuture(std::move(future));
 }

@@ -280,17 +280,18 @@ void SendToPhoneDialog::saveFile()
     AppModel &model = m_model;
     const qsizetype count = m_controller->sendable().count;
     const QPointer<SendToPhoneDialog> sheet(this);
-    saveBundleFile(m_controller->bundle(), *path, &model)
-        .then(&model, [&model, count, sheet](const BundleFileOutcome &outcome) {
-            if (outcome.failure) {
-                model.log(u"Save to file failed: "_s + outcome.failure->sentence, LogLevel::error);
-            } else {
-                model.log(
-                    u"Saved %1 message(s) to %2."_s.arg(QString::number(count), outcome.path));
-            }
-            if (sheet)
-                sheet->saved(outcome);
-        });
+    saveBundleFile(m_controller->bundle(), *path, &model,
+                   [&model, count, sheet](const BundleFileOutcome &outcome) {
+                       if (outcome.failure) {
+                           model.log(u"Save to file failed: "_s + outcome.failure->sentence,
+                                     LogLevel::error);
+                       } else {
+                           model.log(u"Saved %1 message(s) to %2."_s.arg(QString::number(count),
+                                                                         outcome.path));
+                       }
+                       if (sheet)
+                           sheet->saved(outcome);
+                   });
 }
 
 void SendToPhoneDialog::saved(const BundleFileOutcome &outcome)

@@ -38,10 +38,9 @@ protected:
     // Starts a save whose outcome lands in `heard`.
     void save(QFuture<PreparedBundle> bundle, const QString &path)
     {
-        saveBundleFile(std::move(bundle), path, &context)
-            .then(&context, [this](const BundleFileOutcome &outcome) {
-                heard = {outcome, QThread::currentThread()};
-            });
+        saveBundleFile(std::move(bundle), path, &context, [this](const BundleFileOutcome &outcome) {
+            heard = {outcome, QThread::currentThread()};
+        });
     }
 
     QTemporaryDir folder;

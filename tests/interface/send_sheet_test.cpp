@@ -330,7 +330,7 @@ TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
         EXPECT_TRUE(shows(*sheet, preparingText));
         EXPECT_FALSE(shows(*sheet, failure.shown));
         EXPECT_EQ(buttonLabelled(*sheet, u"Try again"_s), nullptr);
-        ASSERT_EQ(starter.bundles.size(), 2);
+        ASSERT_TRUE(waitUntil([&] { return starter.bundles.size() == 2; }));
         EXPECT_EQ(starter.bundles[1], starter.bundles[0]);
     }
 }
