@@ -1,15 +1,13 @@
 #include "app/backup_opening.h"
 
 #include <atomic>
+#include <chrono>
 
-#include <QDeadlineTimer>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QSettings>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "backup/backup_source.h"
-#include "backup/backup_unlock.h"
+#include "app/backup_messages.h"
 
 namespace korvis {
 
@@ -42,8 +40,9 @@ struct BackupOpening::Run
     std::atomic<bool> reading = false;
 };
 
-BackupOpening::BackupOpening(QObject *parent)
+BackupOpening::BackupOpening(Unlock unlock, QObject *parent)
     : QObject(parent)
+    , m_unlock(std::move(unlock))
 {
     m_poll.setInterval(pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &BackupOpening::poll);
@@ -74,20 +73,16 @@ void BackupOpening::start(const DeviceBackup &backup, QByteArray password,
         run->password = std::move(password);
     }
     m_run = run;
-    m_lastRun = run;
     m_folder = backup.folder;
     m_unlocked = 0;
     setStep(backup.encrypted && !keys ? Step::unlocking : Step::reading);
     m_poll.start();
 
-    auto *watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, run] {
-        finish(run, watcher->future().takeResult());
-        watcher->deleteLater();
-    });
-    m_lastWorker = QtConcurrent::run(
-        [run, backup, keys, incomplete] { return work(run, backup, keys, incomplete); });
-    watcher->setFuture(m_lastWorker);
+    // The worker holds its own copy of the unlock and its share of the run, so that it may
+    // outlive this object; the continuation, tied to this object, is dropped with it.
+    QtConcurrent::run([unlock = m_unlock, run, backup, keys, incomplete] {
+        return work(unlock, run, backup, keys, incomplete);
+    }).then(this, [this, run](Outcome outcome) { finish(run, std::move(outcome)); });
 }
 
 void BackupOpening::cancel()
@@ -100,23 +95,7 @@ void BackupOpening::cancel()
     setStep(Step::idle);
 }
 
-bool BackupOpening::waitForWorker(std::chrono::milliseconds timeout) const
-{
-    const QDeadlineTimer deadline(timeout);
-    while (m_lastWorker.isValid() && !m_lastWorker.isFinished()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-double BackupOpening::workerReached() const
-{
-    return m_lastRun ? m_lastRun->done.load() : 0.0;
-}
-
-BackupOpening::Outcome BackupOpening::work(const std::shared_ptr<Run> &run,
+BackupOpening::Outcome BackupOpening::work(const Unlock &unlock, const std::shared_ptr<Run> &run,
                                            const DeviceBackup &backup,
                                            std::shared_ptr<const backup::BackupKeys> keys,
                                            backup::Incomplete incomplete)
@@ -125,7 +104,7 @@ BackupOpening::Outcome BackupOpening::work(const std::shared_ptr<Run> &run,
     try {
         if (backup.encrypted && !keys) {
             try {
-                keys = backup::unlockBackup(backup, run->password, [&run](double done) {
+                keys = unlock(backup, run->password, [&run](double done) {
                     run->done = done;
                     return !run->cancelled;
                 });
@@ -139,7 +118,7 @@ BackupOpening::Outcome BackupOpening::work(const std::shared_ptr<Run> &run,
         if (run->cancelled)
             throw BackupException(BackupErrorKind::cancelled, QString());
         run->reading = true;
-        outcome.source = backup::openBackupMessages(backup, keys.get(), incomplete);
+        outcome.source = openBackupMessages(backup, keys.get(), incomplete);
     } catch (const BackupException &error) {
         outcome.failure = Failure{error.kind(), error.message()};
     } catch (const std::exception &error) {

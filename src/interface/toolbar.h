@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "app/app_model.h"
+#include "app/backup_list.h"
 #include "app/ledger_scope.h"
-#include "backup/device_backup.h"
 #include "interface/filter_panel.h"
 #include "interface/shelf.h"
 #include "transfer/transfer_session.h"

@@ -16,17 +16,32 @@ SheetGroup::SheetGroup(const QString &title, const QList<QWidget *> &children, Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(captionLabel(title, palette));
+    m_caption = captionLabel(title, palette);
+    layout->addWidget(m_caption);
 
-    auto *box = new Surface(palette.well);
-    box->setOutline(palette.hairline);
-    m_column = new QVBoxLayout(box);
+    m_box = new Surface(palette.well);
+    m_box->setOutline(palette.hairline);
+    m_column = new QVBoxLayout(m_box);
     m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(6);
     m_column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QWidget *child : children)
         m_column->addWidget(child);
-    layout->addWidget(box);
+    layout->addWidget(m_box);
+    connect(&Appearance::instance(), &Appearance::changed, this, &SheetGroup::restyle);
+}
+
+void SheetGroup::setTitle(const QString &title)
+{
+    m_caption->setText(title.toUpper());
+}
+
+void SheetGroup::restyle()
+{
+    const LedgerPalette &palette = ledger();
+    applyStyle(m_caption, labelStyle(palette));
+    m_box->setFill(palette.well);
+    m_box->setOutline(palette.hairline);
 }
 
 } // namespace korvis::ui

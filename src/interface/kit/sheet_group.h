@@ -3,11 +3,15 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace korvis::ui {
 
+class Surface;
+
 // A titled group inside a sheet: the title as a caption, then a boxed column of children.
+// Follows the appearance by itself.
 class SheetGroup : public QWidget
 {
     Q_OBJECT
@@ -17,8 +21,13 @@ public:
 
     // The box's column, for children added later.
     QVBoxLayout *column() const { return m_column; }
+    void setTitle(const QString &title);
 
 private:
+    void restyle();
+
+    QLabel *m_caption;
+    Surface *m_box;
     QVBoxLayout *m_column;
 };
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "backup/backup_source.h"
-#include "backup_fixture.h"
+#include "../backup/backup_fixture.h"
+#include "app/backup_messages.h"
 #include "messages/message_store.h"
 
 using namespace korvis;

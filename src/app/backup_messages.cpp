@@ -1,14 +1,18 @@
-#include "backup/backup_source.h"
+#include "app/backup_messages.h"
 
+#include "backup/backup_exception.h"
 #include "backup/sms_database_files.h"
 #include "messages/message_store.h"
 
-namespace korvis::backup {
+namespace korvis {
 
-MessageSource openBackupMessages(const DeviceBackup &backup, const BackupKeys *keys,
-                                 Incomplete incomplete)
+using backup::BackupErrorKind;
+using backup::BackupException;
+
+MessageSource openBackupMessages(const backup::DeviceBackup &backup, const backup::BackupKeys *keys,
+                                 backup::Incomplete incomplete)
 {
-    const SmsDatabaseFiles files = openSmsDatabase(backup, keys, incomplete);
+    const backup::SmsDatabaseFiles files = backup::openSmsDatabase(backup, keys, incomplete);
     const QString name = backup.deviceName.isEmpty() ? backup.id : backup.deviceName;
     MessageSource source = MessageSource::databaseImage(
         QStringLiteral("%1 (phone backup)").arg(name), files.database, files.wal, files.warnings);
@@ -32,4 +36,4 @@ MessageSource openBackupMessages(const DeviceBackup &backup, const BackupKeys *k
     return source;
 }
 
-} // namespace korvis::backup
+} // namespace korvis
