@@ -71,8 +71,7 @@ BackupList listBackups(const QStringList &roots, const QStringList &folders)
 }
 
 std::optional<QString> startingBackup(const BackupList &listed,
-                                      const std::optional<QString> &folder,
-                                      const QString &device)
+                                      const std::optional<QString> &folder, const QString &device)
 {
     QList<DeviceBackup> candidates = listed.backups;
     if (folder) {

@@ -34,8 +34,7 @@ BackupList listBackups(const QStringList &roots, const QStringList &folders);
 // (listBackups notes why) or holds several backups and no device is named. Throws
 // backup::BackupException (ambiguousDevice) when `device` names none of them.
 std::optional<QString> startingBackup(const BackupList &listed,
-                                      const std::optional<QString> &folder,
-                                      const QString &device);
+                                      const std::optional<QString> &folder, const QString &device);
 
 // The device folder of the one backup in `folder`; none when it holds several or none, or
 // cannot be read.

@@ -1,6 +1,7 @@
 #include "app/backup_messages.h"
 
 #include "backup/backup_exception.h"
+#include "backup/backup_files.h"
 #include "backup/sms_database_files.h"
 #include "messages/message_store.h"
 
@@ -9,10 +10,33 @@ namespace korvis {
 using backup::BackupErrorKind;
 using backup::BackupException;
 
-MessageSource openBackupMessages(const backup::DeviceBackup &backup, const backup::BackupKeys *keys,
-                                 backup::Incomplete incomplete)
+namespace {
+
+// Only files whose length is not their record's are checked: SQLite reads every page to tell.
+void requireWhole(const backup::DeviceBackup &backup, const backup::SmsDatabaseFiles &files)
 {
-    const backup::SmsDatabaseFiles files = backup::openSmsDatabase(backup, keys, incomplete);
+    std::optional<QString> problem;
+    try {
+        problem =
+            quickCheckProblem(MessageSource::databaseImage(QString(), files.database, files.wal));
+    } catch (const MessageStoreException &failure) { // a log that does not fit the database
+        problem = failure.detail().value_or(failure.message());
+    }
+    if (problem)
+        throw backup::unfinishedFailure(
+            backup, backup::damagedWithMismatches(backup, files.mismatches, *problem));
+}
+
+} // namespace
+
+MessageSource openBackupMessages(const backup::DeviceBackup &backup, const backup::BackupKeys *keys,
+                                 Incomplete incomplete)
+{
+    const backup::SmsDatabaseFiles files = backup::openSmsDatabase(backup, keys);
+    if (!files.mismatches.isEmpty())
+        requireWhole(backup, files);
+    if (!backup.complete && incomplete == Incomplete::refuse)
+        throw backup::incompleteBackup(backup);
     const QString name = backup.deviceName.isEmpty() ? backup.id : backup.deviceName;
     MessageSource source = MessageSource::databaseImage(
         QStringLiteral("%1 (phone backup)").arg(name), files.database, files.wal, files.warnings);

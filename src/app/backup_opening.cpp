@@ -58,8 +58,7 @@ bool BackupOpening::holdsKeysFor(const DeviceBackup &backup) const
     return m_keys && m_keysFolder == backup.folder;
 }
 
-void BackupOpening::start(const DeviceBackup &backup, QByteArray password,
-                          backup::Incomplete incomplete)
+void BackupOpening::start(const DeviceBackup &backup, QByteArray password, Incomplete incomplete)
 {
     cancel();
     auto run = std::make_shared<Run>();
@@ -98,7 +97,7 @@ void BackupOpening::cancel()
 BackupOpening::Outcome BackupOpening::work(const Unlock &unlock, const std::shared_ptr<Run> &run,
                                            const DeviceBackup &backup,
                                            std::shared_ptr<const backup::BackupKeys> keys,
-                                           backup::Incomplete incomplete)
+                                           Incomplete incomplete)
 {
     Outcome outcome;
     try {

@@ -9,10 +9,10 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/backup_messages.h"
 #include "backup/backup_exception.h"
 #include "backup/backup_unlock.h"
 #include "backup/device_backup.h"
-#include "backup/sms_database_files.h"
 #include "messages/message_source.h"
 
 class QSettings;
@@ -58,7 +58,7 @@ public:
     // same backup (see holdsKeysFor) are used instead of the password. Cancels a worker still
     // running.
     void start(const backup::DeviceBackup &backup, QByteArray password,
-               backup::Incomplete incomplete = backup::Incomplete::refuse);
+               Incomplete incomplete = Incomplete::refuse);
     // Stops the running worker, if any; it reports nothing more. Keeps held keys.
     void cancel();
 
@@ -88,8 +88,7 @@ private:
 
     static Outcome work(const Unlock &unlock, const std::shared_ptr<Run> &run,
                         const backup::DeviceBackup &backup,
-                        std::shared_ptr<const backup::BackupKeys> keys,
-                        backup::Incomplete incomplete);
+                        std::shared_ptr<const backup::BackupKeys> keys, Incomplete incomplete);
     void poll();
     void finish(const std::shared_ptr<Run> &run, Outcome outcome);
     void setStep(Step step);

@@ -29,7 +29,7 @@ BackupLine describe(const DeviceBackup &backup)
     if (backup.problemKind || backup.encrypted)
         return line;
     try {
-        const MessageSource source = openBackupMessages(backup, nullptr, backup::Incomplete::read);
+        const MessageSource source = openBackupMessages(backup, nullptr, Incomplete::read);
         line.messages = MessageStore(source).snapshot().count;
     } catch (const backup::BackupException &error) {
         line.unreadable = error.message();

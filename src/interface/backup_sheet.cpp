@@ -154,7 +154,7 @@ void BackupSheet::showEvent(QShowEvent *event)
     m_shown = true;
     // A backup named at the start opens as a click on it would open it.
     if (m_selected && !m_selected->problemKind && !m_selected->encrypted)
-        openSelected(backup::Incomplete::refuse);
+        openSelected(Incomplete::refuse);
     else
         focusPassword();
 }
@@ -229,7 +229,7 @@ void BackupSheet::choose(const QString &deviceFolder)
         return;
     select(deviceFolder);
     if (!m_selected->problemKind && !m_selected->encrypted) {
-        openSelected(backup::Incomplete::refuse);
+        openSelected(Incomplete::refuse);
         return;
     }
     fill();
@@ -254,7 +254,7 @@ void BackupSheet::chooseFolder()
     focusPassword();
 }
 
-void BackupSheet::openSelected(backup::Incomplete incomplete)
+void BackupSheet::openSelected(Incomplete incomplete)
 {
     if (!m_selected || m_closed)
         return;
@@ -275,7 +275,7 @@ void BackupSheet::unlock()
     if (password.isEmpty())
         return;
     m_failures.remove(m_selected->folder);
-    m_opening.start(*m_selected, std::move(password), backup::Incomplete::refuse);
+    m_opening.start(*m_selected, std::move(password), Incomplete::refuse);
     fill();
 }
 
@@ -400,7 +400,7 @@ QWidget *BackupSheet::makeIncompletePage()
     m_incompleteText = new ParagraphLabel(QString(), {}, lineHeight);
     m_incompletePage = pageOpeningWith(m_incompleteText, column);
     auto *read = new BarButton(u"Read anyway"_s, {.primary = true});
-    connect(read, &BarButton::clicked, this, [this] { openSelected(backup::Incomplete::read); });
+    connect(read, &BarButton::clicked, this, [this] { openSelected(Incomplete::read); });
     column->addWidget(read, 0, Qt::AlignLeft);
     return m_incompletePage;
 }
@@ -444,8 +444,7 @@ QWidget *BackupSheet::makePlainPage()
     m_plainText = new ParagraphLabel(plainText, {}, lineHeight);
     m_plainPage = pageOpeningWith(m_plainText, column);
     m_openButton = new BarButton(u"Open"_s, {.primary = true});
-    connect(m_openButton, &BarButton::clicked, this,
-            [this] { openSelected(backup::Incomplete::refuse); });
+    connect(m_openButton, &BarButton::clicked, this, [this] { openSelected(Incomplete::refuse); });
     column->addWidget(m_openButton, 0, Qt::AlignLeft);
     return m_plainPage;
 }

@@ -102,7 +102,7 @@ private:
     void list();
     void select(const std::optional<QString> &deviceFolder);
     void chooseFolder();
-    void openSelected(backup::Incomplete incomplete);
+    void openSelected(Incomplete incomplete);
     void unlock();
     void cancel();
     void sourceOpened(const MessageSource &source);

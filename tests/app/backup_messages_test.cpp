@@ -252,6 +252,29 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
     }
 }
 
+// A backup that did not finish is refused, once its database is found whole, until the reader
+// agrees to read it anyway.
+TEST(IncompleteBackups, AreRefusedUntilReadAnyway)
+{
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        BackupRoot root;
+        const DeviceBackup backup = root.write(u"device"_s, encrypted, [](auto &options) {
+            options.smsDatabase = messagesDatabase();
+            options.smsWal.reset();
+            options.finished = false;
+        });
+        ASSERT_FALSE(backup.complete);
+        const std::shared_ptr<const BackupKeys> keys =
+            encrypted ? unlockBackup(backup, password) : nullptr;
+        const BackupException refused = thrownBy([&] { openBackupMessages(backup, keys.get()); });
+        EXPECT_EQ(refused.kind(), BackupErrorKind::incomplete);
+        EXPECT_EQ(refused.message(), u"The backup of Demo iPhone (device) did not finish, but its "
+                                     "SMS database is whole and can be read anyway."_s);
+        EXPECT_GT(highestRowId(openBackupMessages(backup, keys.get(), Incomplete::read)), 0);
+    }
+}
+
 TEST(BackupsFromOtherTools, WithoutStatusListABackupIsIncompleteAndSaysWhy)
 {
     BackupRoot root;

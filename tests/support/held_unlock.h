@@ -24,9 +24,8 @@ public:
 
     BackupOpening::Unlock function() const
     {
-        return [state = m_state, share = m_share](const backup::DeviceBackup &,
-                                                   const QByteArray &,
-                                                   const backup::UnlockProgress &progress)
+        return [state = m_state, share = m_share](const backup::DeviceBackup &, const QByteArray &,
+                                                  const backup::UnlockProgress &progress)
                    -> std::shared_ptr<const backup::BackupKeys> {
             ++state->started;
             // A test that never stops it fails rather than hangs.
