@@ -69,8 +69,7 @@ TEST_F(BackupListTest, ListsEachBackupOnceNewestFirstWhateverPathReachesIt)
     ASSERT_EQ(list.notes.size(), 1) << "only the named folder that does not exist is noted";
     EXPECT_EQ(list.notes.first(), thrownBy([&] { findBackups(missing); }).message());
 
-    const std::optional<DeviceBackup> throughLink =
-        list.find(QDir(link).filePath(u"older"_s));
+    const std::optional<DeviceBackup> throughLink = list.find(QDir(link).filePath(u"older"_s));
     ASSERT_TRUE(throughLink);
     EXPECT_EQ(throughLink->folder, older.folder);
     EXPECT_FALSE(list.find(missing));

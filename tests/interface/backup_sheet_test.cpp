@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,36 @@ TEST_F(BackupSheetTest, ATypedPasswordAndTheFocusOutlastChangesAroundThem)
     clickRow(*sheet, u"Work iPhone"_s);
     ASSERT_EQ(sheet->passwordField(), field);
     EXPECT_TRUE(field->text().isEmpty()) << "what was typed for one backup stays with it";
+}
+
+// The sheet restyles the widgets it keeps: turned dark, its content looks as that of one made
+// dark, its rows, a note, the password's box and its error included.
+TEST_F(BackupSheetTest, ASheetTurnedDarkLooksAsOneMadeDark)
+{
+    writeThreePhones();
+    const BackupSheet::Start start{.roots = {root}, .folder = folder.filePath(u"missing"_s)};
+    const auto afterAWrongPassword = [&](Brightness brightness) {
+        auto sheet = open(start);
+        clickRow(*sheet, u"Work iPhone"_s);
+        unlockWith(*sheet, "not it");
+        EXPECT_TRUE(settles(*sheet));
+        settle();
+        EXPECT_FALSE(sheet->errorText().isEmpty());
+        EXPECT_EQ(sheet->notes().size(), 1);
+        Appearance::instance().force(brightness);
+        settle();
+        // Only one window has the focus: neither grab shows it.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        return sheet->findChild<QScrollArea *>()->widget()->grab().toImage();
+    };
+    const QImage turned = afterAWrongPassword(Brightness::dark);
+    Appearance::instance().force(Brightness::dark);
+    const QImage madeDark = afterAWrongPassword(Brightness::dark);
+    Appearance::instance().force(Brightness::light);
+    const QImage madeLight = afterAWrongPassword(Brightness::light);
+    EXPECT_EQ(turned, madeDark);
+    EXPECT_NE(turned, madeLight);
 }
 
 TEST_F(BackupSheetTest, WithoutBackupsItExplainsWhereTheyComeFromAndOffersAFolder)
