@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -78,10 +80,15 @@ void BackupOpening::start(const DeviceBackup &backup, QByteArray password, Incom
     m_poll.start();
 
     // The worker holds its own copy of the unlock and its share of the run, so that it may
-    // outlive this object; the continuation, tied to this object, is dropped with it.
+    // outlive this object. So may its continuation, which Qt 6.4 requires of the context of
+    // then() (it asserts that the context is still there when the worker ends): it runs in the
+    // application's event loop, and reaches this object only while it is there.
     QtConcurrent::run([unlock = m_unlock, run, backup, keys, incomplete] {
         return work(unlock, run, backup, keys, incomplete);
-    }).then(this, [this, run](Outcome outcome) { finish(run, std::move(outcome)); });
+    }).then(QCoreApplication::instance(), [opening = QPointer(this), run](Outcome outcome) {
+        if (opening)
+            opening->finish(run, std::move(outcome));
+    });
 }
 
 void BackupOpening::cancel()

@@ -25,10 +25,10 @@ class BackupKeys;
 
 // Opens the messages of a phone backup away from the event loop: the unlock of an encrypted
 // backup takes seconds of key derivation, and reading the SMS database out of the backup
-// decrypts it. Lives on the event loop; each start runs one worker, which reports how far the
-// unlock got (at most every few tens of milliseconds, on the event loop) and ends with
-// opened() or failed(). A cancelled or superseded worker stops at its next progress report
-// and reports nothing; destroying the object cancels its worker without waiting for it.
+// decrypts it. Lives on the application's thread; each start runs one worker, which reports how far
+// the unlock got (at most every few tens of milliseconds, on the event loop) and ends with opened()
+// or failed(). A cancelled or superseded worker stops at its next progress report and reports
+// nothing; destroying the object cancels its worker without waiting for it.
 class BackupOpening : public QObject
 {
     Q_OBJECT
