@@ -18,7 +18,7 @@
 //                                       beside the scan of DB read as chat.db, taken in turn:
 //                                       the best wall-clock time of RUNS each
 
-#include "backup/backup_source.h"
+#include "app/backup_messages.h"
 #include "backup/backup_unlock.h"
 #include "messages/message_scan.h"
 #include "parsing/config_documents.h"
@@ -176,7 +176,7 @@ int backupScan(const char *device, const char *password, const char *database, i
     timer.start();
     const auto keys = backup::unlockBackup(found.first(), QByteArray(password));
     const double unlockSeconds = double(timer.nsecsElapsed()) / 1e9;
-    const MessageSource encrypted = backup::openBackupMessages(found.first(), keys.get());
+    const MessageSource encrypted = openBackupMessages(found.first(), keys.get());
     const MessageSource plain = MessageSource::databaseFile(QString::fromLocal8Bit(database));
     double bestEncrypted = std::numeric_limits<double>::infinity();
     double bestPlain = std::numeric_limits<double>::infinity();

@@ -1,15 +1,14 @@
 #include "app/backup_opening.h"
 
 #include <atomic>
+#include <chrono>
 
-#include <QDeadlineTimer>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QSettings>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "backup/backup_source.h"
-#include "backup/backup_unlock.h"
+#include "app/backup_messages.h"
+#include "app/when_finished.h"
 
 namespace korvis {
 
@@ -42,8 +41,9 @@ struct BackupOpening::Run
     std::atomic<bool> reading = false;
 };
 
-BackupOpening::BackupOpening(QObject *parent)
+BackupOpening::BackupOpening(Unlock unlock, QObject *parent)
     : QObject(parent)
+    , m_unlock(std::move(unlock))
 {
     m_poll.setInterval(pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &BackupOpening::poll);
@@ -59,8 +59,7 @@ bool BackupOpening::holdsKeysFor(const DeviceBackup &backup) const
     return m_keys && m_keysFolder == backup.folder;
 }
 
-void BackupOpening::start(const DeviceBackup &backup, QByteArray password,
-                          backup::Incomplete incomplete)
+void BackupOpening::start(const DeviceBackup &backup, QByteArray password, Incomplete incomplete)
 {
     cancel();
     auto run = std::make_shared<Run>();
@@ -74,20 +73,17 @@ void BackupOpening::start(const DeviceBackup &backup, QByteArray password,
         run->password = std::move(password);
     }
     m_run = run;
-    m_lastRun = run;
     m_folder = backup.folder;
     m_unlocked = 0;
     setStep(backup.encrypted && !keys ? Step::unlocking : Step::reading);
     m_poll.start();
 
-    auto *watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, run] {
-        finish(run, watcher->future().takeResult());
-        watcher->deleteLater();
-    });
-    m_lastWorker = QtConcurrent::run(
-        [run, backup, keys, incomplete] { return work(run, backup, keys, incomplete); });
-    watcher->setFuture(m_lastWorker);
+    // The worker holds its own copy of the unlock and its share of the run, so that it may
+    // outlive this object.
+    whenFinished(QtConcurrent::run([unlock = m_unlock, run, backup, keys, incomplete] {
+                     return work(unlock, run, backup, keys, incomplete);
+                 }),
+                 this, [this, run](Outcome outcome) { finish(run, std::move(outcome)); });
 }
 
 void BackupOpening::cancel()
@@ -100,32 +96,16 @@ void BackupOpening::cancel()
     setStep(Step::idle);
 }
 
-bool BackupOpening::waitForWorker(std::chrono::milliseconds timeout) const
-{
-    const QDeadlineTimer deadline(timeout);
-    while (m_lastWorker.isValid() && !m_lastWorker.isFinished()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-double BackupOpening::workerReached() const
-{
-    return m_lastRun ? m_lastRun->done.load() : 0.0;
-}
-
-BackupOpening::Outcome BackupOpening::work(const std::shared_ptr<Run> &run,
+BackupOpening::Outcome BackupOpening::work(const Unlock &unlock, const std::shared_ptr<Run> &run,
                                            const DeviceBackup &backup,
                                            std::shared_ptr<const backup::BackupKeys> keys,
-                                           backup::Incomplete incomplete)
+                                           Incomplete incomplete)
 {
     Outcome outcome;
     try {
         if (backup.encrypted && !keys) {
             try {
-                keys = backup::unlockBackup(backup, run->password, [&run](double done) {
+                keys = unlock(backup, run->password, [&run](double done) {
                     run->done = done;
                     return !run->cancelled;
                 });
@@ -139,7 +119,7 @@ BackupOpening::Outcome BackupOpening::work(const std::shared_ptr<Run> &run,
         if (run->cancelled)
             throw BackupException(BackupErrorKind::cancelled, QString());
         run->reading = true;
-        outcome.source = backup::openBackupMessages(backup, keys.get(), incomplete);
+        outcome.source = openBackupMessages(backup, keys.get(), incomplete);
     } catch (const BackupException &error) {
         outcome.failure = Failure{error.kind(), error.message()};
     } catch (const std::exception &error) {

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QByteArray>
-#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include "app/backup_messages.h"
 #include "backup/backup_exception.h"
+#include "backup/backup_unlock.h"
 #include "backup/device_backup.h"
-#include "backup/sms_database_files.h"
 #include "messages/message_source.h"
 
 class QSettings;
@@ -25,10 +25,10 @@ class BackupKeys;
 
 // Opens the messages of a phone backup away from the event loop: the unlock of an encrypted
 // backup takes seconds of key derivation, and reading the SMS database out of the backup
-// decrypts it. Lives on the event loop; each start runs one worker, which reports how far the
-// unlock got (at most every few tens of milliseconds, on the event loop) and ends with
-// opened() or failed(). A cancelled or superseded worker stops at its next progress report
-// and reports nothing; destroying the object cancels its worker without waiting for it.
+// decrypts it. Lives on the application's thread; each start runs one worker, which reports how far
+// the unlock got (at most every few tens of milliseconds, on the event loop) and ends with opened()
+// or failed(). A cancelled or superseded worker stops at its next progress report and reports
+// nothing; destroying the object cancels its worker without waiting for it.
 class BackupOpening : public QObject
 {
     Q_OBJECT
@@ -42,7 +42,14 @@ public:
         QString message; // the sentence to show
     };
 
-    explicit BackupOpening(QObject *parent = nullptr);
+    // What derives the keys of an encrypted backup from its password, on the worker: as
+    // backup::unlockBackup, which it is unless another is given, it reports how far it got
+    // and stops with BackupErrorKind::cancelled when the report returns false.
+    using Unlock = std::function<std::shared_ptr<const backup::BackupKeys>(
+        const backup::DeviceBackup &backup, const QByteArray &password,
+        const backup::UnlockProgress &progress)>;
+
+    explicit BackupOpening(Unlock unlock = backup::unlockBackup, QObject *parent = nullptr);
     ~BackupOpening() override;
 
     // Opens `backup`, unlocking it first with `password` (the UTF-8 bytes typed) when it is
@@ -51,7 +58,7 @@ public:
     // same backup (see holdsKeysFor) are used instead of the password. Cancels a worker still
     // running.
     void start(const backup::DeviceBackup &backup, QByteArray password,
-               backup::Incomplete incomplete = backup::Incomplete::refuse);
+               Incomplete incomplete = Incomplete::refuse);
     // Stops the running worker, if any; it reports nothing more. Keeps held keys.
     void cancel();
 
@@ -62,12 +69,6 @@ public:
     // Whether the keys of `backup` are held from an earlier start that unlocked it and then
     // stopped at an incomplete backup, so that "read anyway" needs no second unlock.
     bool holdsKeysFor(const backup::DeviceBackup &backup) const;
-
-    // Waits without the event loop until the last worker started has ended, or `timeout`
-    // passed; true when it ended.
-    bool waitForWorker(std::chrono::milliseconds timeout) const;
-    // The share of the key derivation that the last worker reached, however it ended.
-    double workerReached() const;
 
 signals:
     // The step or the share unlocked moved.
@@ -85,17 +86,16 @@ private:
         std::shared_ptr<const backup::BackupKeys> keys;
     };
 
-    static Outcome work(const std::shared_ptr<Run> &run, const backup::DeviceBackup &backup,
-                        std::shared_ptr<const backup::BackupKeys> keys,
-                        backup::Incomplete incomplete);
+    static Outcome work(const Unlock &unlock, const std::shared_ptr<Run> &run,
+                        const backup::DeviceBackup &backup,
+                        std::shared_ptr<const backup::BackupKeys> keys, Incomplete incomplete);
     void poll();
     void finish(const std::shared_ptr<Run> &run, Outcome outcome);
     void setStep(Step step);
 
-    std::shared_ptr<Run> m_run;     // the running worker's, none while idle
-    std::shared_ptr<Run> m_lastRun; // the last started, kept for workerReached()
-    QFuture<Outcome> m_lastWorker;
-    QString m_folder; // the device folder of the running or last start
+    const Unlock m_unlock;
+    std::shared_ptr<Run> m_run; // the running worker's, none while idle
+    QString m_folder;           // the device folder of the running or last start
     std::shared_ptr<const backup::BackupKeys> m_keys; // see holdsKeysFor
     QString m_keysFolder;
     Step m_step = Step::idle;

@@ -113,6 +113,13 @@ QString unfinishedSentence(const DeviceBackup &backup)
                                     : u"The backup did not finish."_s;
 }
 
+BackupException unfinishedFailure(const DeviceBackup &backup, const BackupException &failure)
+{
+    if (backup.complete)
+        return failure;
+    return BackupException(failure.kind(), failure.message() + u' ' + unfinishedSentence(backup));
+}
+
 BackupException incompleteBackup(const DeviceBackup &backup)
 {
     const QString name = backup.displayName();

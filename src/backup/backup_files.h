@@ -46,6 +46,9 @@ QString refusedListClause(const QString &file, PropertyListShape shape, qint64 s
 // "The backup did not finish.", or that it has no Status.plist to say so: appended to what
 // is wrong with an incomplete backup, which most likely explains it.
 QString unfinishedSentence(const DeviceBackup &backup);
+// `failure`, met reading an incomplete backup, with unfinishedSentence after its message;
+// `failure` itself for a complete backup.
+BackupException unfinishedFailure(const DeviceBackup &backup, const BackupException &failure);
 // An incomplete backup whose SMS database is whole, to be read only when the user says so.
 BackupException incompleteBackup(const DeviceBackup &backup);
 

@@ -10,8 +10,6 @@
 #include "backup/manifest.h"
 #include "backup/sms_database_files.h"
 #include "backup/stored_file.h"
-#include "messages/message_source.h"
-#include "messages/message_store.h"
 
 namespace korvis::backup {
 
@@ -173,13 +171,7 @@ private:
 const QString smsDatabaseSubject = u"the SMS database"_s;
 const QString smsWalSubject = u"the SMS database's write-ahead log"_s;
 
-struct SmsDatabaseRead
-{
-    SmsDatabaseFiles files;
-    QList<SizeMismatch> mismatches;
-};
-
-SmsDatabaseRead readSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys)
+SmsDatabaseFiles readSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys)
 {
     try {
         const Manifest manifest(backup, keys);
@@ -190,40 +182,26 @@ SmsDatabaseRead readSmsDatabase(const DeviceBackup &backup, const BackupKeys *ke
                                   u"The backup of %1 holds no SMS database. The phone may keep "
                                   "its messages in iCloud, and then its backups have none."_s.arg(
                                       backup.displayName()));
-        SmsDatabaseRead read;
-        const auto take = [&read](StoredFileReader::Content content) {
+        SmsDatabaseFiles files;
+        const auto take = [&files](StoredFileReader::Content content) {
             if (content.mismatch)
-                read.mismatches.append(*content.mismatch);
+                files.mismatches.append(*content.mismatch);
             return std::move(content.bytes);
         };
-        read.files.database = take(reader.content(*database, smsDatabaseSubject));
-        if (!read.files.database)
+        files.database = take(reader.content(*database, smsDatabaseSubject));
+        if (!files.database)
             throw BackupException(
                 BackupErrorKind::emptySmsDatabase,
                 u"The SMS database in the backup of %1 is empty."_s.arg(backup.displayName()));
         // An empty log holds no transactions: it is as good as none.
         if (const std::optional<ManifestEntry> wal = manifest.find(homeDomain, smsWalPath))
-            read.files.wal = take(reader.content(*wal, smsWalSubject));
-        return read;
+            files.wal = take(reader.content(*wal, smsWalSubject));
+        return files;
     } catch (const FormatError &error) {
         throw damagedBackup(backup, error.clause());
     } catch (const crypto::CryptoError &error) { // unwrapping a file's key
         throw cryptoFailure(backup, error);
     }
-}
-
-// Only a file whose length is not its record's is checked: SQLite reads every page to tell.
-void requireWhole(const DeviceBackup &backup, const SmsDatabaseRead &read)
-{
-    std::optional<QString> problem;
-    try {
-        problem = quickCheckProblem(
-            MessageSource::databaseImage(QString(), read.files.database, read.files.wal));
-    } catch (const MessageStoreException &failure) { // a log that does not fit the database
-        problem = failure.detail().value_or(failure.message());
-    }
-    if (problem)
-        throw damagedWithMismatches(backup, read.mismatches, *problem);
 }
 
 QStringList readingWarnings(const DeviceBackup &backup, const QList<SizeMismatch> &mismatches)
@@ -239,29 +217,21 @@ QStringList readingWarnings(const DeviceBackup &backup, const QList<SizeMismatch
 
 } // namespace
 
-SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys,
-                                 Incomplete incomplete)
+SmsDatabaseFiles openSmsDatabase(const DeviceBackup &backup, const BackupKeys *keys)
 {
     if (backup.problemKind)
         throw BackupException(*backup.problemKind, backup.problem);
     if (backup.encrypted && !keys)
         throw passwordNeeded(backup);
 
-    SmsDatabaseRead read;
+    SmsDatabaseFiles files;
     try {
-        read = readSmsDatabase(backup, backup.encrypted ? keys : nullptr);
-        if (!read.mismatches.isEmpty())
-            requireWhole(backup, read);
+        files = readSmsDatabase(backup, backup.encrypted ? keys : nullptr);
     } catch (const BackupException &failure) {
-        if (backup.complete)
-            throw;
-        throw BackupException(failure.kind(),
-                              failure.message() + u' ' + unfinishedSentence(backup));
+        throw unfinishedFailure(backup, failure);
     }
-    if (!backup.complete && incomplete == Incomplete::refuse)
-        throw incompleteBackup(backup);
-    read.files.warnings = readingWarnings(backup, read.mismatches);
-    return std::move(read.files);
+    files.warnings = readingWarnings(backup, files.mismatches);
+    return files;
 }
 
 QStringList plainBackupWarnings(const DeviceBackup &backup)

@@ -1,4 +1,4 @@
-#include "backup/backup_source.h"
+#include "app/backup_messages.h"
 #include "backup/device_backup.h"
 #include "cli/commands.h"
 #include "messages/message_store.h"
@@ -29,8 +29,7 @@ BackupLine describe(const DeviceBackup &backup)
     if (backup.problemKind || backup.encrypted)
         return line;
     try {
-        const MessageSource source =
-            backup::openBackupMessages(backup, nullptr, backup::Incomplete::read);
+        const MessageSource source = openBackupMessages(backup, nullptr, Incomplete::read);
         line.messages = MessageStore(source).snapshot().count;
     } catch (const backup::BackupException &error) {
         line.unreadable = error.message();

@@ -1,8 +1,8 @@
 #include "cli/database_source.h"
 
+#include "app/backup_messages.h"
 #include "app/backup_option.h"
 #include "app/demo_database.h"
-#include "backup/backup_source.h"
 #include "backup/backup_unlock.h"
 #include "cli/password_input.h"
 #include "app/default_places.h"

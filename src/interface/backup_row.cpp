@@ -18,14 +18,14 @@ namespace korvis::ui {
 namespace {
 
 constexpr int iconSize = 16;
+constexpr double noticeLineHeight = 1.4;
 
 // The glyph beside the name: drawn by the row, not a widget, so it takes no clicks.
 class Glyph : public QWidget
 {
 public:
-    Glyph(Icon icon, QColor color)
+    explicit Glyph(Icon icon)
         : m_icon(icon)
-        , m_color(std::move(color))
     {
         setFixedSize(iconSize, iconSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -35,13 +35,24 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, iconPixmap(m_icon, m_color, iconSize, devicePixelRatioF()));
+        painter.drawPixmap(0, 0,
+                           iconPixmap(m_icon, ledger().inkMuted, iconSize, devicePixelRatioF()));
     }
 
 private:
     Icon m_icon;
-    QColor m_color;
 };
+
+// A paragraph under the details, with the gap above it, hidden while it has nothing to say.
+QWidget *noticeBox(ParagraphLabel *notice)
+{
+    auto *box = new QWidget;
+    auto *column = bare(new QVBoxLayout(box));
+    column->setContentsMargins(0, 4, 0, 0);
+    column->addWidget(notice);
+    box->hide();
+    return box;
+}
 
 } // namespace
 
@@ -49,7 +60,6 @@ BackupRow::BackupRow(backup::DeviceBackup backup, const QString &reason, QWidget
     : QAbstractButton(parent)
     , m_backup(std::move(backup))
 {
-    const LedgerPalette &palette = ledger();
     setAttribute(Qt::WA_Hover);
     // A button's roles would make its labels draw in the button text colour, whatever colour
     // each was given.
@@ -63,9 +73,8 @@ BackupRow::BackupRow(backup::DeviceBackup backup, const QString &reason, QWidget
 
     m_name = new ElidedLabel(name());
     m_name->setTextFormat(Qt::PlainText);
-    applyStyle(m_name, {uiFont(12.5, 600), palette.ink});
-    m_date = styledLabel(date(), {uiFont(11), palette.inkMuted});
-    m_details = styledLabel(details(), {uiFont(11.5), palette.inkMuted});
+    m_date = styledLabel(date(), {});
+    m_details = styledLabel(details(), {});
 
     auto *nameRow = bare(new QHBoxLayout);
     nameRow->addWidget(m_name, 1);
@@ -76,29 +85,26 @@ BackupRow::BackupRow(backup::DeviceBackup backup, const QString &reason, QWidget
     text->addLayout(nameRow);
     text->addSpacing(2);
     text->addWidget(m_details);
-    // A reason says all that matters: the warnings of a backup that cannot be read would only
-    // crowd it.
-    const TextStyle cautionStyle{uiFont(11.5), palette.caution};
-    if (!reason.isEmpty()) {
-        m_reason = new ParagraphLabel(reason, cautionStyle, 1.4);
-        text->addSpacing(4);
-        text->addWidget(m_reason);
-    } else if (!m_backup.warnings.isEmpty()) {
-        m_warnings = new ParagraphLabel(m_backup.warnings.join(u' '), cautionStyle, 1.4);
-        m_warnings->setObjectName(QStringLiteral("warnings"));
-        text->addSpacing(4);
-        text->addWidget(m_warnings);
-    }
+    m_reason = new ParagraphLabel(QString(), {}, noticeLineHeight);
+    m_reasonBox = noticeBox(m_reason);
+    text->addWidget(m_reasonBox);
+    m_warnings = new ParagraphLabel(m_backup.warnings.join(u' '), {}, noticeLineHeight);
+    m_warnings->setObjectName(QStringLiteral("warnings"));
+    m_warningsBox = noticeBox(m_warnings);
+    text->addWidget(m_warningsBox);
 
     auto *row = bare(new QHBoxLayout(this));
     row->setContentsMargins(8, 8, 10, 8);
-    auto *glyph = new Glyph(m_backup.encrypted ? Icon::lock : Icon::phone, palette.inkMuted);
+    auto *glyph = new Glyph(m_backup.encrypted ? Icon::lock : Icon::phone);
     glyph->setObjectName(m_backup.encrypted ? QStringLiteral("lock") : QStringLiteral("phone"));
     row->addWidget(glyph, 0, Qt::AlignTop);
     row->addSpacing(10);
     row->addLayout(text, 1);
-    for (QWidget *label : findChildren<QLabel *>())
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    restyle();
+    setReason(reason);
+    connect(&Appearance::instance(), &Appearance::changed, this, &BackupRow::restyle);
 }
 
 QString BackupRow::name() const
@@ -118,17 +124,38 @@ QString BackupRow::date() const
 
 QString BackupRow::reason() const
 {
-    return m_reason ? m_reason->paragraph() : QString();
+    return m_reasonBox->isVisibleTo(this) ? m_reason->paragraph() : QString();
 }
 
 QString BackupRow::warnings() const
 {
-    return m_warnings ? m_warnings->paragraph() : QString();
+    return m_warningsBox->isVisibleTo(this) ? m_warnings->paragraph() : QString();
+}
+
+void BackupRow::setReason(const QString &reason)
+{
+    m_reason->setParagraph(reason);
+    m_reasonBox->setVisible(!reason.isEmpty());
+    // A reason says all that matters: the warnings of a backup that cannot be read would only
+    // crowd it.
+    m_warningsBox->setVisible(reason.isEmpty() && !m_backup.warnings.isEmpty());
 }
 
 void BackupRow::setSelected(bool selected)
 {
     m_selected = selected;
+    update();
+}
+
+void BackupRow::restyle()
+{
+    const LedgerPalette &palette = ledger();
+    applyStyle(m_name, {uiFont(12.5, 600), palette.ink});
+    applyStyle(m_date, {uiFont(11), palette.inkMuted});
+    applyStyle(m_details, {uiFont(11.5), palette.inkMuted});
+    const TextStyle cautionStyle{uiFont(11.5), palette.caution};
+    applyStyle(m_reason, cautionStyle);
+    applyStyle(m_warnings, cautionStyle);
     update();
 }
 

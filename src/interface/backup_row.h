@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QString>
 
-#include "backup/device_backup.h"
+#include "app/backup_list.h"
 
 class QLabel;
 
@@ -13,7 +13,8 @@ class ParagraphLabel;
 
 // One device backup in the backup sheet's list: a lock for an encrypted one, the device's
 // name, model and what sets the backup apart, the date it was made, and, when it cannot be
-// read, why. Clicked like a button; the sheet decides what a click does.
+// read, why. Clicked like a button; the sheet decides what a click does. Follows the
+// appearance by itself.
 class BackupRow : public QAbstractButton
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     QString warnings() const;
     bool showsLock() const { return m_backup.encrypted; }
 
+    // As `reason` of the constructor.
+    void setReason(const QString &reason);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
@@ -41,12 +44,17 @@ protected:
     bool hitButton(const QPoint &position) const override;
 
 private:
+    void restyle();
+
     backup::DeviceBackup m_backup;
     QLabel *m_name;
     QLabel *m_details;
     QLabel *m_date;
-    ParagraphLabel *m_reason = nullptr;
-    ParagraphLabel *m_warnings = nullptr;
+    // Under the details, with the gap above them; one of the two at most is shown.
+    QWidget *m_reasonBox;
+    ParagraphLabel *m_reason;
+    QWidget *m_warningsBox;
+    ParagraphLabel *m_warnings;
     bool m_selected = false;
 };
 

@@ -4,18 +4,18 @@
 
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include "app/backup_list.h"
 #include "app/backup_opening.h"
-#include "backup/device_backup.h"
 #include "interface/host_system.h"
 #include "interface/kit/sheet_dialog.h"
 
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace korvis {
 class AppModel;
@@ -28,6 +28,8 @@ class BarButton;
 class NativeDialogs;
 class ParagraphLabel;
 class ProgressLine;
+class SheetGroup;
+class Surface;
 
 // Where the backup sheet looks and what it picks at first.
 struct BackupSheetStart
@@ -44,7 +46,8 @@ struct BackupSheetStart
 // The sheet behind "Open phone backup…": lists the device backups under the standard folders
 // and the folders the user chooses, opens the one chosen (asking for the password of an
 // encrypted one) on a background worker, and hands its messages to the model. Closing it
-// stops an unlock under way.
+// stops an unlock under way. Its widgets are made once and show the opening's state as it
+// changes, so that what is typed and where the focus is stay put.
 class BackupSheet : public SheetDialog
 {
     Q_OBJECT
@@ -52,25 +55,27 @@ class BackupSheet : public SheetDialog
 public:
     using Start = BackupSheetStart;
 
+    // `unlock` derives an encrypted backup's keys (see BackupOpening).
     BackupSheet(AppModel &model, NativeDialogs &dialogs, Start start = {},
-                QWidget *parent = nullptr);
+                QWidget *parent = nullptr, BackupOpening::Unlock unlock = backup::unlockBackup);
 
     void done(int result) override;
 
-    // What the sheet shows now; the widgets are made anew at every change of state.
-    QList<BackupRow *> rows() const;
+    // What the sheet shows now.
+    const QList<BackupRow *> &rows() const { return m_rows; }
     const std::optional<backup::DeviceBackup> &selected() const { return m_selected; }
     // The explanation shown while no backup is found; empty otherwise.
     QString explanation() const;
     // Why a folder or the device asked for was not found, one sentence each.
-    const QStringList &notes() const { return m_notes; }
+    const QStringList &notes() const { return m_list.notes; }
+    // Null while the selected backup asks for no password.
     QLineEdit *passwordField() const;
     // The sentence under the password field or in the selected backup's box; empty if none.
     QString errorText() const;
     // "Unlocking… 42%" and its bar while the worker runs; null otherwise.
-    QLabel *progressLabel() const { return m_progressLabel; }
-    ProgressLine *progressLine() const { return m_progressLine; }
-    // The buttons of the current state; null where the state has none.
+    QLabel *progressLabel() const;
+    ProgressLine *progressLine() const;
+    // The shown button labelled `label`; null where the state has none.
     BarButton *button(const QString &label) const;
     BarButton *chooseFolderButton() const { return m_chooseFolder; }
     BackupOpening &opening() { return m_opening; }
@@ -91,26 +96,36 @@ private:
         backup::BackupErrorKind kind;
         QString message;
     };
+    // What the box of the selected backup shows.
+    enum class Page { none, progress, incomplete, password, plain };
 
     void list();
-    void pickStart();
+    void select(const std::optional<QString> &deviceFolder);
     void chooseFolder();
-    void openSelected(backup::Incomplete incomplete);
+    void openSelected(Incomplete incomplete);
     void unlock();
-    void progressed();
+    void cancel();
     void sourceOpened(const MessageSource &source);
     void openFailed(const BackupOpening::Failure &failure);
     std::optional<Failure> failureOf(const backup::DeviceBackup &backup) const;
     QString rowReason(const backup::DeviceBackup &backup) const;
+    Page page() const;
+    bool shows(const QWidget *widget) const;
+    void focusPassword();
 
-    // `keepTyped`: the password field keeps what is typed, as after a change of appearance.
-    void rebuild(bool keepTyped = false);
-    QWidget *backupList();
-    QWidget *selectedBox();
-    QWidget *progressBox();
-    QWidget *passwordBox(const std::optional<Failure> &failure);
-    QWidget *incompleteBox(const Failure &failure);
-    QWidget *plainBox(bool tried);
+    QWidget *makeListGroup();
+    QWidget *makeSelectedGroup();
+    QWidget *makeProgressPage();
+    QWidget *makeIncompletePage();
+    QWidget *makePasswordPage();
+    QWidget *makePlainPage();
+    // Makes the rows and notes of the backups listed now.
+    void fillList();
+    // Shows the state of the selection and the opening, in the palette of the appearance.
+    void fill();
+    // The opening moved: only its progress, unless its step changes the page.
+    void progressed();
+    void showProgress();
 
     AppModel &m_model;
     NativeDialogs &m_dialogs;
@@ -120,20 +135,41 @@ private:
     BackupOpening m_opening;
 
     QStringList m_folders; // listed besides the roots: the start folder, then chosen ones
-    QList<backup::DeviceBackup> m_backups;
-    QStringList m_notes;
+    BackupList m_list;     // its notes, then why the device asked for at the start was not found
     std::optional<backup::DeviceBackup> m_selected;
-    QHash<QString, Failure> m_failures; // by device folder: how the last try ended
+    QHash<QString, Failure> m_failures; // by device folder as listed: how the last try ended
     bool m_shown = false;
     bool m_closed = false;
+    Page m_shownPage = Page::none;
 
+    Surface *m_content;
+    ParagraphLabel *m_intro;
+    QWidget *m_noBackups;
+    QLabel *m_noBackupsTitle;
+    ParagraphLabel *m_explanation;
+    QWidget *m_rowsBox;
+    QVBoxLayout *m_rowsColumn;
     QList<BackupRow *> m_rows;
-    QPointer<QLineEdit> m_password;
-    ParagraphLabel *m_explanation = nullptr;
-    ParagraphLabel *m_error = nullptr;
-    QLabel *m_progressLabel = nullptr;
-    ProgressLine *m_progressLine = nullptr;
-    BarButton *m_chooseFolder = nullptr;
+    QWidget *m_notesBox;
+    QVBoxLayout *m_notesColumn;
+    QList<ParagraphLabel *> m_noteLabels;
+    BarButton *m_chooseFolder;
+
+    QWidget *m_selectedArea;
+    SheetGroup *m_selectedGroup;
+    QWidget *m_progressPage;
+    QLabel *m_progressLabel;
+    ProgressLine *m_progressLine;
+    QWidget *m_incompletePage;
+    ParagraphLabel *m_incompleteText;
+    QWidget *m_passwordPage;
+    ParagraphLabel *m_passwordText;
+    QLineEdit *m_password;
+    QWidget *m_passwordErrorBox;
+    ParagraphLabel *m_passwordError;
+    QWidget *m_plainPage;
+    ParagraphLabel *m_plainText;
+    BarButton *m_openButton;
 };
 
 } // namespace korvis::ui

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "backup/device_backup.h"
+#include "app/backup_list.h"
 #include "interface/host_system.h"
 
 namespace korvis::ui {

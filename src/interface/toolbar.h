@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/app_model.h"
-#include "app/backup_opening.h"
+#include "app/backup_list.h"
 #include "app/ledger_scope.h"
 #include "interface/filter_panel.h"
 #include "interface/shelf.h"

@@ -273,13 +273,12 @@ inline void editFileRecord(sqlite3 *connection, const QString &relativePath,
 
 // Describes the backup again, unlocks it when it is encrypted and opens its SMS database:
 // every step a reader takes, so that a failure shows wherever it is found.
-inline SmsDatabaseFiles readBackup(const QString &folder,
-                                   Incomplete incomplete = Incomplete::refuse)
+inline SmsDatabaseFiles readBackup(const QString &folder)
 {
     const DeviceBackup backup = findBackups(folder).first();
     const std::shared_ptr<const BackupKeys> keys =
         backup.encrypted ? unlockBackup(backup, password) : nullptr;
-    return openSmsDatabase(backup, keys.get(), incomplete);
+    return openSmsDatabase(backup, keys.get());
 }
 
 } // namespace korvis::backup::testing

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backup_messages.h"
 #include "backup/sms_database_files.h"
 #include "backup_fixture.h"
 
@@ -170,15 +171,13 @@ TEST_P(SmsDatabaseFilesTest, EncryptedBackupNeedsKeys)
     EXPECT_TRUE(failure.message().contains(u"password"_s)) << failure.message().toStdString();
 }
 
+// Whether an incomplete backup is read at all is asked above, once SQLite has found its
+// database whole: its files are read as any backup's.
 TEST_P(SmsDatabaseFilesTest, IncompleteBackupWithAWholeSmsDatabase)
 {
     const DeviceBackup backup = write([](auto &options) { options.finished = false; });
     EXPECT_FALSE(backup.complete);
-    const BackupException failure = thrownBy([&] { readBackup(backup.folder); });
-    EXPECT_EQ(failure.kind(), BackupErrorKind::incomplete);
-    EXPECT_TRUE(failure.message().contains(u"did not finish"_s)) << failure.message().toStdString();
-
-    const SmsDatabaseFiles files = readBackup(backup.folder, Incomplete::read);
+    const SmsDatabaseFiles files = readBackup(backup.folder);
     ASSERT_TRUE(files.database && files.wal);
     EXPECT_EQ(readContent(*files.database, 0, smsDatabase.size()), smsDatabase);
     EXPECT_EQ(readContent(*files.wal, 0, smsWal.size()), smsWal);
@@ -188,13 +187,20 @@ TEST_P(SmsDatabaseFilesTest, IncompleteBackupWithoutAWholeSmsDatabase)
 {
     const DeviceBackup backup = write([](auto &options) { options.finished = false; });
     ASSERT_TRUE(QFile::remove(storedPath(backup, walPath)));
-    for (const Incomplete incomplete : {Incomplete::refuse, Incomplete::read}) {
-        const BackupException failure = thrownBy([&] { readBackup(backup.folder, incomplete); });
-        EXPECT_EQ(failure.kind(), BackupErrorKind::damaged);
-        EXPECT_TRUE(failure.message().contains(u"missing"_s)) << failure.message().toStdString();
-        EXPECT_TRUE(failure.message().contains(u"did not finish"_s))
-            << failure.message().toStdString();
-    }
+    const BackupException failure = thrownBy([&] { readBackup(backup.folder); });
+    EXPECT_EQ(failure.kind(), BackupErrorKind::damaged);
+    EXPECT_TRUE(failure.message().contains(u"missing"_s)) << failure.message().toStdString();
+    EXPECT_TRUE(failure.message().contains(u"did not finish"_s)) << failure.message().toStdString();
+}
+
+// What the reader is told of a damaged backup: the opening of its messages, which also has
+// SQLite vouch for a stored file of another length than its record's.
+MessageSource openMessages(const QString &folder)
+{
+    const DeviceBackup backup = findBackups(folder).first();
+    const std::shared_ptr<const BackupKeys> keys =
+        backup.encrypted ? unlockBackup(backup, password) : nullptr;
+    return openBackupMessages(backup, keys.get());
 }
 
 struct DamageCase
@@ -322,7 +328,7 @@ TEST_P(SmsDatabaseFilesTest, DamageIsNamed)
         BackupRoot root;
         const DeviceBackup backup = root.write(u"device"_s, encrypted());
         damage.damage(backup);
-        const BackupException failure = thrownBy([&] { readBackup(backup.folder); });
+        const BackupException failure = thrownBy([&] { openMessages(backup.folder); });
         EXPECT_EQ(failure.kind(), damage.kind) << damage.name;
         EXPECT_TRUE(failure.message().contains(QString::fromUtf8(damage.says)))
             << damage.name << ": " << failure.message().toStdString();

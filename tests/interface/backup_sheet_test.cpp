@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "../support/held_unlock.h"
+#include "app/backup_messages.h"
 #include "backup/backup_exception.h"
-#include "backup/backup_source.h"
 #include "backup/backup_unlock.h"
 #include "backup_fixture.h"
 #include "fake_dialogs.h"
@@ -42,7 +44,7 @@ void settle()
 BackupException openingFailure(const DeviceBackup &backup)
 {
     try {
-        backup::openBackupMessages(backup, nullptr);
+        openBackupMessages(backup, nullptr);
     } catch (const BackupException &failure) {
         return failure;
     }
@@ -53,9 +55,11 @@ BackupException openingFailure(const DeviceBackup &backup)
 class BackupSheetTest : public BackupFixture
 {
 protected:
-    std::unique_ptr<BackupSheet> open(BackupSheet::Start start)
+    std::unique_ptr<BackupSheet> open(BackupSheet::Start start,
+                                      BackupOpening::Unlock unlock = backup::unlockBackup)
     {
-        auto sheet = std::make_unique<BackupSheet>(*model, dialogs, std::move(start));
+        auto sheet = std::make_unique<BackupSheet>(*model, dialogs, std::move(start), nullptr,
+                                                   std::move(unlock));
         sheet->show();
         settle();
         return sheet;
@@ -202,20 +206,20 @@ TEST_F(BackupSheetTest, AWrongPasswordShowsWhyAndKeepsTheSheetOpenTheRightOneLoa
 
 TEST_F(BackupSheetTest, StoppingAnUnlockEndsItsWorkerEarly)
 {
-    // Enough rounds that a whole unlock takes a good while, so stopping early shows.
-    write({.id = u"00008120-000B"_s, .password = password, .passwordRounds = 3'000'000});
+    write({.id = u"00008120-000B"_s, .password = password});
     enum class Stop { cancelButton, closingTheSheet };
     for (const Stop stop : {Stop::cancelButton, Stop::closingTheSheet}) {
         SCOPED_TRACE(stop == Stop::cancelButton ? "Cancel" : "closing");
-        auto sheet = open(inRoot());
+        const HeldUnlock held(0.42);
+        auto sheet = open(inRoot(), held.function());
         clickRow(*sheet, u"Demo iPhone"_s);
         unlockWith(*sheet, password);
         ASSERT_TRUE(sheet->opening().isRunning());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->opening().unlocked() > 0.02; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->opening().unlocked() > 0.4; }, 20000));
         ASSERT_NE(sheet->progressLabel(), nullptr);
-        EXPECT_TRUE(sheet->progressLabel()->text().startsWith(u"Unlocking… "_s))
-            << sheet->progressLabel()->text().toStdString();
-        EXPECT_EQ(sheet->progressLine()->share(), sheet->opening().unlocked());
+        EXPECT_EQ(sheet->progressLabel()->text(), u"Unlocking… 42%"_s);
+        EXPECT_EQ(sheet->progressLine()->share(), 0.42);
+        EXPECT_EQ(sheet->passwordField(), nullptr);
 
         BackupOpening &opening = sheet->opening();
         if (stop == Stop::cancelButton)
@@ -224,8 +228,7 @@ TEST_F(BackupSheetTest, StoppingAnUnlockEndsItsWorkerEarly)
             click(sheet->frame()->doneButton());
         settle();
         EXPECT_FALSE(opening.isRunning());
-        ASSERT_TRUE(opening.waitForWorker(std::chrono::seconds(5)));
-        EXPECT_LT(opening.workerReached(), 0.9);
+        EXPECT_TRUE(held.stopsWithin(std::chrono::seconds(5))) << "the worker goes on unlocking";
         if (stop == Stop::cancelButton) {
             EXPECT_TRUE(sheet->isVisible());
             EXPECT_EQ(sheet->progressLabel(), nullptr);
@@ -238,6 +241,81 @@ TEST_F(BackupSheetTest, StoppingAnUnlockEndsItsWorkerEarly)
         EXPECT_FALSE(model->source().isImage());
         EXPECT_TRUE(std::holds_alternative<IdleActivity>(model->activity()));
     }
+}
+
+// The sheet shows every change in the widgets it made at first: what is typed and where the
+// focus is stay put when the list grows or the appearance changes, and only choosing another
+// backup empties the field.
+TEST_F(BackupSheetTest, ATypedPasswordAndTheFocusOutlastChangesAroundThem)
+{
+    writeThreePhones();
+    const QString elsewhere = folder.filePath(u"copied"_s);
+    write({.id = u"00008101-000D"_s, .name = u"Copied iPhone"_s}, elsewhere);
+    write({.id = u"00008101-000E"_s, .name = u"Spare iPhone"_s}, elsewhere);
+    const auto sheet = open(inRoot());
+    clickRow(*sheet, u"Work iPhone"_s);
+    QLineEdit *field = sheet->passwordField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->hasFocus());
+    field->insert(u"half typ"_s);
+
+    const auto expectUntouched = [&] {
+        EXPECT_EQ(sheet->passwordField(), field);
+        EXPECT_EQ(field->text(), u"half typ"_s);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_TRUE(sheet->button(u"Unlock"_s)->isEnabled());
+    };
+    {
+        SCOPED_TRACE("a chosen folder adds two backups");
+        dialogs.folderAnswers = {elsewhere};
+        click(sheet->chooseFolderButton());
+        settle();
+        EXPECT_EQ(sheet->rows().size(), 5);
+        ASSERT_TRUE(sheet->selected());
+        EXPECT_EQ(sheet->selected()->deviceName, u"Work iPhone"_s);
+        expectUntouched();
+    }
+    {
+        SCOPED_TRACE("the appearance turns dark");
+        Appearance::instance().force(Brightness::dark);
+        settle();
+        expectUntouched();
+    }
+    clickRow(*sheet, u"Old iPhone"_s);
+    EXPECT_EQ(sheet->passwordField(), nullptr);
+    clickRow(*sheet, u"Work iPhone"_s);
+    ASSERT_EQ(sheet->passwordField(), field);
+    EXPECT_TRUE(field->text().isEmpty()) << "what was typed for one backup stays with it";
+}
+
+// The sheet restyles the widgets it keeps: turned dark, its content looks as that of one made
+// dark, its rows, a note, the password's box and its error included.
+TEST_F(BackupSheetTest, ASheetTurnedDarkLooksAsOneMadeDark)
+{
+    writeThreePhones();
+    const BackupSheet::Start start{.roots = {root}, .folder = folder.filePath(u"missing"_s)};
+    const auto afterAWrongPassword = [&](Brightness brightness) {
+        auto sheet = open(start);
+        clickRow(*sheet, u"Work iPhone"_s);
+        unlockWith(*sheet, "not it");
+        EXPECT_TRUE(settles(*sheet));
+        settle();
+        EXPECT_FALSE(sheet->errorText().isEmpty());
+        EXPECT_EQ(sheet->notes().size(), 1);
+        Appearance::instance().force(brightness);
+        settle();
+        // Only one window has the focus: neither grab shows it.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        return sheet->findChild<QScrollArea *>()->widget()->grab().toImage();
+    };
+    const QImage turned = afterAWrongPassword(Brightness::dark);
+    Appearance::instance().force(Brightness::dark);
+    const QImage madeDark = afterAWrongPassword(Brightness::dark);
+    Appearance::instance().force(Brightness::light);
+    const QImage madeLight = afterAWrongPassword(Brightness::light);
+    EXPECT_EQ(turned, madeDark);
+    EXPECT_NE(turned, madeLight);
 }
 
 TEST_F(BackupSheetTest, WithoutBackupsItExplainsWhereTheyComeFromAndOffersAFolder)

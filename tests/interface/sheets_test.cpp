@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/held_unlock.h"
 #include "app/demo_database.h"
 #include "backup_fixture.h"
 #include "fake_dialogs.h"
@@ -33,6 +34,7 @@ using namespace korvis::ui;
 using namespace Qt::StringLiterals;
 using korvis::backup::DeviceBackup;
 using korvis::testing::FakeDialogs;
+using korvis::testing::HeldUnlock;
 using korvis::testing::SmsRow;
 
 namespace korvis::ui {
@@ -473,14 +475,14 @@ int pixelsOf(QWidget &widget, const QColor &color)
 TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
 {
     writeThreePhones();
-    // A second root with one backup slow enough to unlock that it can be caught half-way.
+    // A second root with one backup, whose unlock is held half-way to be seen under way.
     const QString slowRoot = folder.filePath(u"slow"_s);
     const DeviceBackup slow = write({.id = u"00008120-000B"_s,
                                      .name = u"Work iPhone"_s,
                                      .productType = u"iPhone15,3"_s,
-                                     .password = password,
-                                     .passwordRounds = 3'000'000},
+                                     .password = password},
                                     slowRoot);
+    const HeldUnlock held(0.42);
     // Backups as other tools leave them: a database shorter than its record, no Status.plist.
     const QString otherToolsRoot = folder.filePath(u"other-tools"_s);
     write({.id = u"00008110-000D"_s,
@@ -538,7 +540,8 @@ TEST_F(SheetsOnTheDemoDatabase, BackupSheetFollowsTheAppearance)
         EXPECT_FALSE(error->visibleRegion().isEmpty()) << "scrolled out of sight";
         shoot(sheet, u"wrong-password"_s);
 
-        BackupSheet unlocking(*model, dialogs, {.roots = {}, .folder = slowRoot});
+        BackupSheet unlocking(*model, dialogs, {.roots = {}, .folder = slowRoot}, nullptr,
+                              held.function());
         unlocking.show();
         settle();
         ASSERT_TRUE(unlocking.selected());

@@ -30,6 +30,11 @@ SheetGroup::SheetGroup(const QString &title, const QList<QWidget *> &children, Q
     connect(&Appearance::instance(), &Appearance::changed, this, &SheetGroup::restyle);
 }
 
+void SheetGroup::setTitle(const QString &title)
+{
+    m_caption->setText(title.toUpper());
+}
+
 void SheetGroup::restyle()
 {
     const LedgerPalette &palette = ledger();

@@ -21,6 +21,7 @@ public:
 
     // The box's column, for children added later.
     QVBoxLayout *column() const { return m_column; }
+    void setTitle(const QString &title);
 
 private:
     void restyle();

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "backup/backup_source.h"
-#include "backup_fixture.h"
+#include "../backup/backup_fixture.h"
+#include "app/backup_messages.h"
 #include "messages/message_store.h"
 
 using namespace korvis;
@@ -249,6 +249,29 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
         const MessageSource source = openBackupMessages(backup, keys.get());
         EXPECT_EQ(source.warnings(), QStringList{warning});
         EXPECT_EQ(highestRowId(source), highest);
+    }
+}
+
+// A backup that did not finish is refused, once its database is found whole, until the reader
+// agrees to read it anyway.
+TEST(IncompleteBackups, AreRefusedUntilReadAnyway)
+{
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        BackupRoot root;
+        const DeviceBackup backup = root.write(u"device"_s, encrypted, [](auto &options) {
+            options.smsDatabase = messagesDatabase();
+            options.smsWal.reset();
+            options.finished = false;
+        });
+        ASSERT_FALSE(backup.complete);
+        const std::shared_ptr<const BackupKeys> keys =
+            encrypted ? unlockBackup(backup, password) : nullptr;
+        const BackupException refused = thrownBy([&] { openBackupMessages(backup, keys.get()); });
+        EXPECT_EQ(refused.kind(), BackupErrorKind::incomplete);
+        EXPECT_EQ(refused.message(), u"The backup of Demo iPhone (device) did not finish, but its "
+                                     "SMS database is whole and can be read anyway."_s);
+        EXPECT_GT(highestRowId(openBackupMessages(backup, keys.get(), Incomplete::read)), 0);
     }
 }
 
