@@ -21,9 +21,13 @@
 #include "interface/message_text_view.h"
 #include "interface/kit/appearance.h"
 #include "interface/message_list.h"
+#include "interface/overview_sidebar.h"
 #include "interface/root_view.h"
+#include "interface/rule_editor.h"
+#include "interface/rules_sheet.h"
 #include "interface/status_bar.h"
 #include "interface/status_notice.h"
+#include "interface/toolbar.h"
 #include "root_view_fixture.h"
 
 using namespace korvis;
@@ -56,6 +60,14 @@ protected:
         QApplication::setActiveWindow(&widget);
         QTest::keyClick(&widget, key, modifiers);
         QCoreApplication::processEvents();
+    }
+
+    template<typename Sheet> static Sheet *shownSheet(const RootView &root)
+    {
+        for (Sheet *sheet : root.findChildren<Sheet *>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
     }
 
     QString idAt(const RootView &root, qsizetype visibleIndex) const
@@ -401,7 +413,8 @@ TEST_F(RootViewTest, ALogLineNeitherResetsTheLedgerNorRebuildsTheInspector)
     QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
-    const QPointer<MessageTextView> text = root->inspector()->messageText();
+    const QPointer<MessageTextView> text =
+        root->inspector()->findChild<MessageTextView *>(u"messageText"_s);
     const QList<QWidget *> widgets = root->inspector()->findChildren<QWidget *>();
     ASSERT_FALSE(text.isNull());
 
@@ -412,10 +425,32 @@ TEST_F(RootViewTest, ALogLineNeitherResetsTheLedgerNorRebuildsTheInspector)
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(inserted.size(), 0);
     EXPECT_EQ(removed.size(), 0);
-    EXPECT_EQ(root->inspector()->messageText(), text.data());
+    EXPECT_EQ(root->inspector()->findChild<MessageTextView *>(u"messageText"_s), text.data());
     EXPECT_EQ(root->inspector()->findChildren<QWidget *>(), widgets);
 
     // A new list of messages is what resets the ledger.
     loadLedger(4);
     EXPECT_EQ(resets.size(), 1);
+}
+
+// The sidebar's Rules button and the inspector's "Draft a rule…" ask the root view, which opens
+// their sheets itself: with the toolbar gone, a request that went through it would go nowhere.
+TEST_F(RootViewTest, TheSidebarAndTheInspectorOpenTheirSheetsWithoutTheToolbar)
+{
+    loadLedger(2);
+    const auto root = makeRoot();
+    delete root->toolbar();
+    emit root->sidebar()->rulesRequested();
+    RulesSheet *rules = shownSheet<RulesSheet>(*root);
+    ASSERT_NE(rules, nullptr);
+    rules->close();
+
+    emit root->inspector()->draftRuleRequested(u"CBE notice number 1"_s, 1);
+    RuleEditor *editor = shownSheet<RuleEditor>(*root);
+    ASSERT_NE(editor, nullptr);
+    const auto *text = editor->findChild<MessageTextView *>(u"messageText"_s);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), u"CBE notice number 1"_s);
+    EXPECT_EQ(editor->draft().rule.bankId, 1);
+    editor->close();
 }
