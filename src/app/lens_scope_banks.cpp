@@ -26,8 +26,7 @@ QHash<qint64, qsizetype> bankCounts(const LedgerScope &scope, const Lens &lens,
 
 } // namespace
 
-QList<std::pair<const Bank *, qsizetype>> lensScopeBanks(const LedgerScope &scope,
-                                                         const Lens &lens,
+QList<std::pair<const Bank *, qsizetype>> lensScopeBanks(const LedgerScope &scope, const Lens &lens,
                                                          const SearchIndex &index,
                                                          const BankCatalog &catalog)
 {

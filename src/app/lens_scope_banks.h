@@ -18,8 +18,7 @@ namespace korvis {
 
 // The banks of the lens scope, each with its count, by count, ties in catalog order. A bank
 // id the catalog does not hold is left out.
-QList<std::pair<const Bank *, qsizetype>> lensScopeBanks(const LedgerScope &scope,
-                                                         const Lens &lens,
+QList<std::pair<const Bank *, qsizetype>> lensScopeBanks(const LedgerScope &scope, const Lens &lens,
                                                          const SearchIndex &index,
                                                          const BankCatalog &catalog);
 

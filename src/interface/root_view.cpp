@@ -89,6 +89,7 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     , m_status(new StatusBar(model))
 {
     setFocusPolicy(Qt::StrongFocus);
+    m_inspectorHost->setObjectName(QStringLiteral("inspectorFrame"));
     m_inspectorHost->layout()->addWidget(m_inspector);
 
     bare(m_panesLayout);
@@ -159,11 +160,6 @@ void RootView::connectPanes()
             [this] { m_status->confirm(QStringLiteral("Copied")); });
     m_list->emptyState()->setReader([this] { readDatabase(); });
     connect(m_list->emptyState(), &EmptyState::openBackupRequested, this, [this] { openBackup(); });
-}
-
-QWidget *RootView::inspectorFrame() const
-{
-    return m_inspectorHost;
 }
 
 QString RootView::titleFor(const MessageSource &source)

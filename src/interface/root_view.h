@@ -88,16 +88,10 @@ public:
         m_remembered = std::move(remembered);
     }
     // Where the backup sheet looks by itself; the platform's standard folders unless set.
-    const QStringList &backupRoots() const { return m_backupRoots; }
     void setBackupRoots(QStringList roots);
 
-    Toolbar *toolbar() const { return m_toolbar; }
-    OverviewSidebar *sidebar() const { return m_sidebar; }
-    MessageList *messageList() const { return m_list; }
-    Inspector *inspector() const { return m_inspector; }
-    // The inspector's frame: beside the ledger, or floating over the panes on the tight shelf.
-    QWidget *inspectorFrame() const;
-    StatusBar *statusBar() const { return m_status; }
+    // The panes go by type, and the inspector's frame (beside the ledger, or floating over the
+    // panes on the tight shelf) by the object name "inspectorFrame".
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

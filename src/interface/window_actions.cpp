@@ -38,11 +38,10 @@ WindowActions::WindowActions(QWidget *owner)
                       QKeySequence(Qt::CTRL | Qt::Key_F)))
     , nextMessage(makeAction(owner, "nextMessageAction", QStringLiteral("Next message"),
                              QKeySequence(Qt::Key_Down)))
-    , previousMessage(makeAction(owner, "previousMessageAction",
-                                 QStringLiteral("Previous message"), QKeySequence(Qt::Key_Up)))
-    , dismiss(makeAction(owner, "dismissAction", QStringLiteral("Close"),
-                         QKeySequence(Qt::Key_Escape)))
-{
-}
+    , previousMessage(makeAction(owner, "previousMessageAction", QStringLiteral("Previous message"),
+                                 QKeySequence(Qt::Key_Up)))
+    , dismiss(
+          makeAction(owner, "dismissAction", QStringLiteral("Close"), QKeySequence(Qt::Key_Escape)))
+{}
 
 } // namespace korvis::ui

@@ -16,8 +16,7 @@ WindowSheets::WindowSheets(AppModel &model, NativeDialogs &dialogs, QWidget *anc
     , m_model(model)
     , m_dialogs(dialogs)
     , m_anchor(anchor)
-{
-}
+{}
 
 void WindowSheets::openSettings()
 {
@@ -52,9 +51,9 @@ void WindowSheets::draftRule(const QString &messageText, qint64 bankId)
 void WindowSheets::openBackup(const QStringList &roots, const std::optional<QString> &folder,
                               const QString &device)
 {
-    auto *sheet = new BackupSheet(m_model, m_dialogs,
-                                  {.roots = roots, .folder = folder, .device = device},
-                                  m_anchor->window());
+    auto *sheet =
+        new BackupSheet(m_model, m_dialogs, {.roots = roots, .folder = folder, .device = device},
+                        m_anchor->window());
     connect(sheet, &BackupSheet::opened, this, &WindowSheets::backupOpened);
     show(sheet);
 }

@@ -72,14 +72,20 @@ TEST(LensScopeBanks, CountsTheBanksTheLensAdmitsWithinTheFilter)
         // By count; the tie of Awash and Dashen keeps catalog order, and bank 9 is left out.
         {"every message", {}, {u"CBE 2"_s, u"Awash 1"_s, u"Dashen 1"_s}, true},
         {"status lens", {.lens = Lens::unmatched()}, {u"Awash 1"_s, u"CBE 1"_s}, true},
-        {"excluded sender", {.filter = ExportFilter{.excluded = {u"CBE"_s}}},
-         {u"Awash 1"_s, u"Dashen 1"_s}, true},
+        {"excluded sender",
+         {.filter = ExportFilter{.excluded = {u"CBE"_s}}},
+         {u"Awash 1"_s, u"Dashen 1"_s},
+         true},
         // The bank choice and the search narrow the ledger, not the lens scope.
-        {"bank choice and search", {.narrowBankId = 2, .query = u"nothing like it"_s},
-         {u"CBE 2"_s, u"Awash 1"_s, u"Dashen 1"_s}, true},
+        {"bank choice and search",
+         {.narrowBankId = 2, .query = u"nothing like it"_s},
+         {u"CBE 2"_s, u"Awash 1"_s, u"Dashen 1"_s},
+         true},
         {"non-bank lens", {.lens = Lens::nonBank()}, {}, false},
-        {"only a bank the catalog lacks", {.filter = ExportFilter{.excluded = {u"CBE"_s, u"Awash"_s, u"Dashen"_s}}},
-         {}, true},
+        {"only a bank the catalog lacks",
+         {.filter = ExportFilter{.excluded = {u"CBE"_s, u"Awash"_s, u"Dashen"_s}}},
+         {},
+         true},
     };
     const SearchIndex index = SearchIndex::factsOf(messages());
     const BankCatalog banks = catalog();
@@ -95,7 +101,7 @@ TEST(LensScopeBanks, SendersAreDistinctAndInCodeUnitOrder)
 {
     // Upper case sorts before lower case and ASCII before accented letters.
     const QList<ScannedMessage> list{
-        message(MatchStatus::matched, 1, u"abc"_s),   message(MatchStatus::matched, 1, u"Zed"_s),
+        message(MatchStatus::matched, 1, u"abc"_s),     message(MatchStatus::matched, 1, u"Zed"_s),
         message(MatchStatus::matched, 1, u"\u00C9t"_s), message(MatchStatus::matched, 1, u"abc"_s),
         message(MatchStatus::matched, 1, u"Abc"_s),
     };

@@ -74,7 +74,7 @@ protected:
     static BarButton *emptyStateButton(const RootView &root, const QString &label)
     {
         for (BarButton *button :
-             root.messageList()->emptyState()->pane()->findChildren<BarButton *>())
+             root.findChild<MessageList *>()->emptyState()->pane()->findChildren<BarButton *>())
             if (button->label() == label)
                 return button;
         return nullptr;

@@ -261,7 +261,7 @@ TEST_F(RuleLab, TheLabOpensFromTheWindowAndItsChoicesNarrowTheLedger)
     EXPECT_EQ(model->messages()[root->scope().visibleRows[0]].ruleIndex, 2);
 
     BarButton *sidebarEntry = nullptr;
-    for (BarButton *button : root->sidebar()->findChildren<BarButton *>()) {
+    for (BarButton *button : root->findChild<OverviewSidebar *>()->findChildren<BarButton *>()) {
         if (button->label() == u"Rules"_s)
             sidebarEntry = button;
     }
@@ -280,12 +280,12 @@ TEST_F(RuleLab, TheLabOpensFromTheWindowAndItsChoicesNarrowTheLedger)
     EXPECT_TRUE(shown.contains(newWording) && shown.contains(newWordingAgain));
 
     root->select(idOf(u"See you at six."_s));
-    auto *draftRule = root->inspector()->findChild<BarButton *>(u"draftRuleButton"_s);
+    auto *draftRule = root->findChild<Inspector *>()->findChild<BarButton *>(u"draftRuleButton"_s);
     ASSERT_TRUE(draftRule);
-    EXPECT_FALSE(draftRule->isVisibleTo(root->inspector()))
+    EXPECT_FALSE(draftRule->isVisibleTo(root->findChild<Inspector *>()))
         << "a message of no bank has no bank to draft a rule for";
     root->select(idOf(newWording));
-    ASSERT_TRUE(draftRule->isVisibleTo(root->inspector()));
+    ASSERT_TRUE(draftRule->isVisibleTo(root->findChild<Inspector *>()));
     draftRule->click();
     auto *editor = openSheet<RuleEditor>(*root);
     ASSERT_TRUE(editor);
@@ -302,15 +302,15 @@ TEST_F(RuleLab, TheInspectorShowsTheMessageAsMyRuleParsesIt)
 {
     const auto root = makeRoot();
     const auto ruleCell = [&] {
-        for (FieldCell *cell : root->inspector()->findChildren<FieldCell *>()) {
+        for (FieldCell *cell : root->findChild<Inspector *>()->findChildren<FieldCell *>()) {
             if (cell->label() == u"Rule"_s)
                 return cell->shownValue();
         }
         return QString();
     };
     root->select(idOf(newWording));
-    ASSERT_EQ(root->inspector()->message()->status, MatchStatus::unmatched);
-    EXPECT_TRUE(root->inspector()->captures().isEmpty());
+    ASSERT_EQ(root->findChild<Inspector *>()->message()->status, MatchStatus::unmatched);
+    EXPECT_TRUE(root->findChild<Inspector *>()->captures().isEmpty());
 
     UserRule mine;
     mine.rule = {.bankId = 1,
@@ -324,9 +324,9 @@ TEST_F(RuleLab, TheInspectorShowsTheMessageAsMyRuleParsesIt)
     // The ledger paints on with the new configuration, the one it was made with being gone
     // (the sanitizer build stops at any read of the old one).
     EXPECT_FALSE(root->grab().isNull());
-    ASSERT_EQ(root->inspector()->message()->status, MatchStatus::matched);
-    ASSERT_EQ(root->inspector()->captures().size(), 1);
-    EXPECT_EQ(root->inspector()->captures()[0].groupName, u"amount"_s);
+    ASSERT_EQ(root->findChild<Inspector *>()->message()->status, MatchStatus::matched);
+    ASSERT_EQ(root->findChild<Inspector *>()->captures().size(), 1);
+    EXPECT_EQ(root->findChild<Inspector *>()->captures()[0].groupName, u"amount"_s);
     EXPECT_EQ(ruleCell(), u"CBE: received · mine"_s);
 
     root->select(idOf(cbeDebitText));

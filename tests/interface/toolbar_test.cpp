@@ -353,7 +353,7 @@ TEST_F(ToolbarTest, CtrlFFocusesTheSearchBoxAndEscClosesAnEmptyOneOnTheTightShel
         ASSERT_TRUE(box->isVisible());
         EXPECT_TRUE(box->hasFocus());
         EXPECT_EQ(FocusRing::target(), box) << "the keyboard put it there";
-        const auto *ring = root->toolbar()->findChild<FocusRing *>();
+        const auto *ring = root->findChild<Toolbar *>()->findChild<FocusRing *>();
         ASSERT_NE(ring, nullptr);
         EXPECT_TRUE(ring->geometry().contains(box->geometry())) << "around the box where it shows";
         QTest::keyClicks(QApplication::focusWidget(), u"notice"_s);
@@ -369,7 +369,7 @@ TEST_F(ToolbarTest, CtrlFFocusesTheSearchBoxAndEscClosesAnEmptyOneOnTheTightShel
         if (tight) {
             // The keyboard goes back to the window, not on to the next button.
             const QWidget *focus = QApplication::focusWidget();
-            EXPECT_TRUE(!focus || !root->toolbar()->isAncestorOf(focus))
+            EXPECT_TRUE(!focus || !root->findChild<Toolbar *>()->isAncestorOf(focus))
                 << focus->metaObject()->className();
             EXPECT_EQ(FocusRing::target(), nullptr);
         }
