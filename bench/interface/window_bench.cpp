@@ -202,7 +202,8 @@ void editorPreviewShown(benchmark::State &state)
         pane->show(catalog, draft, preview, messages);
         paintWhatChanged();
     }
-    state.counters["examples"] = double(pane->examples()->count());
+    state.counters["examples"] =
+        double(pane->findChild<QListWidget *>(QStringLiteral("examples"))->count());
     state.counters["paints"] = counter.perStep(state);
 }
 BENCHMARK(editorPreviewShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);

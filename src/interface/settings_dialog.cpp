@@ -213,6 +213,7 @@ QWidget *SettingsDialog::destination()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_choose = new BarButton(QStringLiteral("Choose folder"), {.icon = Icon::folder});
+    m_choose->setObjectName(QStringLiteral("chooseFolderButton"));
     connect(m_choose, &BarButton::clicked, this, &SettingsDialog::chooseFolder);
     buttons->addWidget(m_choose);
     m_forget = new BarButton(QStringLiteral("Forget"));

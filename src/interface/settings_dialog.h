@@ -44,7 +44,6 @@ public:
 
     // The folder's path, or the text that says none is set.
     QString folderText() const;
-    BarButton *chooseButton() const { return m_choose; }
     // Null while no folder is set.
     BarButton *forgetButton() const;
     QList<Statistic> statistics() const;

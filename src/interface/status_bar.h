@@ -28,7 +28,6 @@ public:
     // Shows `text` after the activity for a few seconds.
     void confirm(const QString &text);
 
-    ActivityLabel *activityLabel() const { return m_activity; }
     // Shown while an export with something to write runs.
     ProgressLine *progressLine() const { return m_progress; }
     StatusNotice *notice() const { return m_notice; }

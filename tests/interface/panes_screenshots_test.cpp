@@ -176,7 +176,8 @@ TEST_F(PanesScreenshots, LedgerColumns)
     list.show();
     inBothPalettes(list, u"ledger-columns"_s, [&](const LedgerPalette &palette) {
         EXPECT_EQ(list.columns(), LedgerColumns::of(true, 760));
-        const QImage rowsImage = list.listView()->viewport()->grab().toImage();
+        const QImage rowsImage =
+            list.findChild<QListView *>(u"ledgerView"_s)->viewport()->grab().toImage();
         EXPECT_EQ(rowsImage.pixelColor(6, 2 * 34 + 3), palette.hover) << "the selected row";
     });
 }

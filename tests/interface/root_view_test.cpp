@@ -161,7 +161,7 @@ TEST_F(RootViewTest, SteppingRevealsTheRowJustEnough)
 {
     loadLedger(60);
     const auto root = makeRoot({1240, 460});
-    QListView *list = root->findChild<MessageList *>()->listView();
+    QListView *list = root->findChild<QListView *>(u"ledgerView"_s);
     QScrollBar *scroll = list->verticalScrollBar();
     const int view = list->viewport()->height();
     constexpr int row = ledgerRowHeight;
@@ -204,7 +204,7 @@ TEST_F(RootViewTest, NewlyNarrowedRowsShowFromTheirStart)
     }
     load(rows);
     const auto root = makeRoot({1240, 460});
-    QListView *list = root->findChild<MessageList *>()->listView();
+    QListView *list = root->findChild<QListView *>(u"ledgerView"_s);
     QScrollBar *scroll = list->verticalScrollBar();
 
     const struct
@@ -262,7 +262,7 @@ TEST_F(RootViewTest, MovingTheSelectionRepaintsTheRowItLeavesAndTheOneItReaches)
     loadLedger();
     const auto root = makeRoot();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    QWidget *viewport = root->findChild<MessageList *>()->listView()->viewport();
+    QWidget *viewport = root->findChild<QListView *>(u"ledgerView"_s)->viewport();
     const auto fillOfRow = [&](int row) {
         QCoreApplication::processEvents();
         const QImage shown = root->screen()->grabWindow(root->winId()).toImage();
@@ -307,11 +307,11 @@ TEST_F(RootViewTest, StatusBarCountsTheExportScope)
 {
     const auto root = makeRoot();
     EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), QString()) << "nothing loaded";
-    EXPECT_EQ(root->findChild<StatusBar *>()->activityLabel()->text(), u"Idle"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->findChild<ActivityLabel *>()->text(), u"Idle"_s);
 
     load({{u"CBE"_s, u"CBE notice: branch hours change"_s}});
     EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"0 ready  ·  1 unmatched"_s);
-    EXPECT_EQ(root->findChild<StatusBar *>()->activityLabel()->text(), u"Ready"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->findChild<ActivityLabel *>()->text(), u"Ready"_s);
 
     loadLedger();
     EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"5 ready  ·  5 unmatched"_s);
@@ -351,12 +351,12 @@ TEST_F(RootViewTest, ExportAndCopyJsonConfirmBesideTheActivity)
 
     model->exportMessages({}, exportFolder, std::nullopt, std::nullopt);
     status.layout()->activate();
-    ASSERT_EQ(status.activityLabel()->text(), u"Writing 0 of 5"_s);
+    ASSERT_EQ(status.findChild<ActivityLabel *>()->text(), u"Writing 0 of 5"_s);
     const ProgressLine *bar = status.progressLine();
     ASSERT_TRUE(bar->isVisibleTo(&status));
     EXPECT_EQ(bar->share(), std::nullopt) << "busy while nothing is counted";
     // Where the activity's text ends, whatever room its label is given.
-    const ActivityLabel &activity = *status.activityLabel();
+    const ActivityLabel &activity = *status.findChild<ActivityLabel *>();
     const int textEnd = activity.x() + activity.sizeHint().width();
     EXPECT_EQ(bar->mapTo(&status, QPoint(0, 0)).x(), textEnd + 8);
     EXPECT_EQ(bar->width(), 80);
@@ -411,7 +411,7 @@ TEST_F(RootViewTest, ALogLineNeitherResetsTheLedgerNorRebuildsTheInspector)
     const auto root = makeRoot();
     root->select(idAt(*root, 0));
     QCoreApplication::processEvents();
-    const LedgerModel *rows = root->findChild<MessageList *>()->ledgerModel();
+    const LedgerModel *rows = root->findChild<MessageList *>()->findChild<LedgerModel *>();
     QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);

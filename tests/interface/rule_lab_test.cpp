@@ -150,8 +150,9 @@ TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
     select(*parts.messageText, u"AB12CD34"_s);
     editor.markSelection(DraftField::Reference);
     ASSERT_FALSE(parts.patternEdit->toPlainText().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return parts.preview->examples()->count() == 2; }))
-        << parts.preview->countsText().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return parts.preview->findChild<QListWidget *>(u"examples"_s)->count() == 2;
+    })) << parts.preview->countsText().toStdString();
     EXPECT_TRUE(parts.preview->countsText().contains(u"would newly parse 2"_s))
         << parts.preview->countsText().toStdString();
     EXPECT_EQ(parts.messageText->spans().size(), 3);
@@ -159,7 +160,7 @@ TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
     // The other message of the wording, with its own figures and names.
     EXPECT_EQ(parts.preview->transactionText(),
               u"Debit 1,075.50 · reference ZX9Y8W7V · creditor Alem Bekele"_s);
-    EXPECT_EQ(parts.preview->exampleText()->spans().size(), 3);
+    EXPECT_EQ(parts.preview->findChild<MessageTextView *>(u"exampleText"_s)->spans().size(), 3);
 
     parts.typeBox->setCurrentText(u"CREDIT"_s);
     parts.descriptionEdit->setText(u"CBE: received"_s);
@@ -192,7 +193,7 @@ TEST_F(RuleLab, ABrokenPatternShowsWhereItBreaks)
     ASSERT_TRUE(waitUntil([&] { return !parts.errorLabel->text().isEmpty(); }));
     EXPECT_TRUE(parts.errorLabel->text().startsWith(u"At "_s))
         << parts.errorLabel->text().toStdString();
-    EXPECT_EQ(parts.preview->examples()->count(), 0);
+    EXPECT_EQ(parts.preview->findChild<QListWidget *>(u"examples"_s)->count(), 0);
     EXPECT_EQ(parts.preview->countsText(), u"The pattern doesn’t compile, so nothing was tried."_s);
 }
 
@@ -371,11 +372,12 @@ TEST(RuleLabScreenshots, EditorAndSheetOnTheSampleDatabase)
         editor.markSelection(DraftField::Amount);
         parts.descriptionEdit->setText(u"New wording"_s);
         const QDeadlineTimer deadline(10'000);
-        while (parts.preview->examples()->count() == 0 && !deadline.hasExpired())
+        while (parts.preview->findChild<QListWidget *>(u"examples"_s)->count() == 0
+               && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_TRUE(parts.preview->countsText().contains(u"would newly parse"_s))
             << parts.preview->countsText().toStdString();
-        EXPECT_GE(parts.preview->examples()->count(), 1);
+        EXPECT_GE(parts.preview->findChild<QListWidget *>(u"examples"_s)->count(), 1);
 
         RulesSheet sheet(model);
         EXPECT_FALSE(sheet.unmatchedLines().isEmpty());

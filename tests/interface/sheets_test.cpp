@@ -92,7 +92,7 @@ TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
 
     const QString chosen = u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s;
     dialogs.folderAnswers = {chosen};
-    dialog.chooseButton()->click();
+    dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
     settle();
 
     EXPECT_EQ(dialogs.folderQuestions, 1);
@@ -123,7 +123,7 @@ TEST_F(SettingsSheet, AFolderChangeShowsTheGroupHeading)
     dialogs.folderAnswers = {u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s};
     scroll->setValue(scroll->maximum());
     ASSERT_FALSE(headingShowsWhole());
-    dialog.chooseButton()->click();
+    dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
     settle();
     EXPECT_TRUE(headingShowsWhole());
 
@@ -139,7 +139,7 @@ TEST_F(SettingsSheet, ForgetReturnsToNotSetAndAfterARestartNoFolderIsKnown)
     dialogs.folderAnswers = {u"/Volumes/Sync/Korvis"_s};
     SettingsDialog dialog(*model, dialogs);
     dialog.show();
-    dialog.chooseButton()->click();
+    dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
     settle();
     {
         std::unique_ptr<QSettings> store;
@@ -168,7 +168,7 @@ TEST_F(SettingsSheet, CancellingTheFolderChooserChangesNothing)
         model->setExportFolder(stored);
         SettingsDialog dialog(*model, dialogs);
         const int asked = dialogs.folderQuestions;
-        dialog.chooseButton()->click();
+        dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
         settle();
         EXPECT_EQ(dialogs.folderQuestions, asked + 1);
         EXPECT_EQ(model->exportFolder(), stored);
