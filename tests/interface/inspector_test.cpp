@@ -293,10 +293,14 @@ TEST_F(InspectorTest, FillsTheGridFromTheTransactionAndLinksTheCapturedCells)
     EXPECT_EQ(shown(u"Service charge"_s), u"10.00"_s);
     EXPECT_EQ(shown(u"VAT"_s), u"1.50"_s);
     EXPECT_EQ(shown(u"Timestamp"_s), Timestamp::iso(*transaction.timestamp));
-    EXPECT_EQ(cell(u"Receiver"_s)->valueText()->textColor(), ledger().inkFaint);
-    EXPECT_EQ(cell(u"Account"_s)->valueText()->textColor(), ledger().ink);
-    EXPECT_TRUE(QFontInfo(cell(u"Account"_s)->valueText()->font()).fixedPitch());
-    EXPECT_FALSE(QFontInfo(cell(u"Receiver"_s)->valueText()->font()).fixedPitch());
+    EXPECT_EQ(cell(u"Receiver"_s)->findChild<SelectableText *>(u"value"_s)->textColor(),
+              ledger().inkFaint);
+    EXPECT_EQ(cell(u"Account"_s)->findChild<SelectableText *>(u"value"_s)->textColor(),
+              ledger().ink);
+    EXPECT_TRUE(QFontInfo(cell(u"Account"_s)->findChild<SelectableText *>(u"value"_s)->font())
+                    .fixedPitch());
+    EXPECT_FALSE(QFontInfo(cell(u"Receiver"_s)->findChild<SelectableText *>(u"value"_s)->font())
+                     .fixedPitch());
 
     // Every highlighted span sits on the text its group captured, and exactly the cells of
     // the highlighted groups carry the accent dot.
@@ -500,7 +504,7 @@ TEST_F(InspectorTest, OneTokenValuesNeverWrapInsideTheToken)
         QCoreApplication::processEvents();
         for (const QString &caption :
              {u"Reference"_s, u"Timestamp"_s, u"Account"_s, u"Sender"_s, u"Balance"_s}) {
-            const SelectableText &value = *cell(caption)->valueText();
+            const SelectableText &value = *cell(caption)->findChild<SelectableText *>(u"value"_s);
             SCOPED_TRACE(caption.toStdString());
             EXPECT_TRUE(value.isOneToken());
             EXPECT_EQ(lineStarts(value), QList<int>{0});
@@ -509,13 +513,15 @@ TEST_F(InspectorTest, OneTokenValuesNeverWrapInsideTheToken)
             EXPECT_EQ(value.isElided(), !fits);
             EXPECT_EQ(value.toolTip(), fits ? QString() : value.text());
         }
-        const SelectableText &receiver = *cell(u"Receiver"_s)->valueText();
+        const SelectableText &receiver =
+            *cell(u"Receiver"_s)->findChild<SelectableText *>(u"value"_s);
         EXPECT_FALSE(receiver.isOneToken());
         EXPECT_GT(lineStarts(receiver).size(), 1) << "narrower than its words";
         for (const int start : lineStarts(receiver).mid(1))
             EXPECT_EQ(receiver.text().at(start - 1), u' ') << start;
     }
-    EXPECT_TRUE(cell(u"Reference"_s)->valueText()->isElided()) << "even on the narrowest pane";
+    EXPECT_TRUE(cell(u"Reference"_s)->findChild<SelectableText *>(u"value"_s)->isElided())
+        << "even on the narrowest pane";
 }
 
 TEST_F(InspectorTest, CopiesTheImportLineWithSortedKeys)

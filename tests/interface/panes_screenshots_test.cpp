@@ -131,7 +131,7 @@ TEST_F(PanesScreenshots, InspectorAtMidAndTightWidthsWithALongReference)
         inspector.show();
         inBothPalettes(inspector, u"inspector-%1"_s.arg(name), [&](const LedgerPalette &) {
             for (const FieldCell *cell : inspector.findChildren<FieldCell *>()) {
-                const SelectableText &value = *cell->valueText();
+                const SelectableText &value = *cell->findChild<SelectableText *>(u"value"_s);
                 if (value.isOneToken()) {
                     EXPECT_EQ(value.document()->firstBlock().layout()->lineCount(), 1)
                         << cell->label().toStdString();

@@ -236,15 +236,15 @@ TEST_F(ActivitySheet, AnEmptyLogExplainsItselfUntilTheFirstLine)
 {
     LogsDialog dialog(*model);
     dialog.show();
-    ASSERT_NE(dialog.emptyPane(), nullptr);
-    EXPECT_EQ(dialog.emptyPane()->title(), u"Nothing logged yet"_s);
-    EXPECT_EQ(dialog.emptyPane()->body(),
+    ASSERT_NE(dialog.findChild<EmptyPane *>(u"nothingLogged"_s), nullptr);
+    EXPECT_EQ(dialog.findChild<EmptyPane *>(u"nothingLogged"_s)->title(), u"Nothing logged yet"_s);
+    EXPECT_EQ(dialog.findChild<EmptyPane *>(u"nothingLogged"_s)->body(),
               u"Reads, parses, and exports show up here as they happen."_s);
     EXPECT_TRUE(dialog.rows().isEmpty());
 
     model->log(u"Scanning chat.db…"_s);
     settle();
-    EXPECT_EQ(dialog.emptyPane(), nullptr);
+    EXPECT_EQ(dialog.findChild<EmptyPane *>(u"nothingLogged"_s), nullptr);
     EXPECT_EQ(shownLines(dialog), QStringList{u"Scanning chat.db…"_s});
     EXPECT_TRUE(dialog.rows()[0]->isVisible());
 }
