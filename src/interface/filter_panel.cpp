@@ -65,6 +65,7 @@ FilterPanel::FilterPanel(ExportFilter filter, QStringList senders, NativeDialogs
     column->addWidget(sendersHeader());
     column->addSpacing(8);
     m_senderList = senderListFor(m_senders);
+    m_senderList->setObjectName(QStringLiteral("senderList"));
     column->addWidget(m_senderList);
     column->addSpacing(12);
     column->addWidget(closingRow());

@@ -44,7 +44,6 @@ public:
     BarButton *dateButton(Bound bound) const;
     // One row per listed sender, in the order given.
     const QList<CheckRow *> &senderRows() const { return m_senderRows; }
-    QScrollArea *senderList() const { return m_senderList; }
     ParagraphLabel *note() const { return m_note; }
 
     QSize sizeHint() const override;

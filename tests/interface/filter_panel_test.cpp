@@ -275,10 +275,10 @@ TEST_F(FilterPanelTest, ALongSenderListScrollsInsideItsAreaWhileTheRestStays)
 {
     open({}, threeSenders);
     const int shortHeight = panel->height();
-    EXPECT_EQ(panel->senderList()->height(), 3 * 22);
+    EXPECT_EQ(panel->findChild<QScrollArea *>(u"senderList"_s)->height(), 3 * 22);
 
     open({}, manySenders(40));
-    QScrollArea *list = panel->senderList();
+    QScrollArea *list = panel->findChild<QScrollArea *>(u"senderList"_s);
     EXPECT_EQ(list->height(), FilterPanel::senderListMaxHeight);
     EXPECT_EQ(panel->height(), shortHeight + FilterPanel::senderListMaxHeight - 3 * 22);
     ASSERT_GT(list->verticalScrollBar()->maximum(), 0);

@@ -211,8 +211,8 @@ TEST_F(PanesScreenshots, StatusBarDuringAnExportAndAfter)
         pool.start([&hold] { hold.acquire(); });
         model->exportMessages({}, exportFolder, std::nullopt, std::nullopt);
         QTest::qWait(400);
-        EXPECT_TRUE(status.progressLine()->isVisible());
-        EXPECT_EQ(status.progressLine()->share(), std::nullopt);
+        EXPECT_TRUE(status.findChild<ProgressLine *>()->isVisible());
+        EXPECT_EQ(status.findChild<ProgressLine *>()->share(), std::nullopt);
         EXPECT_EQ(status.notice()->text(), QString()) << "the last export's notice made way";
         save(u"status-bar-exporting-"_s + suffix);
 
@@ -220,7 +220,7 @@ TEST_F(PanesScreenshots, StatusBarDuringAnExportAndAfter)
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() > 0; }, 20000));
         finished.clear();
         settle();
-        EXPECT_FALSE(status.progressLine()->isVisible());
+        EXPECT_FALSE(status.findChild<ProgressLine *>()->isVisible());
         EXPECT_FALSE(status.notice()->text().isEmpty());
         save(u"status-bar-exported-"_s + suffix);
     }

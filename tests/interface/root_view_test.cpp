@@ -352,7 +352,7 @@ TEST_F(RootViewTest, ExportAndCopyJsonConfirmBesideTheActivity)
     model->exportMessages({}, exportFolder, std::nullopt, std::nullopt);
     status.layout()->activate();
     ASSERT_EQ(status.findChild<ActivityLabel *>()->text(), u"Writing 0 of 5"_s);
-    const ProgressLine *bar = status.progressLine();
+    const ProgressLine *bar = status.findChild<ProgressLine *>();
     ASSERT_TRUE(bar->isVisibleTo(&status));
     EXPECT_EQ(bar->share(), std::nullopt) << "busy while nothing is counted";
     // Where the activity's text ends, whatever room its label is given.

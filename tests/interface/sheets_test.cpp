@@ -69,6 +69,13 @@ void settle()
 class SettingsSheet : public korvis::testing::ViewFixture
 {
 protected:
+    // Null while it does not show, as while no folder is set.
+    static BarButton *forgetButton(const SettingsDialog &dialog)
+    {
+        auto *button = dialog.findChild<BarButton *>(u"forgetButton"_s);
+        return button && button->isVisibleTo(&dialog) ? button : nullptr;
+    }
+
     // A model over the same preferences file, as after a restart of the program.
     std::unique_ptr<AppModel> restarted(std::unique_ptr<QSettings> &store) const
     {
@@ -84,7 +91,7 @@ TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
     SettingsDialog dialog(*model, dialogs);
     dialog.show();
     EXPECT_EQ(dialog.folderText(), notSetText);
-    EXPECT_EQ(dialog.forgetButton(), nullptr);
+    EXPECT_EQ(forgetButton(dialog), nullptr);
     bool advised = false;
     for (const ParagraphLabel *caption : dialog.findChildren<ParagraphLabel *>())
         advised = advised || caption->paragraph() == exportAdvice;
@@ -98,8 +105,8 @@ TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
     EXPECT_EQ(dialogs.folderQuestions, 1);
     EXPECT_EQ(model->exportFolder(), chosen);
     EXPECT_EQ(dialog.folderText(), chosen);
-    ASSERT_NE(dialog.forgetButton(), nullptr);
-    EXPECT_TRUE(dialog.forgetButton()->isVisible());
+    ASSERT_NE(forgetButton(dialog), nullptr);
+    EXPECT_TRUE(forgetButton(dialog)->isVisible());
 }
 
 // Choosing or forgetting the folder from further down the sheet brings its group's heading back
@@ -128,8 +135,8 @@ TEST_F(SettingsSheet, AFolderChangeShowsTheGroupHeading)
     EXPECT_TRUE(headingShowsWhole());
 
     scroll->setValue(scroll->maximum());
-    ASSERT_NE(dialog.forgetButton(), nullptr);
-    dialog.forgetButton()->click();
+    ASSERT_NE(forgetButton(dialog), nullptr);
+    forgetButton(dialog)->click();
     settle();
     EXPECT_TRUE(headingShowsWhole());
 }
@@ -146,18 +153,18 @@ TEST_F(SettingsSheet, ForgetReturnsToNotSetAndAfterARestartNoFolderIsKnown)
         EXPECT_EQ(restarted(store)->exportFolder(), u"/Volumes/Sync/Korvis"_s);
     }
 
-    ASSERT_NE(dialog.forgetButton(), nullptr);
-    dialog.forgetButton()->click();
+    ASSERT_NE(forgetButton(dialog), nullptr);
+    forgetButton(dialog)->click();
     settle();
     EXPECT_EQ(dialog.folderText(), notSetText);
-    EXPECT_EQ(dialog.forgetButton(), nullptr);
+    EXPECT_EQ(forgetButton(dialog), nullptr);
 
     std::unique_ptr<QSettings> store;
     const std::unique_ptr<AppModel> again = restarted(store);
     EXPECT_EQ(again->exportFolder(), std::nullopt);
     SettingsDialog reopened(*again, dialogs);
     EXPECT_EQ(reopened.folderText(), notSetText);
-    EXPECT_EQ(reopened.forgetButton(), nullptr);
+    EXPECT_EQ(forgetButton(reopened), nullptr);
 }
 
 TEST_F(SettingsSheet, CancellingTheFolderChooserChangesNothing)
@@ -173,7 +180,7 @@ TEST_F(SettingsSheet, CancellingTheFolderChooserChangesNothing)
         EXPECT_EQ(dialogs.folderQuestions, asked + 1);
         EXPECT_EQ(model->exportFolder(), stored);
         EXPECT_EQ(dialog.folderText(), stored.value_or(notSetText));
-        EXPECT_EQ(dialog.forgetButton() != nullptr, stored.has_value());
+        EXPECT_EQ(forgetButton(dialog) != nullptr, stored.has_value());
         std::unique_ptr<QSettings> store;
         EXPECT_EQ(restarted(store)->exportFolder(), stored);
     }
