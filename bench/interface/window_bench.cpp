@@ -148,9 +148,9 @@ ui::RuleEditor &ruleEditor()
         });
         auto *made = new ui::RuleEditor(
             window().model, unread != messages.end() ? unread->body : QString(), 1, &window().root);
-        made->patternEdit()->setPlainText(
-            QStringLiteral("your\\s+Account\\s+(?<account>[\\w*]+).*?with\\s+ETB\\s+"
-                           "(?<amount>\\d[\\d,]*(?:\\.\\d+)?)"));
+        made->findChild<QPlainTextEdit *>(QStringLiteral("patternEdit"))
+            ->setPlainText(QStringLiteral("your\\s+Account\\s+(?<account>[\\w*]+).*?with\\s+ETB\\s+"
+                                          "(?<amount>\\d[\\d,]*(?:\\.\\d+)?)"));
         made->show();
         paintWhatChanged();
         return made;
@@ -162,7 +162,7 @@ ui::RuleEditor &ruleEditor()
 // the new request of its preview, which runs on a worker, with the repaint.
 void editorKeystroke(benchmark::State &state)
 {
-    QPlainTextEdit *pattern = ruleEditor().patternEdit();
+    auto *pattern = ruleEditor().findChild<QPlainTextEdit *>(QStringLiteral("patternEdit"));
     bool typed = false;
     PaintCounter counter;
     for (auto _ : state) {
@@ -191,17 +191,19 @@ BENCHMARK(editorKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // the first example with its captures and transaction, with the repaint.
 void editorPreviewShown(benchmark::State &state)
 {
-    ui::RuleEditor &editor = ruleEditor();
+    auto *pane = ruleEditor().findChild<ui::DraftPreviewPane *>(QStringLiteral("preview"));
+    const ui::RuleEditor &editor = ruleEditor();
     const BankCatalog &catalog = window().model.config().catalog();
     const DraftRule draft = editor.draft();
     const QList<ScannedMessage> &messages = window().model.messages();
     const DraftPreview preview = previewDraft(catalog, draft, messages, {});
     PaintCounter counter;
     for (auto _ : state) {
-        editor.preview()->show(catalog, draft, preview, messages);
+        pane->show(catalog, draft, preview, messages);
         paintWhatChanged();
     }
-    state.counters["examples"] = double(editor.preview()->examples()->count());
+    state.counters["examples"] =
+        double(pane->findChild<QListWidget *>(QStringLiteral("examples"))->count());
     state.counters["paints"] = counter.perStep(state);
 }
 BENCHMARK(editorPreviewShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);

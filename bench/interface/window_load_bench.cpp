@@ -116,7 +116,7 @@ int main(int argc, char **argv)
 
     auto *list = root.findChild<ui::MessageList *>();
     QEventLoop loop;
-    FirstRowsPaint firstPaint(*list->listView(), loop);
+    FirstRowsPaint firstPaint(*list->findChild<QListView *>(QStringLiteral("ledgerView")), loop);
     QObject::connect(&model, &AppModel::loadFinished, &firstPaint, &FirstRowsPaint::arm);
     const Heartbeat heartbeat(5);
     QElapsedTimer clock;

@@ -88,6 +88,8 @@ DraftPreviewPane::DraftPreviewPane(QWidget *parent)
     }
     groupRow->addStretch();
     column->addLayout(groupRow);
+    m_examples->setObjectName(QStringLiteral("examples"));
+    m_exampleText->setObjectName(QStringLiteral("exampleText"));
     m_examples->setFrameShape(QFrame::NoFrame);
     m_examples->setUniformItemSizes(true);
     connect(m_examples, &QListWidget::currentRowChanged, this, &DraftPreviewPane::chooseExample);

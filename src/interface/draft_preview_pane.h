@@ -38,8 +38,6 @@ public:
     void chooseExample(int row);
 
     QString countsText() const;
-    QListWidget *examples() const { return m_examples; }
-    MessageTextView *exampleText() const { return m_exampleText; }
     QString transactionText() const;
 
 private:

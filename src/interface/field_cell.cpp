@@ -28,6 +28,7 @@ FieldCell::FieldCell(const QString &label, const std::optional<QString> &value, 
     , m_caption(styledLabel(label.toUpper(), {}))
     , m_value(new SelectableText({}))
 {
+    m_value->setObjectName(QStringLiteral("value"));
     auto *caption = new QHBoxLayout;
     caption->setContentsMargins(0, 0, 0, 0);
     caption->setSpacing(dotGap);

@@ -31,7 +31,6 @@ public:
     // The value as shown, "—" when there is none.
     QString shownValue() const;
     const std::optional<QColor> &dotColor() const { return m_dotColor; }
-    SelectableText *valueText() const { return m_value; }
 
 signals:
     // The pointer came over the cell (true) or left it (false).

@@ -65,6 +65,7 @@ FilterPanel::FilterPanel(ExportFilter filter, QStringList senders, NativeDialogs
     column->addWidget(sendersHeader());
     column->addSpacing(8);
     m_senderList = senderListFor(m_senders);
+    m_senderList->setObjectName(QStringLiteral("senderList"));
     column->addWidget(m_senderList);
     column->addSpacing(12);
     column->addWidget(closingRow());
@@ -115,11 +116,13 @@ QWidget *FilterPanel::sendersHeader()
     auto *row = new QWidget;
     QHBoxLayout *layout = bare(new QHBoxLayout(row));
     m_all = new BarButton(QStringLiteral("All"));
+    m_all->setObjectName(QStringLiteral("allSendersButton"));
     connect(m_all, &BarButton::clicked, this, [this] {
         m_draft.excluded.clear();
         push();
     });
     m_none = new BarButton(QStringLiteral("None"));
+    m_none->setObjectName(QStringLiteral("noSendersButton"));
     connect(m_none, &BarButton::clicked, this, [this] {
         m_draft.excluded = QSet<QString>(m_senders.cbegin(), m_senders.cend());
         push();
@@ -165,6 +168,7 @@ QWidget *FilterPanel::closingRow()
     QHBoxLayout *layout = bare(new QHBoxLayout(row));
     m_note = new ParagraphLabel(QString(), {uiFont(9.5), ledger().inkFaint}, 1.4);
     m_clear = new BarButton(QStringLiteral("Clear"));
+    m_clear->setObjectName(QStringLiteral("clearButton"));
     connect(m_clear, &BarButton::clicked, this, [this] {
         m_draft = ExportFilter{};
         push();

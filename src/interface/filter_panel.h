@@ -42,12 +42,8 @@ public:
 
     CheckRow *toggle(Bound bound) const;
     BarButton *dateButton(Bound bound) const;
-    BarButton *allButton() const { return m_all; }
-    BarButton *noneButton() const { return m_none; }
-    BarButton *clearButton() const { return m_clear; }
     // One row per listed sender, in the order given.
     const QList<CheckRow *> &senderRows() const { return m_senderRows; }
-    QScrollArea *senderList() const { return m_senderList; }
     ParagraphLabel *note() const { return m_note; }
 
     QSize sizeHint() const override;

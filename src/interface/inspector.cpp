@@ -208,11 +208,6 @@ void Inspector::setMessage(std::optional<ScannedMessage> message, bool closable)
         m_scroll->verticalScrollBar()->setValue(0);
 }
 
-MessageTextView *Inspector::messageText() const
-{
-    return m_message ? m_text : nullptr;
-}
-
 void Inspector::ensureCaptures(const ScannedMessage &message)
 {
     if (m_capturesFor && message.hasId(*m_capturesFor))
@@ -325,12 +320,14 @@ QWidget *Inspector::buildMessageBlock()
     auto *inside = bare(new QVBoxLayout(m_textBox));
     inside->setContentsMargins(boxInset, boxInset, boxInset, boxInset);
     m_text = new MessageTextView(QString(), {}, QColor());
+    m_text->setObjectName(QStringLiteral("messageText"));
     inside->addWidget(m_text);
     column->addWidget(m_textBox);
     column->addSpacing(captionGap + 2);
     m_draftRule = new BarButton(QStringLiteral("Draft a rule…"),
                                 {.tooltip = QStringLiteral("Write a rule for messages like this "
                                                            "one and see what it would parse")});
+    m_draftRule->setObjectName(QStringLiteral("draftRuleButton"));
     connect(m_draftRule, &BarButton::clicked, this, [this] {
         if (m_message && m_message->bankId)
             emit draftRuleRequested(standardTrim(m_message->body), *m_message->bankId);

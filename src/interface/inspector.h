@@ -44,13 +44,10 @@ public:
     void setMessage(std::optional<ScannedMessage> message, bool closable);
 
     const std::optional<ScannedMessage> &message() const { return m_message; }
-    bool isClosable() const { return m_closable; }
     const QList<Capture> &captures() const { return m_captures; }
     const std::optional<QString> &focusedGroup() const { return m_focusedGroup; }
-    // The message text; null without a message.
-    MessageTextView *messageText() const;
-    // Null until a message has been shown.
-    BarButton *draftRuleButton() const { return m_draftRule; }
+    // The message's view is made with the first message shown; its text goes by the object
+    // name "messageText", its "Draft a rule…" button by "draftRuleButton".
 
 signals:
     void closeRequested();

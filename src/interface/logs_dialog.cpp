@@ -124,6 +124,7 @@ void LogsDialog::rebuild()
         m_empty = new EmptyPane(QStringLiteral("Nothing logged yet"),
                                 QStringLiteral("Reads, parses, and exports show up here as they "
                                                "happen."));
+        m_empty->setObjectName(QStringLiteral("nothingLogged"));
         m_pages->addWidget(m_empty);
         m_pages->setCurrentWidget(m_empty);
         return;

@@ -53,8 +53,7 @@ public:
 
     explicit LogsDialog(AppModel &model, QWidget *parent = nullptr);
 
-    // What shows while nothing is logged; null otherwise.
-    EmptyPane *emptyPane() const { return m_empty; }
+    // While nothing is logged, an EmptyPane named "nothingLogged" shows in place of the rows.
     // The rows made so far, top to bottom.
     const QList<LogRow *> &rows() const { return m_rows; }
     QScrollArea *list() const { return m_list; }

@@ -46,6 +46,8 @@ MessageList::MessageList(AppModel &model, QWidget *parent)
     m_setRemainingRows.setSingleShot(true);
     m_setRemainingRows.setInterval(1);
     connect(&m_setRemainingRows, &QTimer::timeout, this, &MessageList::setRemainingRows);
+    m_view->setObjectName(QStringLiteral("ledgerView"));
+    m_nothingMatches->setObjectName(QStringLiteral("nothingMatches"));
     m_view->setModel(m_rows);
     m_view->setItemDelegate(m_delegate);
     m_view->setFrameShape(QFrame::NoFrame);

@@ -49,11 +49,8 @@ public:
     // model's list when it is shown.
     void showFromStart(std::optional<qsizetype> selectedPosition);
 
-    QListView *listView() const { return m_view; }
-    LedgerModel *ledgerModel() const { return m_rows; }
     const LedgerColumns &columns() const { return m_columns; }
     EmptyState *emptyState() const { return m_emptyState; }
-    EmptyPane *nothingMatches() const { return m_nothingMatches; }
 
 signals:
     // A click anywhere in a row; it neither toggles the selection nor scrolls.

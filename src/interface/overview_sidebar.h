@@ -39,11 +39,6 @@ public:
     // The rail when true, the full form otherwise.
     void setCompact(bool compact);
 
-    const Lens &lens() const { return m_lens; }
-    bool isCompact() const { return m_compact; }
-    // The rows of the full form, or the items of the rail, top to bottom.
-    const QList<LensCell *> &cells() const { return m_cells; }
-
     QSize sizeHint() const override;
 
 signals:
@@ -64,6 +59,7 @@ private:
     Lens m_lens;
     bool m_compact = false;
     QScrollArea *m_scroll;
+    // The rows of the full form, or the items of the rail, top to bottom.
     QList<LensCell *> m_cells;
 };
 

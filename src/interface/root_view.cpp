@@ -1,9 +1,10 @@
 #include "interface/root_view.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "interface/empty_state.h"
@@ -13,10 +14,12 @@
 #include "interface/kit/hairline.h"
 #include "interface/kit/surface.h"
 #include "interface/message_list.h"
+#include "interface/native_dialogs.h"
 #include "interface/overview_sidebar.h"
 #include "interface/status_bar.h"
 #include "interface/toolbar.h"
 #include "app/default_places.h"
+#include "interface/window_sheets.h"
 
 namespace korvis::ui {
 
@@ -65,12 +68,15 @@ private:
 RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferences, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_dialogs(dialogs)
     , m_preferences(preferences)
     , m_databaseSource(model.source().isImage() ? MessageSource::databaseFile(defaultDatabasePath())
                                                 : model.source())
     , m_remembered(preferences ? korvis::rememberedBackup(*preferences) : std::nullopt)
     , m_backupRoots(standardBackupFolders())
-    , m_toolbar(new Toolbar(model, dialogs))
+    , m_actions(this)
+    , m_sheets(new WindowSheets(model, dialogs, this))
+    , m_toolbar(new Toolbar(model, dialogs, m_actions))
     , m_panes(new QWidget)
     , m_panesLayout(new QHBoxLayout(m_panes))
     , m_sidebar(new OverviewSidebar(model))
@@ -82,6 +88,7 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     , m_status(new StatusBar(model))
 {
     setFocusPolicy(Qt::StrongFocus);
+    m_inspectorHost->setObjectName(QStringLiteral("inspectorFrame"));
     m_inspectorHost->layout()->addWidget(m_inspector);
 
     bare(m_panesLayout);
@@ -102,15 +109,36 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     connect(&m_model, &AppModel::sourceChanged, this, &RootView::sourceChanged);
     connect(&Appearance::instance(), &Appearance::changed, this,
             [this] { Appearance::applyTheme(this, ledger()); });
+    connectActions();
     connectPanes();
 
     setWindowTitle(titleFor(m_model.source()));
-    bindShortcuts();
     resize(defaultSize);
     m_shelf = shelfForWidth(width());
     arrange();
     Appearance::applyTheme(this, ledger());
     updateFor(Change::lens);
+}
+
+void RootView::connectActions()
+{
+    const auto on = [this](QAction *action, auto command) {
+        connect(action, &QAction::triggered, this, command);
+    };
+    on(m_actions.read, [this] { readCurrentSource(); });
+    on(m_actions.openBackup, [this] { openBackup(); });
+    on(m_actions.exportNow, [this] { exportNow(); });
+    on(m_actions.send, [this] { m_sheets->sendToPhone(m_scope.filterScope); });
+    on(m_actions.rules, [this] { m_sheets->openRules(); });
+    on(m_actions.settings, [this] { m_sheets->openSettings(); });
+    on(m_actions.activityLog, [this] { m_sheets->openActivityLog(); });
+    on(m_actions.find, [this] {
+        setSearchOpen(true);
+        m_toolbar->focusSearch(Qt::ShortcutFocusReason);
+    });
+    on(m_actions.nextMessage, [this] { step(+1); });
+    on(m_actions.previousMessage, [this] { step(-1); });
+    on(m_actions.dismiss, [this] { onEscape(); });
 }
 
 void RootView::connectPanes()
@@ -119,24 +147,18 @@ void RootView::connectPanes()
     connect(m_toolbar, &Toolbar::bankChosen, this, &RootView::setNarrowBankId);
     connect(m_toolbar, &Toolbar::filterChanged, this, &RootView::setFilter);
     connect(m_toolbar, &Toolbar::searchRequested, this, [this] { setSearchOpen(true); });
-    connect(m_toolbar, &Toolbar::readRequested, this, &RootView::readCurrentSource);
-    connect(m_toolbar, &Toolbar::backupOpened, this, &RootView::backupOpened);
+    connect(m_sheets, &WindowSheets::backupOpened, this, &RootView::backupOpened);
+    connect(m_sheets, &WindowSheets::lensChosen, this, &RootView::setLens);
+    connect(m_sheets, &WindowSheets::unmatchedBankChosen, this, &RootView::showUnmatchedOf);
     connect(m_list, &MessageList::rowSelected, this, [this](const QString &id) { select(id); });
     connect(m_sidebar, &OverviewSidebar::lensChosen, this, &RootView::setLens);
-    connect(m_sidebar, &OverviewSidebar::rulesRequested, m_toolbar, &Toolbar::openRules);
-    connect(m_toolbar, &Toolbar::lensChosen, this, &RootView::setLens);
-    connect(m_toolbar, &Toolbar::unmatchedBankChosen, this, &RootView::showUnmatchedOf);
-    connect(m_inspector, &Inspector::draftRuleRequested, m_toolbar, &Toolbar::draftRule);
+    connect(m_sidebar, &OverviewSidebar::rulesRequested, m_actions.rules, &QAction::trigger);
+    connect(m_inspector, &Inspector::draftRuleRequested, m_sheets, &WindowSheets::draftRule);
     connect(m_inspector, &Inspector::closeRequested, this, [this] { select(std::nullopt); });
     connect(m_inspector, &Inspector::importLineCopied, this,
             [this] { m_status->confirm(QStringLiteral("Copied")); });
     m_list->emptyState()->setReader([this] { readDatabase(); });
     connect(m_list->emptyState(), &EmptyState::openBackupRequested, this, [this] { openBackup(); });
-}
-
-QWidget *RootView::inspectorFrame() const
-{
-    return m_inspectorHost;
 }
 
 QString RootView::titleFor(const MessageSource &source)
@@ -167,7 +189,23 @@ void RootView::readDatabase()
 
 void RootView::openBackup(const std::optional<QString> &folder, const QString &device)
 {
-    m_toolbar->openBackup(folder, device);
+    m_sheets->openBackup(m_backupRoots, folder, device);
+}
+
+void RootView::exportNow()
+{
+    // The Export button is enabled only then; its shortcut works at any time.
+    if (isBusy(m_model.activity()) || m_scope.readyCount == 0)
+        return;
+    std::optional<QString> folder = m_model.exportFolder();
+    if (!folder || !QFileInfo(*folder).isDir()) {
+        folder = m_dialogs.chooseFolder(window());
+        if (!folder)
+            return;
+        m_model.setExportFolder(folder);
+    }
+    const ExportFilter &filter = m_state.filter;
+    m_model.exportMessages(filter.excluded, *folder, filter.fromMs(), filter.toMs());
 }
 
 void RootView::backupOpened(const backup::DeviceBackup &backup)
@@ -181,33 +219,11 @@ void RootView::backupOpened(const backup::DeviceBackup &backup)
 void RootView::setBackupRoots(QStringList roots)
 {
     m_backupRoots = std::move(roots);
-    showToolbarContext();
 }
 
 bool RootView::readsBackup() const
 {
     return m_model.source().isImage() || m_remembered.has_value();
-}
-
-void RootView::bindShortcuts()
-{
-    const auto bind = [this](QKeySequence keys, auto action) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
-    // Qt::CTRL is the Command key on macOS and Control elsewhere.
-    bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
-        if (!isBusy(m_model.activity()) && m_scope.readyCount > 0)
-            m_toolbar->exportNow();
-    });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        setSearchOpen(true);
-        m_toolbar->focusSearch(Qt::ShortcutFocusReason);
-    });
-    bind(QKeySequence(Qt::Key_Down), [this] { step(+1); });
-    bind(QKeySequence(Qt::Key_Up), [this] { step(-1); });
-    bind(QKeySequence(Qt::Key_Escape), [this] { onEscape(); });
 }
 
 void RootView::setLens(const Lens &lens)
@@ -332,8 +348,7 @@ void RootView::showToolbarContext()
                            .state = m_state,
                            .scope = m_scope,
                            .searchOpen = m_searchOpen,
-                           .readsBackup = readsBackup(),
-                           .backupRoots = m_backupRoots});
+                           .readsBackup = readsBackup()});
 }
 
 void RootView::arrange()

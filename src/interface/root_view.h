@@ -8,6 +8,7 @@
 #include "app/backup_opening.h"
 #include "app/ledger_scope.h"
 #include "interface/shelf.h"
+#include "interface/window_actions.h"
 
 class QHBoxLayout;
 class QSettings;
@@ -21,11 +22,14 @@ class MessageList;
 class OverviewSidebar;
 class StatusBar;
 class Toolbar;
+class WindowSheets;
 
 // The whole content of the window: toolbar, the panes arranged by shelf, and the status bar.
 // It owns the browsing state (lens, bank choice, search, selection, export filter), none of
 // which outlives the window, and works out what the panes show from it and the loaded
 // messages whenever either changes. The panes follow the rest of the model by themselves.
+// It owns the window's commands too (WindowActions) and the sheets they open: the panes ask
+// it for them, never one another.
 class RootView : public QWidget
 {
     Q_OBJECT
@@ -84,16 +88,10 @@ public:
         m_remembered = std::move(remembered);
     }
     // Where the backup sheet looks by itself; the platform's standard folders unless set.
-    const QStringList &backupRoots() const { return m_backupRoots; }
     void setBackupRoots(QStringList roots);
 
-    Toolbar *toolbar() const { return m_toolbar; }
-    OverviewSidebar *sidebar() const { return m_sidebar; }
-    MessageList *messageList() const { return m_list; }
-    Inspector *inspector() const { return m_inspector; }
-    // The inspector's frame: beside the ledger, or floating over the panes on the tight shelf.
-    QWidget *inspectorFrame() const;
-    StatusBar *statusBar() const { return m_status; }
+    // The panes go by type, and the inspector's frame (beside the ledger, or floating over the
+    // panes on the tight shelf) by the object name "inspectorFrame".
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -103,8 +101,11 @@ private:
     // What moved: the selection alone leaves every derived set but the selected row as it is.
     enum class Change { selection, state, lens, messages };
 
-    void bindShortcuts();
+    void connectActions();
     void connectPanes();
+    // Exports the export scope, asking for a folder first when none is stored or the stored
+    // one is gone. A cancelled choice ends it quietly.
+    void exportNow();
     void updateFor(Change change);
     void sourceChanged();
     void showToolbarContext();
@@ -113,6 +114,7 @@ private:
     void onEscape();
 
     AppModel &m_model;
+    NativeDialogs &m_dialogs;
     QSettings *m_preferences;
     MessageSource m_databaseSource;
     std::optional<RememberedBackup> m_remembered;
@@ -122,6 +124,8 @@ private:
     bool m_searchOpen = false;
     Shelf m_shelf = Shelf::wide;
 
+    WindowActions m_actions;
+    WindowSheets *m_sheets;
     Toolbar *m_toolbar;
     QWidget *m_panes;
     QHBoxLayout *m_panesLayout;

@@ -75,6 +75,7 @@ RuleEditor::RuleEditor(AppModel &model, QWidget *content, const QString &title,
     column->addWidget(buildRuleGroup());
     column->addWidget(captionLabel(QStringLiteral("What it would change"), ledger()));
     m_preview = new DraftPreviewPane;
+    m_preview->setObjectName(QStringLiteral("preview"));
     column->addWidget(m_preview, 1);
 
     auto *actions = bare(new QHBoxLayout);
@@ -87,6 +88,7 @@ RuleEditor::RuleEditor(AppModel &model, QWidget *content, const QString &title,
     m_keep =
         new BarButton(editing ? QStringLiteral("Save my rule") : QStringLiteral("Add to my rules"),
                       {.primary = true});
+    m_keep->setObjectName(QStringLiteral("keepButton"));
     connect(m_keep, &BarButton::clicked, this, &RuleEditor::keep);
     actions->addWidget(m_keep);
     column->addLayout(actions);
@@ -108,6 +110,7 @@ QWidget *RuleEditor::buildMessageGroup()
     column->addWidget(
         captionLabel(QStringLiteral("Message · select a part, then mark it"), ledger()));
     m_message = new MessageTextView(m_text, {}, QColor());
+    m_message->setObjectName(QStringLiteral("messageText"));
     m_message->setMinimumHeight(64);
     m_message->setMaximumHeight(120);
     column->addWidget(m_message);
@@ -157,6 +160,13 @@ QWidget *RuleEditor::buildRuleGroup()
     m_pattern->setFixedHeight(72);
     m_error = styledLabel(QString(), {});
     m_error->setWordWrap(true);
+    const std::pair<QWidget *, const char *> named[] = {
+        {m_bank, "bankBox"},           {m_type, "typeBox"},
+        {m_placement, "placementBox"}, {m_description, "descriptionEdit"},
+        {m_pattern, "patternEdit"},    {m_error, "errorLabel"},
+    };
+    for (const auto &[widget, name] : named)
+        widget->setObjectName(QString::fromLatin1(name));
 
     grid->addWidget(captionLabel(QStringLiteral("Bank"), ledger()), 0, 0);
     grid->addWidget(m_bank, 0, 1);

@@ -49,15 +49,9 @@ public:
     // when the model took it.
     bool keep();
 
-    MessageTextView *messageText() const { return m_message; }
-    QPlainTextEdit *patternEdit() const { return m_pattern; }
-    QLabel *errorLabel() const { return m_error; }
-    DraftPreviewPane *preview() const { return m_preview; }
-    QComboBox *placementBox() const { return m_placement; }
-    QComboBox *bankBox() const { return m_bank; }
-    QComboBox *typeBox() const { return m_type; }
-    QLineEdit *descriptionEdit() const { return m_description; }
-    BarButton *keepButton() const { return m_keep; }
+    // The editor's fields go by object name: "messageText" (none without a message),
+    // "bankBox", "typeBox", "placementBox", "descriptionEdit", "patternEdit", "errorLabel",
+    // "preview" and "keepButton".
 
 private:
     RuleEditor(AppModel &model, QWidget *content, const QString &title,

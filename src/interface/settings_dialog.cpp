@@ -137,11 +137,6 @@ QString SettingsDialog::folderText() const
     return m_model.exportFolder() ? m_folder->text() : m_notSet->paragraph();
 }
 
-BarButton *SettingsDialog::forgetButton() const
-{
-    return m_model.exportFolder() ? m_forget : nullptr;
-}
-
 void SettingsDialog::followPreferences()
 {
     const bool folderChanged = m_model.exportFolder() != m_shownFolder;
@@ -213,9 +208,11 @@ QWidget *SettingsDialog::destination()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_choose = new BarButton(QStringLiteral("Choose folder"), {.icon = Icon::folder});
+    m_choose->setObjectName(QStringLiteral("chooseFolderButton"));
     connect(m_choose, &BarButton::clicked, this, &SettingsDialog::chooseFolder);
     buttons->addWidget(m_choose);
     m_forget = new BarButton(QStringLiteral("Forget"));
+    m_forget->setObjectName(QStringLiteral("forgetButton"));
     connect(m_forget, &BarButton::clicked, this, [this] { m_model.setExportFolder(std::nullopt); });
     buttons->addWidget(m_forget);
     buttons->addStretch();

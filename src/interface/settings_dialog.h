@@ -44,9 +44,7 @@ public:
 
     // The folder's path, or the text that says none is set.
     QString folderText() const;
-    BarButton *chooseButton() const { return m_choose; }
-    // Null while no folder is set.
-    BarButton *forgetButton() const;
+    // Its Forget button ("forgetButton") shows only while a folder is set.
     QList<Statistic> statistics() const;
     // The caption under the statistics.
     QString rulesNote() const;

@@ -28,9 +28,6 @@ public:
     // Shows `text` after the activity for a few seconds.
     void confirm(const QString &text);
 
-    ActivityLabel *activityLabel() const { return m_activity; }
-    // Shown while an export with something to write runs.
-    ProgressLine *progressLine() const { return m_progress; }
     StatusNotice *notice() const { return m_notice; }
     // The counts and last-export text as shown, for tests and accessibility.
     QString countsText() const;
@@ -48,7 +45,7 @@ private:
     qsizetype m_exportTotal = 0;
     ActivityLabel *m_activity;
     QWidget *m_progressSlot;
-    ProgressLine *m_progress;
+    ProgressLine *m_progress; // shown while an export with something to write runs
     StatusNotice *m_notice;
     QLabel *m_ready;
     QLabel *m_unmatched;

@@ -1,19 +1,16 @@
 #include "interface/toolbar.h"
 
 #include <algorithm>
-#include <memory>
 
 #include <QAction>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSet>
 #include <QVBoxLayout>
 
-#include "interface/backup_sheet.h"
+#include "app/lens_scope_banks.h"
 #include "interface/filter_panel.h"
 #include "interface/kit/appearance.h"
 #include "interface/bank_accent.h"
@@ -22,13 +19,8 @@
 #include "interface/kit/popup_menu.h"
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
-#include "interface/logs_dialog.h"
 #include "interface/native_dialogs.h"
-#include "interface/rule_editor.h"
-#include "interface/rules_sheet.h"
 #include "interface/search_box.h"
-#include "interface/send_sheet.h"
-#include "interface/settings_dialog.h"
 
 namespace korvis::ui {
 
@@ -50,10 +42,12 @@ QString exportShortcutText()
 
 } // namespace
 
-Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
+Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, const WindowActions &actions,
+                 QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_dialogs(dialogs)
+    , m_actions(actions)
     , m_row(new QHBoxLayout(this))
     , m_read(new BarButton(QString()))
     , m_titleBlock(new QWidget)
@@ -89,16 +83,17 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, QWidget *parent)
                                     m_filterButton, m_exportButton, m_sendButton,   m_moreButton};
     for (QWidget *control : controls)
         control->setParent(this);
+    nameParts();
 
-    connect(m_read, &BarButton::clicked, this, &Toolbar::readRequested);
+    connect(m_read, &BarButton::clicked, m_actions.read, &QAction::trigger);
     connect(m_searchButton, &BarButton::clicked, this, [this] {
         emit searchRequested();
         focusSearch(Qt::MouseFocusReason);
     });
     connect(m_bankButton, &BarButton::clicked, this, &Toolbar::toggleBankMenu);
     connect(m_filterButton, &BarButton::clicked, this, &Toolbar::toggleFilterMenu);
-    connect(m_exportButton, &BarButton::clicked, this, &Toolbar::exportNow);
-    connect(m_sendButton, &BarButton::clicked, this, &Toolbar::sendToPhone);
+    connect(m_exportButton, &BarButton::clicked, m_actions.exportNow, &QAction::trigger);
+    connect(m_sendButton, &BarButton::clicked, m_actions.send, &QAction::trigger);
     connect(m_moreButton, &BarButton::clicked, this, &Toolbar::toggleMoreMenu);
     connect(&m_model, &AppModel::activityChanged, this, &Toolbar::refresh);
     connect(&Appearance::instance(), &Appearance::changed, this, &Toolbar::restyle);
@@ -121,57 +116,25 @@ void Toolbar::buildSearchBox()
     connect(m_searchBox, &QLineEdit::textEdited, this, &Toolbar::queryEdited);
 }
 
-QWidget *Toolbar::filterPopup() const
+void Toolbar::nameParts()
 {
-    return m_filterPopup;
+    const std::pair<QObject *, const char *> parts[] = {
+        {m_read, "readButton"},           {m_title, "titleLabel"},
+        {m_subtitle, "subtitleLabel"},    {m_searchBox, "searchBox"},
+        {m_searchButton, "searchButton"}, {m_bankButton, "bankButton"},
+        {m_filterButton, "filterButton"}, {m_exportButton, "exportButton"},
+        {m_sendButton, "sendButton"},     {m_moreButton, "moreButton"},
+        {m_bankMenu, "bankMenu"},         {m_moreMenu, "moreMenu"},
+        {m_filterPopup, "filterPopup"},
+    };
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
 }
 
 void Toolbar::focusSearch(Qt::FocusReason reason)
 {
     if (m_searchBox->isVisible())
         m_searchBox->setFocus(reason);
-}
-
-// The banks of the lens scope, each with its count; `firstOnly` stops at the first one found.
-// The search index's per-row facts stand in for the messages.
-QHash<qint64, qsizetype> Toolbar::scopeBankCounts(bool firstOnly) const
-{
-    const SearchIndex &index = m_model.searchIndex();
-    const Lens &lens = m_context.state.lens;
-    QHash<qint64, qsizetype> counts;
-    for (const qsizetype row : m_context.scope.filterScope) {
-        const SearchIndex::MessageFacts &facts = index.facts(row);
-        if (!facts.hasBank || !lens.admits(facts.status, facts.bankId))
-            continue;
-        ++counts[facts.bankId];
-        if (firstOnly)
-            break;
-    }
-    return counts;
-}
-
-QList<std::pair<const Bank *, qsizetype>> Toolbar::scopeBanks() const
-{
-    const QHash<qint64, qsizetype> counts = scopeBankCounts(false);
-    QList<std::pair<const Bank *, qsizetype>> banks;
-    for (const Bank &bank : m_model.config().catalog().banks())
-        if (const auto found = counts.constFind(bank.id); found != counts.constEnd())
-            banks.append({&bank, *found});
-    std::stable_sort(banks.begin(), banks.end(), [](const auto &left, const auto &right) {
-        return left.second > right.second;
-    });
-    return banks;
-}
-
-QStringList Toolbar::senders() const
-{
-    QSet<QString> distinct;
-    for (const ScannedMessage &message : m_model.messages())
-        distinct.insert(message.sender);
-    QStringList sorted(distinct.begin(), distinct.end());
-    // QString's operator< compares UTF-16 code units, which is the order wanted.
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
 }
 
 void Toolbar::setContext(ToolbarContext context)
@@ -266,7 +229,7 @@ void Toolbar::refresh()
 
     // Every keystroke comes here: whether any bank is in scope is all the arrangement needs.
     arrange({shelf, shelf != Shelf::tight || m_context.searchOpen,
-             !state.lens.isBank() && !scopeBankCounts(true).isEmpty()});
+             !state.lens.isBank() && lensScopeHasBank(scope, state.lens, m_model.searchIndex())});
 }
 
 void Toolbar::arrange(Arrangement arrangement)
@@ -307,7 +270,10 @@ void Toolbar::fillBankMenu()
     m_bankMenu->setStyleSheet(QString());
     connect(addMenuEntry(m_bankMenu, QStringLiteral("All banks")), &QAction::triggered, this,
             [this] { emit bankChosen(std::nullopt); });
-    for (const auto &[bank, count] : scopeBanks()) {
+    const LedgerScope &scope = m_context.scope;
+    const Lens &lens = m_context.state.lens;
+    for (const auto &[bank, count] :
+         lensScopeBanks(scope, lens, m_model.searchIndex(), m_model.config().catalog())) {
         const qint64 id = bank->id;
         QAction *entry =
             addMenuEntry(m_bankMenu, QStringLiteral("%1   %2").arg(bank->shortName).arg(count),
@@ -327,7 +293,9 @@ void Toolbar::toggleFilterMenu()
 {
     if (!m_filterPopup->isVisible()) {
         // Each opening starts a new panel from the filter in force.
-        m_filterPanel = new FilterPanel(m_context.state.filter, senders(), m_dialogs);
+        m_filterPanel =
+            new FilterPanel(m_context.state.filter, distinctSenders(m_model.messages()), m_dialogs);
+        m_filterPanel->setObjectName(QStringLiteral("filterPanel"));
         connect(m_filterPanel, &FilterPanel::changed, this, &Toolbar::filterChanged);
         m_filterPopup->setContent(m_filterPanel);
     }
@@ -338,86 +306,17 @@ void Toolbar::toggleMoreMenu()
 {
     if (m_moreMenu->isEmpty()) {
         m_openBackupEntry = addMenuEntry(m_moreMenu, QStringLiteral("Open phone backup…"));
-        connect(m_openBackupEntry, &QAction::triggered, this, [this] { openBackup(); });
-        connect(addMenuEntry(m_moreMenu, QStringLiteral("Rules")), &QAction::triggered, this,
-                &Toolbar::openRules);
-        connect(addMenuEntry(m_moreMenu, QStringLiteral("Settings")), &QAction::triggered, this,
-                &Toolbar::openSettings);
-        connect(addMenuEntry(m_moreMenu, QStringLiteral("Activity log")), &QAction::triggered, this,
-                &Toolbar::openActivityLog);
+        connect(m_openBackupEntry, &QAction::triggered, m_actions.openBackup, &QAction::trigger);
+        connect(addMenuEntry(m_moreMenu, QStringLiteral("Rules")), &QAction::triggered,
+                m_actions.rules, &QAction::trigger);
+        connect(addMenuEntry(m_moreMenu, QStringLiteral("Settings")), &QAction::triggered,
+                m_actions.settings, &QAction::trigger);
+        connect(addMenuEntry(m_moreMenu, QStringLiteral("Activity log")), &QAction::triggered,
+                m_actions.activityLog, &QAction::trigger);
     }
     // A backup opened while a load runs would start a second one.
     m_openBackupEntry->setEnabled(!isBusy(m_model.activity()));
     toggleMenuBelow(m_moreMenu, m_moreButton);
-}
-
-void Toolbar::exportNow()
-{
-    std::optional<QString> folder = m_model.exportFolder();
-    if (!folder || !QFileInfo(*folder).isDir()) {
-        folder = m_dialogs.chooseFolder(window());
-        if (!folder)
-            return;
-        m_model.setExportFolder(folder);
-    }
-    const ExportFilter &filter = m_context.state.filter;
-    m_model.exportMessages(filter.excluded, *folder, filter.fromMs(), filter.toMs());
-}
-
-void Toolbar::sendToPhone()
-{
-    showSheet(new SendToPhoneDialog(m_model,
-                                    std::make_unique<SendController>(MessageSelection(
-                                        m_model.messages(), m_context.scope.filterScope)),
-                                    m_dialogs, window()));
-}
-
-void Toolbar::openSettings()
-{
-    showSheet(new SettingsDialog(m_model, m_dialogs, window()));
-}
-
-void Toolbar::openActivityLog()
-{
-    showSheet(new LogsDialog(m_model, window()));
-}
-
-void Toolbar::openRules()
-{
-    auto *sheet = new RulesSheet(m_model, window());
-    // A choice is for the ledger, which the sheet would cover.
-    connect(sheet, &RulesSheet::lensChosen, this, [this, sheet](const Lens &lens) {
-        sheet->close();
-        emit lensChosen(lens);
-    });
-    connect(sheet, &RulesSheet::unmatchedBankChosen, this, [this, sheet](qint64 bankId) {
-        sheet->close();
-        emit unmatchedBankChosen(bankId);
-    });
-    showSheet(sheet);
-}
-
-void Toolbar::draftRule(const QString &messageText, qint64 bankId)
-{
-    showSheet(new RuleEditor(m_model, messageText, bankId, window()));
-}
-
-void Toolbar::openBackup(const std::optional<QString> &folder, const QString &device)
-{
-    auto *sheet = new BackupSheet(
-        m_model, m_dialogs, {.roots = m_context.backupRoots, .folder = folder, .device = device},
-        window());
-    connect(sheet, &BackupSheet::opened, this, &Toolbar::backupOpened);
-    showSheet(sheet);
-}
-
-void Toolbar::showSheet(QWidget *sheet)
-{
-    // Window-modal and not waited for: the event loop, the model and the session go on.
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    m_openSheet = sheet;
-    sheet->show();
 }
 
 } // namespace korvis::ui

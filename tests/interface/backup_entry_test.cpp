@@ -18,7 +18,6 @@
 #include "interface/kit/empty_pane.h"
 #include "interface/message_list.h"
 #include "interface/root_view.h"
-#include "interface/toolbar.h"
 
 using namespace korvis;
 using namespace korvis::ui;
@@ -58,15 +57,24 @@ protected:
         return again;
     }
 
+    // The backup sheet that shows over the window; a closed one may linger until its deletion.
     static BackupSheet *openSheet(const RootView &root)
     {
-        return qobject_cast<BackupSheet *>(root.toolbar()->openSheet());
+        for (BackupSheet *sheet : root.findChildren<BackupSheet *>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+
+    static BarButton *readButton(const RootView &root)
+    {
+        return root.findChild<BarButton *>(u"readButton"_s);
     }
 
     static BarButton *emptyStateButton(const RootView &root, const QString &label)
     {
         for (BarButton *button :
-             root.messageList()->emptyState()->pane()->findChildren<BarButton *>())
+             root.findChild<MessageList *>()->emptyState()->pane()->findChildren<BarButton *>())
             if (button->label() == label)
                 return button;
         return nullptr;
@@ -133,8 +141,8 @@ TEST_F(BackupEntryTest, TheEmptyStateAndTheMoreMenuOpenTheBackupSheet)
     sheet->close();
     settle();
 
-    root->toolbar()->moreButton()->click();
-    const QList<QAction *> entries = root->toolbar()->moreMenu()->actions();
+    root->findChild<BarButton *>(u"moreButton"_s)->click();
+    const QList<QAction *> entries = root->findChild<QMenu *>(u"moreMenu"_s)->actions();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_EQ(entries.first()->text(), u"Open phone backup…"_s);
     EXPECT_TRUE(entries.first()->isEnabled());
@@ -155,7 +163,7 @@ TEST_F(BackupEntryTest, AnOpenedBackupNamesTheWindowAndIsRememberedWithoutItsPas
                    .password = encrypted ? std::optional(password) : std::nullopt});
         const auto view = makeRoot(*model, preferences.get());
         EXPECT_EQ(view->windowTitle(), u"Korvis Export"_s);
-        view->toolbar()->openBackup();
+        view->openBackup();
         BackupSheet *sheet = openSheet(*view);
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(loadsAfter([&] {
@@ -166,10 +174,10 @@ TEST_F(BackupEntryTest, AnOpenedBackupNamesTheWindowAndIsRememberedWithoutItsPas
             }
         }));
         EXPECT_EQ(view->windowTitle(), u"Korvis Export — Demo iPhone (phone backup)"_s);
-        EXPECT_EQ(view->toolbar()->readButton()->label(), u"Reload"_s);
+        EXPECT_EQ(readButton(*view)->label(), u"Reload"_s);
 
         // Reload reads the backup again, not chat.db.
-        ASSERT_TRUE(loadsAfter([&] { view->toolbar()->readButton()->click(); }));
+        ASSERT_TRUE(loadsAfter([&] { readButton(*view)->click(); }));
         EXPECT_TRUE(model->source().isImage());
         EXPECT_EQ(openSheet(*view), nullptr);
 
@@ -198,13 +206,13 @@ TEST_F(BackupEntryTest, AfterARestartReloadOpensTheRememberedBackupInsteadOfChat
         const std::unique_ptr<AppModel> again = restarted(store);
         const auto view = makeRoot(*again, store.get());
         ASSERT_TRUE(view->rememberedBackup());
-        EXPECT_EQ(view->toolbar()->readButton()->label(), u"Read backup"_s);
+        EXPECT_EQ(readButton(*view)->label(), u"Read backup"_s);
 
         bool loaded = false;
         QObject::connect(again.get(), &AppModel::loadFinished, [&] { loaded = true; });
         // Looked at before the event loop runs: a plain backup opens, and its sheet closes, as
         // soon as it can.
-        view->toolbar()->readButton()->click();
+        readButton(*view)->click();
         BackupSheet *sheet = openSheet(*view);
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(sheet->selected());
@@ -236,7 +244,7 @@ TEST_F(BackupEntryTest, ReadingChatDbForgetsTheRememberedBackup)
     EXPECT_EQ(again->databasePath(), chatDb);
     EXPECT_FALSE(view->rememberedBackup());
     EXPECT_FALSE(rememberedBackup(QSettings(preferences->fileName(), QSettings::IniFormat)));
-    EXPECT_EQ(view->toolbar()->readButton()->label(), u"Read chat.db"_s);
+    EXPECT_EQ(readButton(*view)->label(), u"Read chat.db"_s);
     EXPECT_EQ(view->windowTitle(), u"Korvis Export"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !isBusy(again->activity()); }, 20000));
 }

@@ -127,7 +127,7 @@ TEST_F(FilterPanelTest, TickingABoundOnANewFilterLimitsToToday)
 TEST_F(FilterPanelTest, NoneThenOneSenderLeavesExactlyThatSenderIncluded)
 {
     open();
-    tap(panel->noneButton());
+    tap(panel->findChild<BarButton *>(u"noSendersButton"_s));
     tap(senderRow(u"CBE"_s));
 
     ASSERT_EQ(pushes.size(), 2);
@@ -161,9 +161,10 @@ TEST_F(FilterPanelTest, AllClearAndTheCautionNoteFollowWhatTheFilterLimits)
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         open(entry.filter);
-        EXPECT_EQ(panel->allButton()->isEnabled(), entry.allEnabled);
-        EXPECT_TRUE(panel->noneButton()->isEnabled());
-        EXPECT_EQ(panel->clearButton()->isEnabled(), entry.active);
+        EXPECT_EQ(panel->findChild<BarButton *>(u"allSendersButton"_s)->isEnabled(),
+                  entry.allEnabled);
+        EXPECT_TRUE(panel->findChild<BarButton *>(u"noSendersButton"_s)->isEnabled());
+        EXPECT_EQ(panel->findChild<BarButton *>(u"clearButton"_s)->isEnabled(), entry.active);
         EXPECT_EQ(panel->note()->paragraph(), entry.active ? activeNote : idleNote);
         EXPECT_EQ(panel->note()->palette().color(QPalette::WindowText),
                   entry.active ? palette.caution : palette.inkFaint);
@@ -171,12 +172,12 @@ TEST_F(FilterPanelTest, AllClearAndTheCautionNoteFollowWhatTheFilterLimits)
             continue;
 
         pushes.clear();
-        tap(panel->clearButton());
+        tap(panel->findChild<BarButton *>(u"clearButton"_s));
         EXPECT_EQ(pushes.size(), 1);
         EXPECT_TRUE(std::none_of(pushes.begin(), pushes.end(),
                                  [](const ExportFilter &pushed) { return pushed.isActive(); }));
-        EXPECT_FALSE(panel->clearButton()->isEnabled());
-        EXPECT_FALSE(panel->allButton()->isEnabled());
+        EXPECT_FALSE(panel->findChild<BarButton *>(u"clearButton"_s)->isEnabled());
+        EXPECT_FALSE(panel->findChild<BarButton *>(u"allSendersButton"_s)->isEnabled());
         EXPECT_EQ(panel->note()->paragraph(), idleNote);
         EXPECT_FALSE(panel->toggle(Bound::from)->isTicked());
     }
@@ -186,16 +187,15 @@ TEST_F(FilterPanelTest, AnUnlistedSenderStaysExcludedUntilTheSetIsReplaced)
 {
     const struct
     {
-        const char *button;
-        BarButton *(FilterPanel::*find)() const;
+        const char16_t *button; // its object name
         QSet<QString> excluded;
     } cases[] = {
-        {"All", &FilterPanel::allButton, {}},
-        {"None", &FilterPanel::noneButton, setOf(threeSenders)},
-        {"Clear", &FilterPanel::clearButton, {}},
+        {u"allSendersButton", {}},
+        {u"noSendersButton", setOf(threeSenders)},
+        {u"clearButton", {}},
     };
     for (const auto &entry : cases) {
-        SCOPED_TRACE(entry.button);
+        SCOPED_TRACE(QString::fromUtf16(entry.button).toStdString());
         pushes.clear();
         open({.excluded = {u"Gone"_s}});
         EXPECT_EQ(senderRow(u"Gone"_s), nullptr);
@@ -212,7 +212,7 @@ TEST_F(FilterPanelTest, AnUnlistedSenderStaysExcludedUntilTheSetIsReplaced)
         const QList<QSet<QString>> toggled{{u"Gone"_s, u"CBE"_s}, {u"Gone"_s}};
         EXPECT_EQ(excludedSets(), toggled);
 
-        tap((panel.get()->*entry.find)());
+        tap(panel->findChild<BarButton *>(QString::fromUtf16(entry.button)));
         EXPECT_EQ(excludedSets(), toggled + QList<QSet<QString>>{entry.excluded});
     }
 }
@@ -285,19 +285,23 @@ TEST_F(FilterPanelTest, ALongSenderListScrollsInsideItsAreaWhileTheRestStays)
 {
     open({}, threeSenders);
     const int shortHeight = panel->height();
-    EXPECT_EQ(panel->senderList()->height(), 3 * 22);
+    EXPECT_EQ(panel->findChild<QScrollArea *>(u"senderList"_s)->height(), 3 * 22);
 
     open({}, manySenders(40));
-    QScrollArea *list = panel->senderList();
+    QScrollArea *list = panel->findChild<QScrollArea *>(u"senderList"_s);
     EXPECT_EQ(list->height(), FilterPanel::senderListMaxHeight);
     EXPECT_EQ(panel->height(), shortHeight + FilterPanel::senderListMaxHeight - 3 * 22);
     ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
 
-    const QPoint clearAt = panel->clearButton()->mapTo(panel.get(), QPoint());
-    const QPoint noneAt = panel->noneButton()->mapTo(panel.get(), QPoint());
+    const QPoint clearAt =
+        panel->findChild<BarButton *>(u"clearButton"_s)->mapTo(panel.get(), QPoint());
+    const QPoint noneAt =
+        panel->findChild<BarButton *>(u"noSendersButton"_s)->mapTo(panel.get(), QPoint());
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    EXPECT_EQ(panel->clearButton()->mapTo(panel.get(), QPoint()), clearAt);
-    EXPECT_EQ(panel->noneButton()->mapTo(panel.get(), QPoint()), noneAt);
+    EXPECT_EQ(panel->findChild<BarButton *>(u"clearButton"_s)->mapTo(panel.get(), QPoint()),
+              clearAt);
+    EXPECT_EQ(panel->findChild<BarButton *>(u"noSendersButton"_s)->mapTo(panel.get(), QPoint()),
+              noneAt);
     // The last sender has come into the list's view.
     CheckRow *last = panel->senderRows().last();
     const QRect lastInView(last->mapTo(list->viewport(), QPoint()), last->size());

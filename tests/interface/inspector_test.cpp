@@ -131,6 +131,13 @@ protected:
         return nullptr;
     }
 
+    // The message's text, while the pane shows one.
+    MessageTextView *messageText() const
+    {
+        auto *text = inspector->findChild<MessageTextView *>(u"messageText"_s);
+        return text && text->isVisibleTo(inspector.get()) ? text : nullptr;
+    }
+
     BarButton *button(const QString &name) const
     {
         for (BarButton *button : shown<BarButton>())
@@ -142,7 +149,7 @@ protected:
     QStringList spanGroups() const
     {
         QStringList groups;
-        for (const Capture &span : inspector->messageText()->spans())
+        for (const Capture &span : messageText()->spans())
             groups.append(span.groupName);
         return groups;
     }
@@ -151,8 +158,8 @@ protected:
 
     QTextCharFormat spanFormat(const QString &group) const
     {
-        const auto [from, to] = inspector->messageText()->documentRange(spanIndex(group));
-        QTextCursor cursor(inspector->messageText()->document());
+        const auto [from, to] = messageText()->documentRange(spanIndex(group));
+        QTextCursor cursor(messageText()->document());
         cursor.setPosition(to); // the format of the character before the cursor
         return cursor.charFormat();
     }
@@ -183,7 +190,7 @@ TEST_F(InspectorTest, ShowsOnlyTheEmptyPaneWithoutAMessage)
               u"Pick a row to see every field the rule pulled out, and where it found them."_s);
     EXPECT_EQ(shown<BankTag>().size(), 0);
     EXPECT_EQ(shown<BarButton>().size(), 0);
-    EXPECT_EQ(inspector->messageText(), nullptr);
+    EXPECT_EQ(messageText(), nullptr);
 }
 
 struct VerdictCase
@@ -256,7 +263,7 @@ TEST_P(InspectorVerdict, ShowsTheVerdictAndWhatGoesWithIt)
     }
 
     EXPECT_NE(label(u"MESSAGE"_s), nullptr);
-    EXPECT_EQ(inspector->messageText()->text(), standardTrim(verdict.row.text));
+    EXPECT_EQ(messageText()->text(), standardTrim(verdict.row.text));
     EXPECT_EQ(cell(u"Sender"_s)->shownValue(), message.sender);
     EXPECT_EQ(cell(u"Received"_s)->shownValue(), Format::dateTime(message.receivedAt));
     EXPECT_EQ(button(u"Close"_s), nullptr);
@@ -286,17 +293,21 @@ TEST_F(InspectorTest, FillsTheGridFromTheTransactionAndLinksTheCapturedCells)
     EXPECT_EQ(shown(u"Service charge"_s), u"10.00"_s);
     EXPECT_EQ(shown(u"VAT"_s), u"1.50"_s);
     EXPECT_EQ(shown(u"Timestamp"_s), Timestamp::iso(*transaction.timestamp));
-    EXPECT_EQ(cell(u"Receiver"_s)->valueText()->textColor(), ledger().inkFaint);
-    EXPECT_EQ(cell(u"Account"_s)->valueText()->textColor(), ledger().ink);
-    EXPECT_TRUE(QFontInfo(cell(u"Account"_s)->valueText()->font()).fixedPitch());
-    EXPECT_FALSE(QFontInfo(cell(u"Receiver"_s)->valueText()->font()).fixedPitch());
+    EXPECT_EQ(cell(u"Receiver"_s)->findChild<SelectableText *>(u"value"_s)->textColor(),
+              ledger().inkFaint);
+    EXPECT_EQ(cell(u"Account"_s)->findChild<SelectableText *>(u"value"_s)->textColor(),
+              ledger().ink);
+    EXPECT_TRUE(QFontInfo(cell(u"Account"_s)->findChild<SelectableText *>(u"value"_s)->font())
+                    .fixedPitch());
+    EXPECT_FALSE(QFontInfo(cell(u"Receiver"_s)->findChild<SelectableText *>(u"value"_s)->font())
+                     .fixedPitch());
 
     // Every highlighted span sits on the text its group captured, and exactly the cells of
     // the highlighted groups carry the accent dot.
-    const QString text = inspector->messageText()->text();
+    const QString text = messageText()->text();
     const QColor accent = accentForBank(ledger(), model->config().catalog(), message.bankId);
-    ASSERT_FALSE(inspector->messageText()->spans().isEmpty());
-    for (const Capture &span : inspector->messageText()->spans()) {
+    ASSERT_FALSE(messageText()->spans().isEmpty());
+    for (const Capture &span : messageText()->spans()) {
         const QString captured = text.mid(span.start, span.end - span.start);
         if (span.groupName == u"account"_s) {
             EXPECT_TRUE(captured.endsWith(*transaction.account));
@@ -400,8 +411,8 @@ TEST_F(InspectorTest, SkipsCapturesThatNoLongerFitTheText)
     inspector->setMessage(shorter, false);
 
     EXPECT_EQ(inspector->captures().size(), 2);
-    EXPECT_TRUE(inspector->messageText()->spans().isEmpty());
-    EXPECT_EQ(inspector->messageText()->text(), u"Paid ETB 1.00"_s);
+    EXPECT_TRUE(messageText()->spans().isEmpty());
+    EXPECT_EQ(messageText()->text(), u"Paid ETB 1.00"_s);
     for (const QLabel *shownLabel : shown<QLabel>())
         EXPECT_FALSE(shownLabel->text().endsWith(u" captured"_s));
 }
@@ -432,7 +443,7 @@ TEST_F(InspectorTest, PointerOverALinkedCellEmphasisesItsSpan)
 {
     useTestBank();
     show({{u"TESTBANK"_s, repeatedBalance}});
-    MessageTextView &text = *inspector->messageText();
+    MessageTextView &text = *messageText();
     const QColor accent = QColor(u"#1F6FEB"_s);
     const qsizetype account = spanIndex(u"account"_s);
 
@@ -493,7 +504,7 @@ TEST_F(InspectorTest, OneTokenValuesNeverWrapInsideTheToken)
         QCoreApplication::processEvents();
         for (const QString &caption :
              {u"Reference"_s, u"Timestamp"_s, u"Account"_s, u"Sender"_s, u"Balance"_s}) {
-            const SelectableText &value = *cell(caption)->valueText();
+            const SelectableText &value = *cell(caption)->findChild<SelectableText *>(u"value"_s);
             SCOPED_TRACE(caption.toStdString());
             EXPECT_TRUE(value.isOneToken());
             EXPECT_EQ(lineStarts(value), QList<int>{0});
@@ -502,13 +513,15 @@ TEST_F(InspectorTest, OneTokenValuesNeverWrapInsideTheToken)
             EXPECT_EQ(value.isElided(), !fits);
             EXPECT_EQ(value.toolTip(), fits ? QString() : value.text());
         }
-        const SelectableText &receiver = *cell(u"Receiver"_s)->valueText();
+        const SelectableText &receiver =
+            *cell(u"Receiver"_s)->findChild<SelectableText *>(u"value"_s);
         EXPECT_FALSE(receiver.isOneToken());
         EXPECT_GT(lineStarts(receiver).size(), 1) << "narrower than its words";
         for (const int start : lineStarts(receiver).mid(1))
             EXPECT_EQ(receiver.text().at(start - 1), u' ') << start;
     }
-    EXPECT_TRUE(cell(u"Reference"_s)->valueText()->isElided()) << "even on the narrowest pane";
+    EXPECT_TRUE(cell(u"Reference"_s)->findChild<SelectableText *>(u"value"_s)->isElided())
+        << "even on the narrowest pane";
 }
 
 TEST_F(InspectorTest, CopiesTheImportLineWithSortedKeys)

@@ -55,7 +55,7 @@ TEST_F(LedgerModelTest, KeepsTheItemModelContractThroughLoadsSearchesAndLenses)
 {
     const auto root = makeRoot();
     ModelTestWarnings log;
-    QAbstractItemModelTester tester(root->messageList()->ledgerModel(),
+    QAbstractItemModelTester tester(root->findChild<MessageList *>()->findChild<LedgerModel *>(),
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
 
     load({{u"CBE"_s, cbeDebitText}, {u"CBE"_s, u"CBE notice: branch hours change"_s}});

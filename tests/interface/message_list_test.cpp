@@ -28,6 +28,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QListView *ledgerView(const MessageList &list)
+{
+    return list.findChild<QListView *>(u"ledgerView"_s);
+}
+
 const QString debitText =
     u"Dear Abebe your Account 1*****1234 has been debited with ETB 1,500.00 . Service charge of"
     "  ETB10.00 and VAT(15%) of ETB1.50 with a total of ETB1511.50. Your Current Balance is"
@@ -283,22 +288,24 @@ TEST_F(MessageListTest, ShowsTheEmptyStateUntilMessagesThenNothingMatchesThenThe
     MessageList list(*model);
     list.setRows({}, std::nullopt, true);
     EXPECT_TRUE(list.emptyState()->isVisibleTo(&list));
-    EXPECT_FALSE(list.listView()->isVisibleTo(&list));
+    EXPECT_FALSE(ledgerView(list)->isVisibleTo(&list));
 
     loadThree(list);
     list.setRows({}, std::nullopt, true); // a search that matches nothing
     EXPECT_FALSE(list.emptyState()->isVisibleTo(&list));
-    ASSERT_TRUE(list.nothingMatches()->isVisibleTo(&list));
-    EXPECT_EQ(list.nothingMatches()->title(), u"Nothing matches"_s);
-    EXPECT_EQ(list.nothingMatches()->body(),
+    ASSERT_TRUE(list.findChild<EmptyPane *>(u"nothingMatches"_s)->isVisibleTo(&list));
+    EXPECT_EQ(list.findChild<EmptyPane *>(u"nothingMatches"_s)->title(), u"Nothing matches"_s);
+    EXPECT_EQ(list.findChild<EmptyPane *>(u"nothingMatches"_s)->body(),
               u"Every message is filtered out. Widen the date range, re-enable a sender, or "
               "clear the search."_s);
-    EXPECT_TRUE(list.nothingMatches()->findChildren<QAbstractButton *>().isEmpty());
+    EXPECT_TRUE(list.findChild<EmptyPane *>(u"nothingMatches"_s)
+                    ->findChildren<QAbstractButton *>()
+                    .isEmpty());
 
     list.setRows({0, 2}, std::nullopt, true);
-    EXPECT_TRUE(list.listView()->isVisibleTo(&list));
-    EXPECT_FALSE(list.nothingMatches()->isVisibleTo(&list));
-    EXPECT_EQ(list.listView()->model()->rowCount(), 2);
+    EXPECT_TRUE(ledgerView(list)->isVisibleTo(&list));
+    EXPECT_FALSE(list.findChild<EmptyPane *>(u"nothingMatches"_s)->isVisibleTo(&list));
+    EXPECT_EQ(ledgerView(list)->model()->rowCount(), 2);
 }
 
 TEST_F(MessageListTest, ColumnsFollowTheListsOwnWidth)
@@ -323,7 +330,7 @@ TEST_F(MessageListTest, RowsAre34HighAndAClickAnywhereInOneSelectsIt)
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
 
-    QListView *view = list.listView();
+    QListView *view = ledgerView(list);
     const QRect second = view->visualRect(view->model()->index(1, 0));
     EXPECT_EQ(second.top(), 34);
     EXPECT_EQ(second.height(), 34);
@@ -353,8 +360,8 @@ TEST_F(MessageListTest, ScrollsInPixelsAndKeepsItsOffsetWhenTheRowsAreSetAgain)
         all.append(i);
     list.setRows(all, std::nullopt, true);
 
-    QScrollBar *scroll = list.listView()->verticalScrollBar();
-    const int viewport = list.listView()->viewport()->height();
+    QScrollBar *scroll = ledgerView(list)->verticalScrollBar();
+    const int viewport = ledgerView(list)->viewport()->height();
     // The range is there at once, for a reveal that follows the new rows straight away.
     EXPECT_EQ(scroll->maximum(), 40 * 34 - viewport);
     scroll->setValue(301);
@@ -368,7 +375,7 @@ TEST_F(MessageListTest, ScrollsInPixelsAndKeepsItsOffsetWhenTheRowsAreSetAgain)
 
     // A click on a row cut by the bottom edge selects it without scrolling to it.
     QSignalSpy selected(&list, &MessageList::rowSelected);
-    QTest::mouseClick(list.listView()->viewport(), Qt::LeftButton, {}, QPoint(100, viewport - 2));
+    QTest::mouseClick(ledgerView(list)->viewport(), Qt::LeftButton, {}, QPoint(100, viewport - 2));
     QCoreApplication::processEvents();
     EXPECT_EQ(selected.size(), 1);
     EXPECT_EQ(scroll->value(), 301);
@@ -388,12 +395,12 @@ TEST_F(MessageListTest, LongListsShowTheirFirstRowsFirstYetRevealAnyRow)
     QList<qsizetype> rows;
     for (qsizetype position = 0; position < 3; ++position)
         rows.append(QList<qsizetype>(perMessage, position));
-    QListView *view = list.listView();
+    QListView *view = ledgerView(list);
     const auto shown = [&](int row) {
         const QRect rect = view->visualRect(view->model()->index(row, 0));
         return rect.isValid() && view->viewport()->rect().contains(rect);
     };
-    const auto rowCount = [&] { return list.ledgerModel()->rowCount(); };
+    const auto rowCount = [&] { return list.findChild<LedgerModel *>()->rowCount(); };
 
     list.setRows(rows, std::nullopt, true);
     EXPECT_TRUE(shown(0));
@@ -486,7 +493,7 @@ TEST_F(MessageListTest, PaintsTheSelectedRowsFillMarkerAndLines)
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
 
-    const QImage rows = list.listView()->viewport()->grab().toImage();
+    const QImage rows = ledgerView(list)->viewport()->grab().toImage();
     const LedgerPalette &palette = LedgerPalette::light();
     const LedgerCells cells = list.columns().cells(rows.width());
     const QColor accent = accentForBank(palette, model->config().catalog(), debit.bankId);
@@ -508,7 +515,7 @@ TEST_F(MessageListTest, PaintsTheSelectedRowsFillMarkerAndLines)
     EXPECT_TRUE(negativeInk);
 
     // The pointer over the second row half-fills it; over the selected row it changes nothing.
-    QWidget *viewport = list.listView()->viewport();
+    QWidget *viewport = ledgerView(list)->viewport();
     QTest::mouseMove(viewport, QPoint(int(gap), 34 + 17));
     QCoreApplication::processEvents();
     const QImage hovered = viewport->grab().toImage();

@@ -76,15 +76,23 @@ QColor colorOf(const QLabel *label)
     return label ? label->palette().color(QPalette::WindowText) : QColor();
 }
 
+// The rows of the full form, or the items of the rail, top to bottom: those of the content
+// the sidebar shows now, not of one it replaced and has yet to delete.
+QList<LensCell *> cellsOf(const OverviewSidebar &sidebar)
+{
+    const QWidget *content = sidebar.findChild<QScrollArea *>()->widget();
+    return content ? content->findChildren<LensCell *>() : QList<LensCell *>();
+}
+
 SidebarRow *rowAt(const OverviewSidebar &sidebar, qsizetype index)
 {
-    return qobject_cast<SidebarRow *>(sidebar.cells().value(index));
+    return qobject_cast<SidebarRow *>(cellsOf(sidebar).value(index));
 }
 
 QList<Lens> selectedLenses(const OverviewSidebar &sidebar)
 {
     QList<Lens> selected;
-    for (const LensCell *cell : sidebar.cells())
+    for (const LensCell *cell : cellsOf(sidebar))
         if (cell->isSelected())
             selected.append(cell->lens());
     return selected;
@@ -104,7 +112,7 @@ TEST_F(OverviewSidebarTest, NoMessagesShowFourZeroRowsAndNothingElse)
     EXPECT_EQ(shownTexts(sidebar),
               (QStringList{u"REVIEW"_s, u"All messages"_s, u"0"_s, u"Parsed"_s, u"0"_s,
                            u"Unmatched"_s, u"0"_s, u"Not a bank"_s, u"0"_s}));
-    ASSERT_EQ(sidebar.cells().size(), 4);
+    ASSERT_EQ(cellsOf(sidebar).size(), 4);
     EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::all()});
 }
 
@@ -123,10 +131,10 @@ TEST_F(OverviewSidebarTest, FullFormCountsStatusesBanksAndMoney)
     EXPECT_EQ(colorOf(labelShowing(sidebar, u"4,000.00"_s)), palette.positive);
     EXPECT_EQ(colorOf(labelShowing(sidebar, u"Paid"_s)), palette.inkMuted);
 
-    ASSERT_EQ(sidebar.cells().size(), 6); // the money rows are no lenses
-    EXPECT_EQ(sidebar.cells()[4]->lens(), Lens::bank(cbe));
-    EXPECT_EQ(sidebar.cells()[5]->lens(), Lens::bank(wegagen));
-    for (const LensCell *cell : sidebar.cells())
+    ASSERT_EQ(cellsOf(sidebar).size(), 6); // the money rows are no lenses
+    EXPECT_EQ(cellsOf(sidebar)[4]->lens(), Lens::bank(cbe));
+    EXPECT_EQ(cellsOf(sidebar)[5]->lens(), Lens::bank(wegagen));
+    for (const LensCell *cell : cellsOf(sidebar))
         EXPECT_EQ(cell->height(), 26);
 }
 
@@ -178,7 +186,7 @@ TEST_F(OverviewSidebarTest, BanksWithEqualTotalsKeepCatalogOrder)
     older.receivedAt = QDateTime(QDate(2025, 1, 1), QTime(9, 0));
     load({parsed(cbe), older});
     OverviewSidebar sidebar(*model);
-    ASSERT_EQ(sidebar.cells().size(), 6);
+    ASSERT_EQ(cellsOf(sidebar).size(), 6);
     EXPECT_EQ(rowAt(sidebar, 4)->label(), u"Wegagen"_s);
     EXPECT_EQ(rowAt(sidebar, 5)->label(), u"CBE"_s);
 }
@@ -235,7 +243,7 @@ TEST_F(OverviewSidebarTest, RowsShowHoverButRailItemsDoNot)
         QCoreApplication::sendEvent(widget, &event);
     };
 
-    LensCell *row = sidebar.cells()[1];
+    LensCell *row = cellsOf(sidebar)[1];
     enter(row);
     EXPECT_TRUE(row->isHovered());
     EXPECT_EQ(row->fill(), withOpacity(palette.hover, 0.55));
@@ -244,11 +252,11 @@ TEST_F(OverviewSidebarTest, RowsShowHoverButRailItemsDoNot)
     EXPECT_EQ(row->fill(), QColor(Qt::transparent));
 
     sidebar.setCompact(true);
-    LensCell *item = sidebar.cells()[1];
+    LensCell *item = cellsOf(sidebar)[1];
     ASSERT_NE(qobject_cast<RailItem *>(item), nullptr);
     enter(item);
     EXPECT_EQ(item->fill(), QColor(Qt::transparent));
-    EXPECT_EQ(sidebar.cells()[0]->fill(), palette.hover); // all messages, the current lens
+    EXPECT_EQ(cellsOf(sidebar)[0]->fill(), palette.hover); // all messages, the current lens
 }
 
 TEST_F(OverviewSidebarTest, RailAbbreviatesCountsAndTellsThemInFullAfterARest)
@@ -264,13 +272,13 @@ TEST_F(OverviewSidebarTest, RailAbbreviatesCountsAndTellsThemInFullAfterARest)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
 
     EXPECT_EQ(shownTexts(sidebar), (QStringList{u"1.2k"_s, u"1.2k"_s, u"1"_s, u"0"_s}));
-    ASSERT_EQ(sidebar.cells().size(), 4);
-    auto *item = qobject_cast<RailItem *>(sidebar.cells()[1]);
+    ASSERT_EQ(cellsOf(sidebar).size(), 4);
+    auto *item = qobject_cast<RailItem *>(cellsOf(sidebar)[1]);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->height(), 40);
     EXPECT_EQ(item->count(), u"1.2k"_s);
     EXPECT_EQ(item->toolTip(), u"Parsed · 1234"_s);
-    EXPECT_EQ(qobject_cast<RailItem *>(sidebar.cells()[0])->toolTip(), u"All messages · 1235"_s);
+    EXPECT_EQ(qobject_cast<RailItem *>(cellsOf(sidebar)[0])->toolTip(), u"All messages · 1235"_s);
     EXPECT_EQ(selectedLenses(sidebar), QList<Lens>{Lens::parsed()});
 
     QToolTip::hideText();
@@ -286,7 +294,7 @@ TEST_F(OverviewSidebarTest, RailAbbreviatesCountsAndTellsThemInFullAfterARest)
     QList<Lens> chosen;
     QObject::connect(&sidebar, &OverviewSidebar::lensChosen,
                      [&](const Lens &lens) { chosen.append(lens); });
-    QTest::mouseClick(sidebar.cells()[2], Qt::LeftButton, {}, QPoint(1, 38));
+    QTest::mouseClick(cellsOf(sidebar)[2], Qt::LeftButton, {}, QPoint(1, 38));
     EXPECT_EQ(chosen, QList<Lens>{Lens::unmatched()});
     EXPECT_FALSE(shownTexts(sidebar).contains(u"CBE"_s)); // no bank rows in the rail
 }

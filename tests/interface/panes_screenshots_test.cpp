@@ -131,7 +131,7 @@ TEST_F(PanesScreenshots, InspectorAtMidAndTightWidthsWithALongReference)
         inspector.show();
         inBothPalettes(inspector, u"inspector-%1"_s.arg(name), [&](const LedgerPalette &) {
             for (const FieldCell *cell : inspector.findChildren<FieldCell *>()) {
-                const SelectableText &value = *cell->valueText();
+                const SelectableText &value = *cell->findChild<SelectableText *>(u"value"_s);
                 if (value.isOneToken()) {
                     EXPECT_EQ(value.document()->firstBlock().layout()->lineCount(), 1)
                         << cell->label().toStdString();
@@ -176,7 +176,8 @@ TEST_F(PanesScreenshots, LedgerColumns)
     list.show();
     inBothPalettes(list, u"ledger-columns"_s, [&](const LedgerPalette &palette) {
         EXPECT_EQ(list.columns(), LedgerColumns::of(true, 760));
-        const QImage rowsImage = list.listView()->viewport()->grab().toImage();
+        const QImage rowsImage =
+            list.findChild<QListView *>(u"ledgerView"_s)->viewport()->grab().toImage();
         EXPECT_EQ(rowsImage.pixelColor(6, 2 * 34 + 3), palette.hover) << "the selected row";
     });
 }
@@ -210,8 +211,8 @@ TEST_F(PanesScreenshots, StatusBarDuringAnExportAndAfter)
         pool.start([&hold] { hold.acquire(); });
         model->exportMessages({}, exportFolder, std::nullopt, std::nullopt);
         QTest::qWait(400);
-        EXPECT_TRUE(status.progressLine()->isVisible());
-        EXPECT_EQ(status.progressLine()->share(), std::nullopt);
+        EXPECT_TRUE(status.findChild<ProgressLine *>()->isVisible());
+        EXPECT_EQ(status.findChild<ProgressLine *>()->share(), std::nullopt);
         EXPECT_EQ(status.notice()->text(), QString()) << "the last export's notice made way";
         save(u"status-bar-exporting-"_s + suffix);
 
@@ -223,7 +224,7 @@ TEST_F(PanesScreenshots, StatusBarDuringAnExportAndAfter)
         }
         finished.clear();
         settle();
-        EXPECT_FALSE(status.progressLine()->isVisible());
+        EXPECT_FALSE(status.findChild<ProgressLine *>()->isVisible());
         EXPECT_FALSE(status.notice()->text().isEmpty());
         save(u"status-bar-exported-"_s + suffix);
     }

@@ -21,9 +21,13 @@
 #include "interface/message_text_view.h"
 #include "interface/kit/appearance.h"
 #include "interface/message_list.h"
+#include "interface/overview_sidebar.h"
 #include "interface/root_view.h"
+#include "interface/rule_editor.h"
+#include "interface/rules_sheet.h"
 #include "interface/status_bar.h"
 #include "interface/status_notice.h"
+#include "interface/toolbar.h"
 #include "root_view_fixture.h"
 
 using namespace korvis;
@@ -58,6 +62,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    template<typename Sheet> static Sheet *shownSheet(const RootView &root)
+    {
+        for (Sheet *sheet : root.findChildren<Sheet *>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+
     QString idAt(const RootView &root, qsizetype visibleIndex) const
     {
         return model->messages().at(root.scope().visibleRows.at(visibleIndex)).id();
@@ -86,25 +98,26 @@ TEST_F(RootViewTest, InspectorSitsBesideOrFloatsByShelf)
 {
     loadLedger();
     const auto root = makeRoot({1240, 700});
-    EXPECT_EQ(root->inspectorFrame()->width(), 372);
+    EXPECT_EQ(root->findChild<QWidget *>(u"inspectorFrame"_s)->width(), 372);
     root->resize(1000, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(root->inspectorFrame()->width(), 336);
-    EXPECT_TRUE(root->inspectorFrame()->isVisible());
+    EXPECT_EQ(root->findChild<QWidget *>(u"inspectorFrame"_s)->width(), 336);
+    EXPECT_TRUE(root->findChild<QWidget *>(u"inspectorFrame"_s)->isVisible());
 
     root->resize(800, 700);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(root->inspectorFrame()->isVisible()) << "nothing selected on the tight shelf";
+    EXPECT_FALSE(root->findChild<QWidget *>(u"inspectorFrame"_s)->isVisible())
+        << "nothing selected on the tight shelf";
     root->select(idAt(*root, 0));
     QCoreApplication::processEvents();
-    ASSERT_TRUE(root->inspectorFrame()->isVisible());
-    EXPECT_EQ(root->inspectorFrame()->width(), 360);
-    EXPECT_EQ(root->inspectorFrame()->geometry().right(),
-              root->messageList()->parentWidget()->width() - 1);
+    ASSERT_TRUE(root->findChild<QWidget *>(u"inspectorFrame"_s)->isVisible());
+    EXPECT_EQ(root->findChild<QWidget *>(u"inspectorFrame"_s)->width(), 360);
+    EXPECT_EQ(root->findChild<QWidget *>(u"inspectorFrame"_s)->geometry().right(),
+              root->findChild<MessageList *>()->parentWidget()->width() - 1);
 
     root->resize(300, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(root->inspectorFrame()->width(), 252);
+    EXPECT_EQ(root->findChild<QWidget *>(u"inspectorFrame"_s)->width(), 252);
 
     // Close on the tight shelf clears the selection; the selection survives a shelf change.
     root->resize(1240, 700);
@@ -148,7 +161,7 @@ TEST_F(RootViewTest, SteppingRevealsTheRowJustEnough)
 {
     loadLedger(60);
     const auto root = makeRoot({1240, 460});
-    QListView *list = root->messageList()->listView();
+    QListView *list = root->findChild<QListView *>(u"ledgerView"_s);
     QScrollBar *scroll = list->verticalScrollBar();
     const int view = list->viewport()->height();
     constexpr int row = ledgerRowHeight;
@@ -191,7 +204,7 @@ TEST_F(RootViewTest, NewlyNarrowedRowsShowFromTheirStart)
     }
     load(rows);
     const auto root = makeRoot({1240, 460});
-    QListView *list = root->messageList()->listView();
+    QListView *list = root->findChild<QListView *>(u"ledgerView"_s);
     QScrollBar *scroll = list->verticalScrollBar();
 
     const struct
@@ -249,7 +262,7 @@ TEST_F(RootViewTest, MovingTheSelectionRepaintsTheRowItLeavesAndTheOneItReaches)
     loadLedger();
     const auto root = makeRoot();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    QWidget *viewport = root->messageList()->listView()->viewport();
+    QWidget *viewport = root->findChild<QListView *>(u"ledgerView"_s)->viewport();
     const auto fillOfRow = [&](int row) {
         QCoreApplication::processEvents();
         const QImage shown = root->screen()->grabWindow(root->winId()).toImage();
@@ -293,20 +306,20 @@ TEST_F(RootViewTest, EscapeClearsTheSelectionAndClosesAnEmptySearch)
 TEST_F(RootViewTest, StatusBarCountsTheExportScope)
 {
     const auto root = makeRoot();
-    EXPECT_EQ(root->statusBar()->countsText(), QString()) << "nothing loaded";
-    EXPECT_EQ(root->statusBar()->activityLabel()->text(), u"Idle"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), QString()) << "nothing loaded";
+    EXPECT_EQ(root->findChild<StatusBar *>()->findChild<ActivityLabel *>()->text(), u"Idle"_s);
 
     load({{u"CBE"_s, u"CBE notice: branch hours change"_s}});
-    EXPECT_EQ(root->statusBar()->countsText(), u"0 ready  ·  1 unmatched"_s);
-    EXPECT_EQ(root->statusBar()->activityLabel()->text(), u"Ready"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"0 ready  ·  1 unmatched"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->findChild<ActivityLabel *>()->text(), u"Ready"_s);
 
     loadLedger();
-    EXPECT_EQ(root->statusBar()->countsText(), u"5 ready  ·  5 unmatched"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"5 ready  ·  5 unmatched"_s);
     root->setFilter(ExportFilter{.excluded = {u"CBE"_s}});
-    EXPECT_EQ(root->statusBar()->countsText(), u"0 ready"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"0 ready"_s);
     root->setLens(Lens::unmatched());
     root->setFilter(ExportFilter{});
-    EXPECT_EQ(root->statusBar()->countsText(), u"5 ready  ·  5 unmatched"_s)
+    EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"5 ready  ·  5 unmatched"_s)
         << "lens and search do not narrow the counts";
 }
 
@@ -317,10 +330,11 @@ TEST_F(RootViewTest, LastExportTimeShowsBeforeAnyLoad)
     preferences->sync();
     SetUp(); // a new model over the same preferences: a restart
     const auto root = makeRoot();
-    EXPECT_EQ(root->statusBar()->countsText(), u"last export 14:05"_s) << "no separator before it";
+    EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"last export 14:05"_s)
+        << "no separator before it";
 
     load({{u"CBE"_s, cbeDebitText}});
-    EXPECT_EQ(root->statusBar()->countsText(), u"1 ready  ·  last export 14:05"_s);
+    EXPECT_EQ(root->findChild<StatusBar *>()->countsText(), u"1 ready  ·  last export 14:05"_s);
 }
 
 // While an export writes, a busy bar follows its text; once written, and after Copy JSON, a short
@@ -329,7 +343,7 @@ TEST_F(RootViewTest, ExportAndCopyJsonConfirmBesideTheActivity)
 {
     loadLedger();
     const auto root = makeRoot({1600, 700});
-    StatusBar &status = *root->statusBar();
+    StatusBar &status = *root->findChild<StatusBar *>();
     const QString exportFolder = folder.filePath(u"export"_s);
     ASSERT_TRUE(QDir().mkpath(exportFolder));
     model->setExportFolder(exportFolder);
@@ -337,12 +351,12 @@ TEST_F(RootViewTest, ExportAndCopyJsonConfirmBesideTheActivity)
 
     model->exportMessages({}, exportFolder, std::nullopt, std::nullopt);
     status.layout()->activate();
-    ASSERT_EQ(status.activityLabel()->text(), u"Writing 0 of 5"_s);
-    const ProgressLine *bar = status.progressLine();
+    ASSERT_EQ(status.findChild<ActivityLabel *>()->text(), u"Writing 0 of 5"_s);
+    const ProgressLine *bar = status.findChild<ProgressLine *>();
     ASSERT_TRUE(bar->isVisibleTo(&status));
     EXPECT_EQ(bar->share(), std::nullopt) << "busy while nothing is counted";
     // Where the activity's text ends, whatever room its label is given.
-    const ActivityLabel &activity = *status.activityLabel();
+    const ActivityLabel &activity = *status.findChild<ActivityLabel *>();
     const int textEnd = activity.x() + activity.sizeHint().width();
     EXPECT_EQ(bar->mapTo(&status, QPoint(0, 0)).x(), textEnd + 8);
     EXPECT_EQ(bar->width(), 80);
@@ -358,7 +372,7 @@ TEST_F(RootViewTest, ExportAndCopyJsonConfirmBesideTheActivity)
 
     root->select(idAt(*root, 1)); // a debit
     BarButton *copy = nullptr;
-    for (BarButton *button : root->inspector()->findChildren<BarButton *>())
+    for (BarButton *button : root->findChild<Inspector *>()->findChildren<BarButton *>())
         if (button->label() == u"Copy JSON"_s)
             copy = button;
     ASSERT_NE(copy, nullptr);
@@ -399,12 +413,13 @@ TEST_F(RootViewTest, ALogLineNeitherResetsTheLedgerNorRebuildsTheInspector)
     const auto root = makeRoot();
     root->select(idAt(*root, 0));
     QCoreApplication::processEvents();
-    const LedgerModel *rows = root->messageList()->ledgerModel();
+    const LedgerModel *rows = root->findChild<MessageList *>()->findChild<LedgerModel *>();
     QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
-    const QPointer<MessageTextView> text = root->inspector()->messageText();
-    const QList<QWidget *> widgets = root->inspector()->findChildren<QWidget *>();
+    const QPointer<MessageTextView> text =
+        root->findChild<Inspector *>()->findChild<MessageTextView *>(u"messageText"_s);
+    const QList<QWidget *> widgets = root->findChild<Inspector *>()->findChildren<QWidget *>();
     ASSERT_FALSE(text.isNull());
 
     model->log(u"Send to phone: serving 5 message(s) on 192.168.1.20:4433."_s);
@@ -414,10 +429,33 @@ TEST_F(RootViewTest, ALogLineNeitherResetsTheLedgerNorRebuildsTheInspector)
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(inserted.size(), 0);
     EXPECT_EQ(removed.size(), 0);
-    EXPECT_EQ(root->inspector()->messageText(), text.data());
-    EXPECT_EQ(root->inspector()->findChildren<QWidget *>(), widgets);
+    EXPECT_EQ(root->findChild<Inspector *>()->findChild<MessageTextView *>(u"messageText"_s),
+              text.data());
+    EXPECT_EQ(root->findChild<Inspector *>()->findChildren<QWidget *>(), widgets);
 
     // A new list of messages is what resets the ledger.
     loadLedger(4);
     EXPECT_EQ(resets.size(), 1);
+}
+
+// The sidebar's Rules button and the inspector's "Draft a rule…" ask the root view, which opens
+// their sheets itself: with the toolbar gone, a request that went through it would go nowhere.
+TEST_F(RootViewTest, TheSidebarAndTheInspectorOpenTheirSheetsWithoutTheToolbar)
+{
+    loadLedger(2);
+    const auto root = makeRoot();
+    delete root->findChild<Toolbar *>();
+    emit root->findChild<OverviewSidebar *>()->rulesRequested();
+    RulesSheet *rules = shownSheet<RulesSheet>(*root);
+    ASSERT_NE(rules, nullptr);
+    rules->close();
+
+    emit root->findChild<Inspector *>()->draftRuleRequested(u"CBE notice number 1"_s, 1);
+    RuleEditor *editor = shownSheet<RuleEditor>(*root);
+    ASSERT_NE(editor, nullptr);
+    const auto *text = editor->findChild<MessageTextView *>(u"messageText"_s);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), u"CBE notice number 1"_s);
+    EXPECT_EQ(editor->draft().rule.bankId, 1);
+    editor->close();
 }

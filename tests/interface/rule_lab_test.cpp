@@ -23,7 +23,6 @@
 #include "interface/inspector.h"
 #include "interface/kit/bar_button.h"
 #include "interface/overview_sidebar.h"
-#include "interface/toolbar.h"
 #include "root_view_fixture.h"
 
 using namespace korvis;
@@ -37,6 +36,28 @@ namespace {
 const QString newWording = u"Dear Abebe you received ETB 250.00 from Kebede Tola, ref AB12CD34."_s;
 const QString newWordingAgain =
     u"Dear Sara you received ETB 1,075.50 from Alem Bekele, ref ZX9Y8W7V."_s;
+
+// The rule editor's fields, by their object names.
+struct EditorParts
+{
+    explicit EditorParts(const RuleEditor &editor)
+        : messageText(editor.findChild<MessageTextView *>(u"messageText"_s))
+        , patternEdit(editor.findChild<QPlainTextEdit *>(u"patternEdit"_s))
+        , errorLabel(editor.findChild<QLabel *>(u"errorLabel"_s))
+        , preview(editor.findChild<DraftPreviewPane *>(u"preview"_s))
+        , typeBox(editor.findChild<QComboBox *>(u"typeBox"_s))
+        , descriptionEdit(editor.findChild<QLineEdit *>(u"descriptionEdit"_s))
+    {
+        EXPECT_TRUE(patternEdit && errorLabel && preview && typeBox && descriptionEdit);
+    }
+
+    MessageTextView *messageText;
+    QPlainTextEdit *patternEdit;
+    QLabel *errorLabel;
+    DraftPreviewPane *preview;
+    QComboBox *typeBox;
+    QLineEdit *descriptionEdit;
+};
 
 class RuleLab : public RootViewFixture
 {
@@ -72,9 +93,14 @@ protected:
         return {};
     }
 
+    // The sheet of type Sheet that shows over the window; a closed one may linger until
+    // its deletion.
     template<typename Sheet> static Sheet *openSheet(const RootView &root)
     {
-        return qobject_cast<Sheet *>(root.toolbar()->openSheet());
+        for (Sheet *sheet : root.findChildren<Sheet *>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
     }
 
     static void select(MessageTextView &view, const QString &part)
@@ -115,32 +141,34 @@ TEST_F(RuleLab, RulesSheetShowsTheGapsAndHowEachRuleDid)
 TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
 {
     RuleEditor editor(*model, newWording, 1);
-    ASSERT_TRUE(editor.messageText());
-    select(*editor.messageText(), u"250.00"_s);
+    const EditorParts parts(editor);
+    ASSERT_TRUE(parts.messageText);
+    select(*parts.messageText, u"250.00"_s);
     editor.markSelection(DraftField::Amount);
-    select(*editor.messageText(), u"Kebede Tola"_s);
+    select(*parts.messageText, u"Kebede Tola"_s);
     editor.markSelection(DraftField::Creditor);
-    select(*editor.messageText(), u"AB12CD34"_s);
+    select(*parts.messageText, u"AB12CD34"_s);
     editor.markSelection(DraftField::Reference);
-    ASSERT_FALSE(editor.patternEdit()->toPlainText().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return editor.preview()->examples()->count() == 2; }))
-        << editor.preview()->countsText().toStdString();
-    EXPECT_TRUE(editor.preview()->countsText().contains(u"would newly parse 2"_s))
-        << editor.preview()->countsText().toStdString();
-    EXPECT_EQ(editor.messageText()->spans().size(), 3);
-    editor.preview()->chooseExample(1);
+    ASSERT_FALSE(parts.patternEdit->toPlainText().isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return parts.preview->findChild<QListWidget *>(u"examples"_s)->count() == 2;
+    })) << parts.preview->countsText().toStdString();
+    EXPECT_TRUE(parts.preview->countsText().contains(u"would newly parse 2"_s))
+        << parts.preview->countsText().toStdString();
+    EXPECT_EQ(parts.messageText->spans().size(), 3);
+    parts.preview->chooseExample(1);
     // The other message of the wording, with its own figures and names.
-    EXPECT_EQ(editor.preview()->transactionText(),
+    EXPECT_EQ(parts.preview->transactionText(),
               u"Debit 1,075.50 · reference ZX9Y8W7V · creditor Alem Bekele"_s);
-    EXPECT_EQ(editor.preview()->exampleText()->spans().size(), 3);
+    EXPECT_EQ(parts.preview->findChild<MessageTextView *>(u"exampleText"_s)->spans().size(), 3);
 
-    editor.typeBox()->setCurrentText(u"CREDIT"_s);
-    editor.descriptionEdit()->setText(u"CBE: received"_s);
+    parts.typeBox->setCurrentText(u"CREDIT"_s);
+    parts.descriptionEdit->setText(u"CBE: received"_s);
     const nlohmann::json element = nlohmann::json::parse(editor.ruleJson().toStdString());
     EXPECT_EQ(element.at("bankId"), 1);
     EXPECT_EQ(element.at("type"), "CREDIT");
     EXPECT_EQ(element.at("description"), "CBE: received");
-    EXPECT_EQ(element.at("regex"), editor.patternEdit()->toPlainText().toStdString());
+    EXPECT_EQ(element.at("regex"), parts.patternEdit->toPlainText().toStdString());
 
     QSignalSpy loaded(model.get(), &AppModel::loadFinished);
     ASSERT_TRUE(editor.keep());
@@ -159,14 +187,14 @@ TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
 TEST_F(RuleLab, ABrokenPatternShowsWhereItBreaks)
 {
     RuleEditor editor(*model, QString(), 1);
-    EXPECT_FALSE(editor.messageText()); // no message to mark
-    editor.patternEdit()->setPlainText(u"ETB (?<amount>\\d+"_s);
-    ASSERT_TRUE(waitUntil([&] { return !editor.errorLabel()->text().isEmpty(); }));
-    EXPECT_TRUE(editor.errorLabel()->text().startsWith(u"At "_s))
-        << editor.errorLabel()->text().toStdString();
-    EXPECT_EQ(editor.preview()->examples()->count(), 0);
-    EXPECT_EQ(editor.preview()->countsText(),
-              u"The pattern doesn’t compile, so nothing was tried."_s);
+    const EditorParts parts(editor);
+    EXPECT_FALSE(parts.messageText); // no message to mark
+    parts.patternEdit->setPlainText(u"ETB (?<amount>\\d+"_s);
+    ASSERT_TRUE(waitUntil([&] { return !parts.errorLabel->text().isEmpty(); }));
+    EXPECT_TRUE(parts.errorLabel->text().startsWith(u"At "_s))
+        << parts.errorLabel->text().toStdString();
+    EXPECT_EQ(parts.preview->findChild<QListWidget *>(u"examples"_s)->count(), 0);
+    EXPECT_EQ(parts.preview->countsText(), u"The pattern doesn’t compile, so nothing was tried."_s);
 }
 
 // The user's rule is turned off, edited and removed from its row; each change reaches the load.
@@ -196,8 +224,9 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
     EXPECT_EQ(sheet.ruleRows().size(), 5); // the four shipped ones and the turned-off one
 
     RuleEditor editor(*model, 0);
-    EXPECT_EQ(editor.patternEdit()->toPlainText(), mine.rule.regex);
-    editor.patternEdit()->setPlainText(u"card is (?<reference>\\w+)\\."_s);
+    const EditorParts parts(editor);
+    EXPECT_EQ(parts.patternEdit->toPlainText(), mine.rule.regex);
+    parts.patternEdit->setPlainText(u"card is (?<reference>\\w+)\\."_s);
     ASSERT_TRUE(editor.keep());
     ASSERT_TRUE(loaded.wait(10'000));
     EXPECT_EQ(model->documents().userRules[0].rule.regex, u"card is (?<reference>\\w+)\\."_s);
@@ -214,9 +243,9 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
 TEST_F(RuleLab, TheLabOpensFromTheWindowAndItsChoicesNarrowTheLedger)
 {
     const auto root = makeRoot();
-    root->toolbar()->moreButton()->click();
+    root->findChild<BarButton *>(u"moreButton"_s)->click();
     QAction *rulesEntry = nullptr;
-    for (QAction *entry : root->toolbar()->moreMenu()->actions()) {
+    for (QAction *entry : root->findChild<QMenu *>(u"moreMenu"_s)->actions()) {
         if (entry->text() == u"Rules"_s)
             rulesEntry = entry;
     }
@@ -233,7 +262,7 @@ TEST_F(RuleLab, TheLabOpensFromTheWindowAndItsChoicesNarrowTheLedger)
     EXPECT_EQ(model->messages()[root->scope().visibleRows[0]].ruleIndex, 2);
 
     BarButton *sidebarEntry = nullptr;
-    for (BarButton *button : root->sidebar()->findChildren<BarButton *>()) {
+    for (BarButton *button : root->findChild<OverviewSidebar *>()->findChildren<BarButton *>()) {
         if (button->label() == u"Rules"_s)
             sidebarEntry = button;
     }
@@ -252,15 +281,18 @@ TEST_F(RuleLab, TheLabOpensFromTheWindowAndItsChoicesNarrowTheLedger)
     EXPECT_TRUE(shown.contains(newWording) && shown.contains(newWordingAgain));
 
     root->select(idOf(u"See you at six."_s));
-    EXPECT_FALSE(root->inspector()->draftRuleButton()->isVisibleTo(root->inspector()))
+    auto *draftRule = root->findChild<Inspector *>()->findChild<BarButton *>(u"draftRuleButton"_s);
+    ASSERT_TRUE(draftRule);
+    EXPECT_FALSE(draftRule->isVisibleTo(root->findChild<Inspector *>()))
         << "a message of no bank has no bank to draft a rule for";
     root->select(idOf(newWording));
-    ASSERT_TRUE(root->inspector()->draftRuleButton()->isVisibleTo(root->inspector()));
-    root->inspector()->draftRuleButton()->click();
+    ASSERT_TRUE(draftRule->isVisibleTo(root->findChild<Inspector *>()));
+    draftRule->click();
     auto *editor = openSheet<RuleEditor>(*root);
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(editor->messageText());
-    EXPECT_EQ(editor->messageText()->text(), newWording);
+    const MessageTextView *text = EditorParts(*editor).messageText;
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), newWording);
     EXPECT_EQ(editor->draft().rule.bankId, 1);
     editor->close();
 }
@@ -271,15 +303,15 @@ TEST_F(RuleLab, TheInspectorShowsTheMessageAsMyRuleParsesIt)
 {
     const auto root = makeRoot();
     const auto ruleCell = [&] {
-        for (FieldCell *cell : root->inspector()->findChildren<FieldCell *>()) {
+        for (FieldCell *cell : root->findChild<Inspector *>()->findChildren<FieldCell *>()) {
             if (cell->label() == u"Rule"_s)
                 return cell->shownValue();
         }
         return QString();
     };
     root->select(idOf(newWording));
-    ASSERT_EQ(root->inspector()->message()->status, MatchStatus::unmatched);
-    EXPECT_TRUE(root->inspector()->captures().isEmpty());
+    ASSERT_EQ(root->findChild<Inspector *>()->message()->status, MatchStatus::unmatched);
+    EXPECT_TRUE(root->findChild<Inspector *>()->captures().isEmpty());
 
     UserRule mine;
     mine.rule = {.bankId = 1,
@@ -293,9 +325,9 @@ TEST_F(RuleLab, TheInspectorShowsTheMessageAsMyRuleParsesIt)
     // The ledger paints on with the new configuration, the one it was made with being gone
     // (the sanitizer build stops at any read of the old one).
     EXPECT_FALSE(root->grab().isNull());
-    ASSERT_EQ(root->inspector()->message()->status, MatchStatus::matched);
-    ASSERT_EQ(root->inspector()->captures().size(), 1);
-    EXPECT_EQ(root->inspector()->captures()[0].groupName, u"amount"_s);
+    ASSERT_EQ(root->findChild<Inspector *>()->message()->status, MatchStatus::matched);
+    ASSERT_EQ(root->findChild<Inspector *>()->captures().size(), 1);
+    EXPECT_EQ(root->findChild<Inspector *>()->captures()[0].groupName, u"amount"_s);
     EXPECT_EQ(ruleCell(), u"CBE: received · mine"_s);
 
     root->select(idOf(cbeDebitText));
@@ -328,22 +360,24 @@ TEST(RuleLabScreenshots, EditorAndSheetOnTheSampleDatabase)
         Appearance::instance().force(brightness);
         const QString suffix = brightness == Brightness::dark ? u"dark"_s : u"light"_s;
         RuleEditor editor(model, unmatched->body, *unmatched->bankId);
+        const EditorParts parts(editor);
         const QString amount = QRegularExpression(u"\\d[\\d,]*\\.\\d\\d"_s)
-                                   .match(editor.messageText()->text())
+                                   .match(parts.messageText->text())
                                    .captured();
-        const qsizetype start = editor.messageText()->text().indexOf(amount);
-        QTextCursor cursor = editor.messageText()->textCursor();
+        const qsizetype start = parts.messageText->text().indexOf(amount);
+        QTextCursor cursor = parts.messageText->textCursor();
         cursor.setPosition(int(start));
         cursor.setPosition(int(start + amount.size()), QTextCursor::KeepAnchor);
-        editor.messageText()->setTextCursor(cursor);
+        parts.messageText->setTextCursor(cursor);
         editor.markSelection(DraftField::Amount);
-        editor.descriptionEdit()->setText(u"New wording"_s);
+        parts.descriptionEdit->setText(u"New wording"_s);
         const QDeadlineTimer deadline(10'000);
-        while (editor.preview()->examples()->count() == 0 && !deadline.hasExpired())
+        while (parts.preview->findChild<QListWidget *>(u"examples"_s)->count() == 0
+               && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(editor.preview()->countsText().contains(u"would newly parse"_s))
-            << editor.preview()->countsText().toStdString();
-        EXPECT_GE(editor.preview()->examples()->count(), 1);
+        EXPECT_TRUE(parts.preview->countsText().contains(u"would newly parse"_s))
+            << parts.preview->countsText().toStdString();
+        EXPECT_GE(parts.preview->findChild<QListWidget *>(u"examples"_s)->count(), 1);
 
         RulesSheet sheet(model);
         EXPECT_FALSE(sheet.unmatchedLines().isEmpty());

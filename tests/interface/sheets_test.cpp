@@ -71,6 +71,13 @@ void settle()
 class SettingsSheet : public korvis::testing::ViewFixture
 {
 protected:
+    // Null while it does not show, as while no folder is set.
+    static BarButton *forgetButton(const SettingsDialog &dialog)
+    {
+        auto *button = dialog.findChild<BarButton *>(u"forgetButton"_s);
+        return button && button->isVisibleTo(&dialog) ? button : nullptr;
+    }
+
     // A model over the same preferences file, as after a restart of the program.
     std::unique_ptr<AppModel> restarted(std::unique_ptr<QSettings> &store) const
     {
@@ -86,7 +93,7 @@ TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
     SettingsDialog dialog(*model, dialogs);
     dialog.show();
     EXPECT_EQ(dialog.folderText(), notSetText);
-    EXPECT_EQ(dialog.forgetButton(), nullptr);
+    EXPECT_EQ(forgetButton(dialog), nullptr);
     bool advised = false;
     for (const ParagraphLabel *caption : dialog.findChildren<ParagraphLabel *>())
         advised = advised || caption->paragraph() == exportAdvice;
@@ -94,14 +101,14 @@ TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
 
     const QString chosen = u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s;
     dialogs.folderAnswers = {chosen};
-    dialog.chooseButton()->click();
+    dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
     settle();
 
     EXPECT_EQ(dialogs.folderQuestions, 1);
     EXPECT_EQ(model->exportFolder(), chosen);
     EXPECT_EQ(dialog.folderText(), chosen);
-    ASSERT_NE(dialog.forgetButton(), nullptr);
-    EXPECT_TRUE(dialog.forgetButton()->isVisible());
+    ASSERT_NE(forgetButton(dialog), nullptr);
+    EXPECT_TRUE(forgetButton(dialog)->isVisible());
 }
 
 // Choosing or forgetting the folder from further down the sheet brings its group's heading back
@@ -125,13 +132,13 @@ TEST_F(SettingsSheet, AFolderChangeShowsTheGroupHeading)
     dialogs.folderAnswers = {u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s};
     scroll->setValue(scroll->maximum());
     ASSERT_FALSE(headingShowsWhole());
-    dialog.chooseButton()->click();
+    dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
     settle();
     EXPECT_TRUE(headingShowsWhole());
 
     scroll->setValue(scroll->maximum());
-    ASSERT_NE(dialog.forgetButton(), nullptr);
-    dialog.forgetButton()->click();
+    ASSERT_NE(forgetButton(dialog), nullptr);
+    forgetButton(dialog)->click();
     settle();
     EXPECT_TRUE(headingShowsWhole());
 }
@@ -141,25 +148,25 @@ TEST_F(SettingsSheet, ForgetReturnsToNotSetAndAfterARestartNoFolderIsKnown)
     dialogs.folderAnswers = {u"/Volumes/Sync/Korvis"_s};
     SettingsDialog dialog(*model, dialogs);
     dialog.show();
-    dialog.chooseButton()->click();
+    dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
     settle();
     {
         std::unique_ptr<QSettings> store;
         EXPECT_EQ(restarted(store)->exportFolder(), u"/Volumes/Sync/Korvis"_s);
     }
 
-    ASSERT_NE(dialog.forgetButton(), nullptr);
-    dialog.forgetButton()->click();
+    ASSERT_NE(forgetButton(dialog), nullptr);
+    forgetButton(dialog)->click();
     settle();
     EXPECT_EQ(dialog.folderText(), notSetText);
-    EXPECT_EQ(dialog.forgetButton(), nullptr);
+    EXPECT_EQ(forgetButton(dialog), nullptr);
 
     std::unique_ptr<QSettings> store;
     const std::unique_ptr<AppModel> again = restarted(store);
     EXPECT_EQ(again->exportFolder(), std::nullopt);
     SettingsDialog reopened(*again, dialogs);
     EXPECT_EQ(reopened.folderText(), notSetText);
-    EXPECT_EQ(reopened.forgetButton(), nullptr);
+    EXPECT_EQ(forgetButton(reopened), nullptr);
 }
 
 TEST_F(SettingsSheet, CancellingTheFolderChooserChangesNothing)
@@ -170,12 +177,12 @@ TEST_F(SettingsSheet, CancellingTheFolderChooserChangesNothing)
         model->setExportFolder(stored);
         SettingsDialog dialog(*model, dialogs);
         const int asked = dialogs.folderQuestions;
-        dialog.chooseButton()->click();
+        dialog.findChild<BarButton *>(u"chooseFolderButton"_s)->click();
         settle();
         EXPECT_EQ(dialogs.folderQuestions, asked + 1);
         EXPECT_EQ(model->exportFolder(), stored);
         EXPECT_EQ(dialog.folderText(), stored.value_or(notSetText));
-        EXPECT_EQ(dialog.forgetButton() != nullptr, stored.has_value());
+        EXPECT_EQ(forgetButton(dialog) != nullptr, stored.has_value());
         std::unique_ptr<QSettings> store;
         EXPECT_EQ(restarted(store)->exportFolder(), stored);
     }
@@ -238,15 +245,15 @@ TEST_F(ActivitySheet, AnEmptyLogExplainsItselfUntilTheFirstLine)
 {
     LogsDialog dialog(*model);
     dialog.show();
-    ASSERT_NE(dialog.emptyPane(), nullptr);
-    EXPECT_EQ(dialog.emptyPane()->title(), u"Nothing logged yet"_s);
-    EXPECT_EQ(dialog.emptyPane()->body(),
+    ASSERT_NE(dialog.findChild<EmptyPane *>(u"nothingLogged"_s), nullptr);
+    EXPECT_EQ(dialog.findChild<EmptyPane *>(u"nothingLogged"_s)->title(), u"Nothing logged yet"_s);
+    EXPECT_EQ(dialog.findChild<EmptyPane *>(u"nothingLogged"_s)->body(),
               u"Reads, parses, and exports show up here as they happen."_s);
     EXPECT_TRUE(dialog.rows().isEmpty());
 
     model->log(u"Scanning chat.db…"_s);
     settle();
-    EXPECT_EQ(dialog.emptyPane(), nullptr);
+    EXPECT_EQ(dialog.findChild<EmptyPane *>(u"nothingLogged"_s), nullptr);
     EXPECT_EQ(shownLines(dialog), QStringList{u"Scanning chat.db…"_s});
     EXPECT_TRUE(dialog.rows()[0]->isVisible());
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +34,59 @@ using namespace korvis::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The toolbar's parts, by their object names.
+struct BarParts
+{
+    explicit BarParts(const QWidget &root)
+        : readButton(part<BarButton>(root, "readButton"))
+        , searchButton(part<BarButton>(root, "searchButton"))
+        , searchBox(part<SearchBox>(root, "searchBox"))
+        , bankButton(part<BarButton>(root, "bankButton"))
+        , filterButton(part<BarButton>(root, "filterButton"))
+        , exportButton(part<BarButton>(root, "exportButton"))
+        , sendButton(part<BarButton>(root, "sendButton"))
+        , moreButton(part<BarButton>(root, "moreButton"))
+        , titleLabel(part<QLabel>(root, "titleLabel"))
+        , subtitleLabel(part<QLabel>(root, "subtitleLabel"))
+        , bankMenu(part<QMenu>(root, "bankMenu"))
+        , moreMenu(part<QMenu>(root, "moreMenu"))
+        , filterPopup(part<QWidget>(root, "filterPopup"))
+        , m_root(root)
+    {}
+
+    // Each opening of the filter popup makes a new panel, the popup's newest child; the one
+    // before lingers until its deletion.
+    FilterPanel *filterPanel() const
+    {
+        const QList<FilterPanel *> panels = m_root.findChildren<FilterPanel *>(u"filterPanel"_s);
+        return panels.isEmpty() ? nullptr : panels.last();
+    }
+
+    BarButton *readButton;
+    BarButton *searchButton;
+    SearchBox *searchBox;
+    BarButton *bankButton;
+    BarButton *filterButton;
+    BarButton *exportButton;
+    BarButton *sendButton;
+    BarButton *moreButton;
+    QLabel *titleLabel;
+    QLabel *subtitleLabel;
+    QMenu *bankMenu;
+    QMenu *moreMenu;
+    QWidget *filterPopup;
+
+private:
+    template<typename T> static T *part(const QWidget &root, const char *name)
+    {
+        T *found = root.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    const QWidget &m_root;
+};
 
 class ToolbarTest : public RootViewFixture
 {
@@ -68,6 +122,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    static QStringList senderTexts(const FilterPanel &panel)
+    {
+        QStringList texts;
+        for (const CheckRow *row : panel.senderRows())
+            texts.append(row->text());
+        return texts;
+    }
+
     static void tap(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
     static QRect globalGeometry(const QWidget *widget)
@@ -98,37 +160,37 @@ void whenThePickerOpens(const std::function<void(MonthCalendar *)> &answer)
 TEST_F(ToolbarTest, LabelsAndEnabledStatesFollowTheCounts)
 {
     const auto root = makeRoot();
-    Toolbar *bar = root->toolbar();
-    EXPECT_EQ(bar->readButton()->label(), u"Read chat.db"_s);
-    EXPECT_FALSE(bar->filterButton()->isEnabled());
-    EXPECT_FALSE(bar->subtitleLabel()->isVisible());
-    EXPECT_EQ(bar->titleLabel()->text(), u"All Messages"_s);
-    EXPECT_EQ(bar->exportButton()->label(), u"Export"_s);
-    EXPECT_FALSE(bar->exportButton()->isEnabled());
-    EXPECT_FALSE(bar->sendButton()->isEnabled());
-    EXPECT_TRUE(bar->sendButton()->options().primary);
+    const BarParts bar(*root);
+    EXPECT_EQ(bar.readButton->label(), u"Read chat.db"_s);
+    EXPECT_FALSE(bar.filterButton->isEnabled());
+    EXPECT_FALSE(bar.subtitleLabel->isVisible());
+    EXPECT_EQ(bar.titleLabel->text(), u"All Messages"_s);
+    EXPECT_EQ(bar.exportButton->label(), u"Export"_s);
+    EXPECT_FALSE(bar.exportButton->isEnabled());
+    EXPECT_FALSE(bar.sendButton->isEnabled());
+    EXPECT_TRUE(bar.sendButton->options().primary);
 
     loadCounts(12, 3);
-    EXPECT_EQ(bar->readButton()->label(), u"Reload"_s);
-    EXPECT_TRUE(bar->filterButton()->isEnabled());
-    EXPECT_EQ(bar->exportButton()->label(), u"Export 12"_s);
-    EXPECT_TRUE(bar->exportButton()->isEnabled());
-    EXPECT_TRUE(bar->sendButton()->isEnabled());
-    EXPECT_EQ(bar->subtitleLabel()->text(), u"15 shown"_s);
+    EXPECT_EQ(bar.readButton->label(), u"Reload"_s);
+    EXPECT_TRUE(bar.filterButton->isEnabled());
+    EXPECT_EQ(bar.exportButton->label(), u"Export 12"_s);
+    EXPECT_TRUE(bar.exportButton->isEnabled());
+    EXPECT_TRUE(bar.sendButton->isEnabled());
+    EXPECT_EQ(bar.subtitleLabel->text(), u"15 shown"_s);
 
     loadCounts(0, 3);
-    EXPECT_EQ(bar->exportButton()->label(), u"Export"_s);
-    EXPECT_FALSE(bar->exportButton()->isEnabled());
-    EXPECT_TRUE(bar->sendButton()->isEnabled());
+    EXPECT_EQ(bar.exportButton->label(), u"Export"_s);
+    EXPECT_FALSE(bar.exportButton->isEnabled());
+    EXPECT_TRUE(bar.sendButton->isEnabled());
 }
 
 TEST_F(ToolbarTest, ExportTooltipNamesThePlatformsKey)
 {
     const auto root = makeRoot();
 #ifdef Q_OS_MACOS
-    EXPECT_EQ(root->toolbar()->exportButton()->toolTip(), u"Write the import files  ⌘E"_s);
+    EXPECT_EQ(BarParts(*root).exportButton->toolTip(), u"Write the import files  ⌘E"_s);
 #else
-    EXPECT_EQ(root->toolbar()->exportButton()->toolTip(), u"Write the import files  Ctrl+E"_s);
+    EXPECT_EQ(BarParts(*root).exportButton->toolTip(), u"Write the import files  Ctrl+E"_s);
 #endif
 }
 
@@ -136,25 +198,24 @@ TEST_F(ToolbarTest, NarrowShelvesShowIcons)
 {
     loadCounts(2, 1);
     const auto root = makeRoot({1000, 700});
-    Toolbar *bar = root->toolbar();
-    EXPECT_TRUE(bar->exportButton()->options().iconOnly);
-    for (BarButton *button :
-         {bar->readButton(), bar->bankButton(), bar->filterButton(), bar->sendButton()})
+    const BarParts bar(*root);
+    EXPECT_TRUE(bar.exportButton->options().iconOnly);
+    for (BarButton *button : {bar.readButton, bar.bankButton, bar.filterButton, bar.sendButton})
         EXPECT_FALSE(button->options().iconOnly) << button->label().toStdString();
-    EXPECT_TRUE(bar->titleLabel()->isVisible());
-    EXPECT_EQ(bar->searchBox()->width(), 180);
+    EXPECT_TRUE(bar.titleLabel->isVisible());
+    EXPECT_EQ(bar.searchBox->width(), 180);
 
     root->resize(800, 700);
     QCoreApplication::processEvents();
-    for (BarButton *button : {bar->readButton(), bar->bankButton(), bar->filterButton(),
-                              bar->exportButton(), bar->sendButton(), bar->moreButton()})
+    for (BarButton *button : {bar.readButton, bar.bankButton, bar.filterButton, bar.exportButton,
+                              bar.sendButton, bar.moreButton})
         EXPECT_TRUE(button->options().iconOnly) << button->label().toStdString();
-    EXPECT_FALSE(bar->titleLabel()->isVisible());
-    EXPECT_FALSE(bar->searchBox()->isVisible());
-    EXPECT_TRUE(bar->searchButton()->isVisible());
-    QTest::mouseClick(bar->searchButton(), Qt::LeftButton);
-    EXPECT_TRUE(bar->searchBox()->isVisible());
-    EXPECT_FALSE(bar->searchButton()->isVisible());
+    EXPECT_FALSE(bar.titleLabel->isVisible());
+    EXPECT_FALSE(bar.searchBox->isVisible());
+    EXPECT_TRUE(bar.searchButton->isVisible());
+    QTest::mouseClick(bar.searchButton, Qt::LeftButton);
+    EXPECT_TRUE(bar.searchBox->isVisible());
+    EXPECT_FALSE(bar.searchButton->isVisible());
 }
 
 TEST_F(ToolbarTest, BankMenuListsTheLensScopeByCount)
@@ -175,36 +236,35 @@ TEST_F(ToolbarTest, BankMenuListsTheLensScopeByCount)
          {u"Wegagen   1"_s, u"CBE   1"_s}},
     };
     std::unique_ptr<RootView> root;
-    QStringList names;
     for (const auto &entry : cases) {
         load(entry.rows);
         root = makeRoot();
-        names.clear();
-        for (const auto &[bank, count] : root->toolbar()->scopeBanks())
-            names.append(u"%1   %2"_s.arg(bank->shortName).arg(count));
-        EXPECT_EQ(names, entry.names);
+        const BarParts bar(*root);
+        QTest::mouseClick(bar.bankButton, Qt::LeftButton);
+        ASSERT_TRUE(bar.bankMenu->isVisible());
+        const QStringList names = entries(bar.bankMenu);
+        EXPECT_EQ(names.first(), u"All banks"_s);
+        EXPECT_EQ(names.mid(1), entry.names);
+        bar.bankMenu->hide();
     }
-    Toolbar *bar = root->toolbar();
-    ASSERT_TRUE(bar->bankButton()->isVisible());
+    const BarParts bar(*root);
+    ASSERT_TRUE(bar.bankButton->isVisible());
 
-    QTest::mouseClick(bar->bankButton(), Qt::LeftButton);
-    ASSERT_TRUE(bar->bankMenu()->isVisible());
-    QStringList shown = entries(bar->bankMenu());
-    EXPECT_EQ(shown.first(), u"All banks"_s);
-    EXPECT_EQ(shown.mid(1), names);
-    bar->bankMenu()->actions().at(1)->trigger();
+    QTest::mouseClick(bar.bankButton, Qt::LeftButton);
+    ASSERT_TRUE(bar.bankMenu->isVisible());
+    bar.bankMenu->actions().at(1)->trigger();
     EXPECT_TRUE(root->state().narrowBankId.has_value());
-    EXPECT_TRUE(bar->bankButton()->options().active);
+    EXPECT_TRUE(bar.bankButton->options().active);
 
     // The non-bank lens keeps the choice but hides the menu, and shows "0 shown · bank".
     root->setLens(Lens::nonBank());
-    EXPECT_FALSE(bar->bankButton()->isVisible());
-    EXPECT_EQ(bar->titleLabel()->text(), u"Non-bank"_s);
-    EXPECT_TRUE(bar->subtitleLabel()->text().startsWith(u"0 shown · "_s));
+    EXPECT_FALSE(bar.bankButton->isVisible());
+    EXPECT_EQ(bar.titleLabel->text(), u"Non-bank"_s);
+    EXPECT_TRUE(bar.subtitleLabel->text().startsWith(u"0 shown · "_s));
     root->setLens(Lens::all());
-    EXPECT_TRUE(bar->bankButton()->isVisible());
+    EXPECT_TRUE(bar.bankButton->isVisible());
     root->setLens(Lens::bank(1));
-    EXPECT_FALSE(bar->bankButton()->isVisible());
+    EXPECT_FALSE(bar.bankButton->isVisible());
     EXPECT_EQ(root->state().narrowBankId, std::nullopt);
 }
 
@@ -212,7 +272,7 @@ TEST_F(ToolbarTest, ASearchOfOneSpaceShowsTheCrossButNarrowsNothing)
 {
     loadCounts(3, 2);
     const auto root = makeRoot();
-    QLineEdit *box = root->toolbar()->searchBox();
+    QLineEdit *box = BarParts(*root).searchBox;
     box->setFocus();
     QTest::keyClicks(box, u" "_s);
     EXPECT_EQ(root->state().query, u" "_s);
@@ -232,7 +292,7 @@ TEST_F(ToolbarTest, ExportAsksForAFolderWhenTheStoredOneIsGone)
     const auto root = makeRoot();
 
     dialogs.folderAnswers.push_back(std::nullopt); // the user cancels
-    root->toolbar()->exportNow();
+    root->findChild<QAction *>(u"exportAction"_s)->trigger();
     EXPECT_EQ(dialogs.folderQuestions, 1);
     EXPECT_EQ(model->exportFolder(), gone.path()) << "a cancel changes nothing";
 
@@ -240,7 +300,7 @@ TEST_F(ToolbarTest, ExportAsksForAFolderWhenTheStoredOneIsGone)
     dialogs.folderAnswers.push_back(chosen.path());
     QEventLoop loop;
     QObject::connect(model.get(), &AppModel::exportFinished, &loop, &QEventLoop::quit);
-    root->toolbar()->exportNow();
+    root->findChild<QAction *>(u"exportAction"_s)->trigger();
     loop.exec();
     EXPECT_EQ(model->exportFolder(), chosen.path());
     EXPECT_TRUE(QFile::exists(chosen.filePath(u"transactions.txt"_s)));
@@ -250,20 +310,24 @@ TEST_F(ToolbarTest, FilterPanelEditsReachTheLedgerAndDroppedSendersStayExcluded)
 {
     load({{u"CBE"_s, cbeDebitText}, {u"Awash"_s, u"Awash notice"_s}});
     const auto root = makeRoot();
-    Toolbar *bar = root->toolbar();
-    EXPECT_EQ(bar->senders(), (QStringList{u"Awash"_s, u"CBE"_s}));
-    QTest::mouseClick(bar->filterButton(), Qt::LeftButton);
-    ASSERT_TRUE(bar->filterPopup()->isVisible());
-    ASSERT_NE(bar->filterPanel(), nullptr);
-    emit bar->filterPanel()->changed(ExportFilter{.excluded = {u"Awash"_s}});
+    const BarParts bar(*root);
+    QTest::mouseClick(bar.filterButton, Qt::LeftButton);
+    ASSERT_TRUE(bar.filterPopup->isVisible());
+    ASSERT_NE(bar.filterPanel(), nullptr);
+    EXPECT_EQ(senderTexts(*bar.filterPanel()), (QStringList{u"Awash"_s, u"CBE"_s}));
+    emit bar.filterPanel()->changed(ExportFilter{.excluded = {u"Awash"_s}});
     EXPECT_EQ(root->state().filter.excluded, (QSet<QString>{u"Awash"_s}));
-    EXPECT_TRUE(bar->filterButton()->options().active);
-    EXPECT_TRUE(bar->filterPopup()->isVisible()) << "the popup stays open across rebuilds";
+    EXPECT_TRUE(bar.filterButton->options().active);
+    EXPECT_TRUE(bar.filterPopup->isVisible()) << "the popup stays open across rebuilds";
 
     // A reload without that sender keeps it excluded though the panel no longer lists it.
     load({{u"CBE"_s, cbeDebitText}});
-    EXPECT_EQ(bar->senders(), (QStringList{u"CBE"_s}));
+    bar.filterPopup->hide();
+    QTest::mouseClick(bar.filterButton, Qt::LeftButton);
+    ASSERT_NE(bar.filterPanel(), nullptr);
+    EXPECT_EQ(senderTexts(*bar.filterPanel()), (QStringList{u"CBE"_s}));
     EXPECT_EQ(root->state().filter.excluded, (QSet<QString>{u"Awash"_s}));
+    bar.filterPopup->hide();
 }
 
 TEST_F(ToolbarTest, SendOffersEverythingTheFilterAdmits)
@@ -282,14 +346,14 @@ TEST_F(ToolbarTest, CtrlFFocusesTheSearchBoxAndEscClosesAnEmptyOneOnTheTightShel
         const auto root = makeRoot(size);
         const bool tight = root->shelf() == Shelf::tight;
         SCOPED_TRACE(shelfText(root->shelf()).toStdString());
-        Toolbar *bar = root->toolbar();
-        SearchBox *box = bar->searchBox();
+        const BarParts bar(*root);
+        SearchBox *box = bar.searchBox;
 
         press(*root, Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(box->isVisible());
         EXPECT_TRUE(box->hasFocus());
         EXPECT_EQ(FocusRing::target(), box) << "the keyboard put it there";
-        const auto *ring = bar->findChild<FocusRing *>();
+        const auto *ring = root->findChild<Toolbar *>()->findChild<FocusRing *>();
         ASSERT_NE(ring, nullptr);
         EXPECT_TRUE(ring->geometry().contains(box->geometry())) << "around the box where it shows";
         QTest::keyClicks(QApplication::focusWidget(), u"notice"_s);
@@ -301,11 +365,12 @@ TEST_F(ToolbarTest, CtrlFFocusesTheSearchBoxAndEscClosesAnEmptyOneOnTheTightShel
         press(*root, Qt::Key_Escape);
         EXPECT_FALSE(root->searchOpen());
         EXPECT_EQ(box->isVisible(), !tight);
-        EXPECT_EQ(bar->searchButton()->isVisible(), tight);
+        EXPECT_EQ(bar.searchButton->isVisible(), tight);
         if (tight) {
             // The keyboard goes back to the window, not on to the next button.
             const QWidget *focus = QApplication::focusWidget();
-            EXPECT_TRUE(!focus || !bar->isAncestorOf(focus)) << focus->metaObject()->className();
+            EXPECT_TRUE(!focus || !root->findChild<Toolbar *>()->isAncestorOf(focus))
+                << focus->metaObject()->className();
             EXPECT_EQ(FocusRing::target(), nullptr);
         }
     }
@@ -316,10 +381,9 @@ TEST_F(ToolbarTest, TabWalksTheBarFromLeftToRight)
     const auto root = makeRoot({760, 560});
     // The search button and the bank menu show only now, with messages and on this shelf.
     loadCounts(2, 1);
-    Toolbar *bar = root->toolbar();
-    const QList<QWidget *> row{bar->readButton(),   bar->searchButton(), bar->bankButton(),
-                               bar->filterButton(), bar->exportButton(), bar->sendButton(),
-                               bar->moreButton()};
+    const BarParts bar(*root);
+    const QList<QWidget *> row{bar.readButton,   bar.searchButton, bar.bankButton, bar.filterButton,
+                               bar.exportButton, bar.sendButton,   bar.moreButton};
     root->setFocus(Qt::OtherFocusReason);
     QList<QWidget *> walked;
     for (qsizetype step = 0; step < row.size(); ++step) {
@@ -332,7 +396,7 @@ TEST_F(ToolbarTest, TabWalksTheBarFromLeftToRight)
 TEST_F(ToolbarTest, TheSearchHintReadsWholeInEveryBoxWidth)
 {
     const auto root = makeRoot();
-    SearchBox *box = root->toolbar()->searchBox();
+    SearchBox *box = BarParts(*root).searchBox;
     for (const auto &[windowWidth, boxWidth] : {std::pair(1240, 260), std::pair(1000, 180)}) {
         root->resize(windowWidth, 700);
         QCoreApplication::processEvents();
@@ -346,11 +410,11 @@ TEST_F(ToolbarTest, TheMoreMenuOpensInsideTheWindowUnderItsButton)
     loadCounts(2, 1);
     // Within the test screen, whose edge would otherwise be the only limit of a menu.
     const auto root = makeRoot({760, 560});
-    Toolbar *bar = root->toolbar();
-    QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
-    QMenu *menu = bar->moreMenu();
+    const BarParts bar(*root);
+    QTest::mouseClick(bar.moreButton, Qt::LeftButton);
+    QMenu *menu = bar.moreMenu;
     ASSERT_TRUE(menu->isVisible());
-    const QRect button = globalGeometry(bar->moreButton());
+    const QRect button = globalGeometry(bar.moreButton);
     EXPECT_TRUE(root->geometry().contains(menu->geometry()))
         << menu->geometry().right() << " past " << root->geometry().right();
     EXPECT_EQ(menu->geometry().right(), button.right()) << "right-aligned with its button";
@@ -362,22 +426,22 @@ TEST_F(ToolbarTest, TheFilterPopupFollowsItsButtonWhileTheLabelsBesideItChange)
 {
     loadCounts(12, 3);
     const auto root = makeRoot();
-    Toolbar *bar = root->toolbar();
-    QTest::mouseClick(bar->filterButton(), Qt::LeftButton);
-    QWidget *popup = bar->filterPopup();
+    const BarParts bar(*root);
+    QTest::mouseClick(bar.filterButton, Qt::LeftButton);
+    QWidget *popup = bar.filterPopup;
     ASSERT_TRUE(popup->isVisible());
-    const QRect button = globalGeometry(bar->filterButton());
+    const QRect button = globalGeometry(bar.filterButton);
     const QPoint offset = popup->geometry().topLeft() - button.topLeft();
     EXPECT_TRUE(root->geometry().contains(popup->geometry()));
 
     // Leaving CBE out empties the export, so "Export 12" shrinks to "Export" and the Filter
     // button moves right while the popup stays open.
-    tap(bar->filterPanel()->senderRows().first());
+    tap(bar.filterPanel()->senderRows().first());
     QCoreApplication::processEvents();
-    ASSERT_EQ(bar->exportButton()->label(), u"Export"_s);
-    ASSERT_NE(globalGeometry(bar->filterButton()), button) << "the button should have moved";
+    ASSERT_EQ(bar.exportButton->label(), u"Export"_s);
+    ASSERT_NE(globalGeometry(bar.filterButton), button) << "the button should have moved";
     ASSERT_TRUE(popup->isVisible());
-    EXPECT_EQ(popup->geometry().topLeft() - globalGeometry(bar->filterButton()).topLeft(), offset);
+    EXPECT_EQ(popup->geometry().topLeft() - globalGeometry(bar.filterButton).topLeft(), offset);
     EXPECT_TRUE(root->geometry().contains(popup->geometry()));
     popup->hide();
 }
@@ -390,9 +454,9 @@ TEST_F(ToolbarTest, PickingADateKeepsTheFilterPanelOpen)
     root.resize(1240, 700);
     root.show();
     QCoreApplication::processEvents();
-    Toolbar *bar = root.toolbar();
-    QTest::mouseClick(bar->filterButton(), Qt::LeftButton);
-    FilterPanel *panel = bar->filterPanel();
+    const BarParts bar(root);
+    QTest::mouseClick(bar.filterButton, Qt::LeftButton);
+    FilterPanel *panel = bar.filterPanel();
     ASSERT_NE(panel, nullptr);
     tap(panel->toggle(FilterPanel::Bound::from));
     const QDate today = QDate::currentDate();
@@ -400,14 +464,13 @@ TEST_F(ToolbarTest, PickingADateKeepsTheFilterPanelOpen)
 
     // The picker opens below its button, over the panel, which stays open under it.
     whenThePickerOpens([&](MonthCalendar *calendar) {
-        EXPECT_TRUE(bar->filterPopup()->isVisible());
+        EXPECT_TRUE(bar.filterPopup->isVisible());
         QWidget *picker = calendar->window();
         const QRect button = globalGeometry(dateButton);
         EXPECT_EQ(picker->geometry().top(), button.bottom() + 5) << "just below its button";
         EXPECT_TRUE(picker->geometry().left() <= button.left()
                     && picker->geometry().right() >= button.right());
         EXPECT_TRUE(root.geometry().contains(picker->geometry()));
-        EXPECT_EQ(calendar->current(), today);
 
         // The export fills again, "Export" grows to "Export 2": the panel moves with the
         // Filter button, and the picker with the panel.
@@ -421,16 +484,109 @@ TEST_F(ToolbarTest, PickingADateKeepsTheFilterPanelOpen)
         QTest::keyClick(calendar, Qt::Key_Return);
     });
     tap(dateButton);
-    EXPECT_TRUE(bar->filterPopup()->isVisible());
+    EXPECT_TRUE(bar.filterPopup->isVisible());
+    // The picker opened on today: the day right of it is the one picked.
     EXPECT_EQ(root.state().filter.from.date(), today.addDays(1));
     EXPECT_EQ(dateButton->label(), Format::dateOnly(today.addDays(1).startOfDay()));
 
     // Esc leaves the picker and nothing else: the day stays, the panel stays open.
     whenThePickerOpens([](MonthCalendar *calendar) { QTest::keyClick(calendar, Qt::Key_Escape); });
     tap(dateButton);
-    EXPECT_TRUE(bar->filterPopup()->isVisible());
+    EXPECT_TRUE(bar.filterPopup->isVisible());
     EXPECT_EQ(root.state().filter.from.date(), today.addDays(1));
-    bar->filterPopup()->hide();
+    bar.filterPopup->hide();
+}
+
+// Each command of the window is one named action: the toolbar's button or More entry and the
+// keyboard shortcut trigger that action, and so run the same command.
+TEST_F(ToolbarTest, ButtonsMenuEntriesAndShortcutsTriggerTheWindowsActions)
+{
+    loadCounts(3, 2);
+    QTemporaryDir exports;
+    model->setExportFolder(exports.path());
+    const auto root = makeRoot();
+    const BarParts bar(*root);
+    root->select(model->messages().at(2).id());
+
+    const struct
+    {
+        const char *action;
+        // The toolbar's button, or the More menu's entry, that asks for it; none for a
+        // command of the keyboard alone.
+        BarButton *button;
+        const char16_t *moreEntry;
+        QKeySequence keys;
+    } cases[] = {
+        {"readAction", bar.readButton, nullptr, {}},
+        {"exportAction", bar.exportButton, nullptr, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"sendAction", bar.sendButton, nullptr, {}},
+        {"openBackupAction", nullptr, u"Open phone backup…", {}},
+        {"rulesAction", nullptr, u"Rules", {}},
+        {"settingsAction", nullptr, u"Settings", {}},
+        {"activityLogAction", nullptr, u"Activity log", {}},
+        {"nextMessageAction", nullptr, nullptr, QKeySequence(Qt::Key_Down)},
+        {"previousMessageAction", nullptr, nullptr, QKeySequence(Qt::Key_Up)},
+        {"findAction", nullptr, nullptr, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {"dismissAction", nullptr, nullptr, QKeySequence(Qt::Key_Escape)},
+    };
+    // What a command opened or started goes before the next one asks.
+    const auto settle = [&] {
+        for (QWidget *widget : root->findChildren<QWidget *>())
+            if (widget->isWindow() && widget->isVisible())
+                widget->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !isBusy(model->activity()); }, 20000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.action);
+        auto *action = root->findChild<QAction *>(QString::fromLatin1(entry.action));
+        ASSERT_NE(action, nullptr);
+        QSignalSpy triggered(action, &QAction::triggered);
+        int expected = 0;
+        if (entry.button) {
+            ASSERT_TRUE(entry.button->isEnabled());
+            QTest::mouseClick(entry.button, Qt::LeftButton);
+            EXPECT_EQ(triggered.size(), ++expected) << "from its button";
+            settle();
+        }
+        if (entry.moreEntry) {
+            QTest::mouseClick(bar.moreButton, Qt::LeftButton);
+            QAction *found = nullptr;
+            for (QAction *item : bar.moreMenu->actions())
+                if (item->text() == QStringView(entry.moreEntry))
+                    found = item;
+            ASSERT_NE(found, nullptr);
+            found->trigger();
+            EXPECT_EQ(triggered.size(), ++expected) << "from the More menu";
+            settle();
+        }
+        EXPECT_EQ(action->shortcut(), entry.keys);
+        if (!entry.keys.isEmpty()) {
+            const QKeyCombination keys = entry.keys[0];
+            press(*root, keys.key(), keys.keyboardModifiers());
+            EXPECT_EQ(triggered.size(), ++expected) << "from its shortcut";
+            settle();
+        }
+    }
+}
+
+// Ctrl+E runs the export the Export button runs, and does nothing while the button is disabled.
+TEST_F(ToolbarTest, CtrlEExportsOnlyWhatTheExportButtonWould)
+{
+    loadCounts(0, 2);
+    QTemporaryDir exports;
+    model->setExportFolder(exports.path());
+    const auto root = makeRoot();
+    ASSERT_FALSE(BarParts(*root).exportButton->isEnabled());
+    press(*root, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(isBusy(model->activity())) << "no export started";
+
+    loadCounts(2, 0);
+    QEventLoop loop;
+    QObject::connect(model.get(), &AppModel::exportFinished, &loop, &QEventLoop::quit);
+    press(*root, Qt::Key_E, Qt::ControlModifier);
+    loop.exec();
+    EXPECT_TRUE(QFile::exists(exports.filePath(u"transactions.txt"_s)));
 }
 
 class ToolbarScreenshots : public RootViewFixture
@@ -492,36 +648,35 @@ TEST_F(ToolbarScreenshots, BothPalettes)
         root.resize(1240, 760);
         root.show();
         QCoreApplication::processEvents();
-        Toolbar *bar = root.toolbar();
+        const BarParts bar(root);
 
-        bar->filterButton()->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(FocusRing::target(), bar->filterButton());
+        bar.filterButton->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(FocusRing::target(), bar.filterButton);
         save(root.grab().toImage(), u"window-focus-ring"_s);
 
-        QTest::mouseClick(bar->filterButton(), Qt::LeftButton);
-        FilterPanel *panel = bar->filterPanel();
+        QTest::mouseClick(bar.filterButton, Qt::LeftButton);
+        FilterPanel *panel = bar.filterPanel();
         ASSERT_NE(panel, nullptr);
         QTest::mouseClick(panel->toggle(FilterPanel::Bound::from), Qt::LeftButton);
         bool pickerShown = false;
         whenThePickerOpens([&](MonthCalendar *calendar) {
-            pickerShown = bar->filterPopup()->isVisible();
-            save(withPopups(root, {bar->filterPopup(), calendar->window()}),
-                 u"filter-date-picker"_s);
+            pickerShown = bar.filterPopup->isVisible();
+            save(withPopups(root, {bar.filterPopup, calendar->window()}), u"filter-date-picker"_s);
             QTest::keyClick(calendar, Qt::Key_Escape);
         });
         QTest::mouseClick(panel->dateButton(FilterPanel::Bound::from), Qt::LeftButton);
         EXPECT_TRUE(pickerShown);
         QTest::mouseClick(panel->toggle(FilterPanel::Bound::from), Qt::LeftButton);
-        bar->filterPopup()->hide();
+        bar.filterPopup->hide();
 
         // Narrow enough to fit the test screen, which would otherwise move the menu itself.
         root.resize(780, 560);
         QCoreApplication::processEvents();
-        QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
-        ASSERT_TRUE(bar->moreMenu()->isVisible());
-        EXPECT_TRUE(root.geometry().contains(bar->moreMenu()->geometry()));
-        save(withPopups(root, {bar->moreMenu()}), u"more-menu"_s);
-        bar->moreMenu()->hide();
+        QTest::mouseClick(bar.moreButton, Qt::LeftButton);
+        ASSERT_TRUE(bar.moreMenu->isVisible());
+        EXPECT_TRUE(root.geometry().contains(bar.moreMenu->geometry()));
+        save(withPopups(root, {bar.moreMenu}), u"more-menu"_s);
+        bar.moreMenu->hide();
 
         save(bankTags(model->config().catalog(), LedgerPalette::of(brightness)), u"bank-tags"_s);
     }

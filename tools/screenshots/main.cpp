@@ -19,7 +19,6 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
 #include "interface/native_dialogs.h"
-#include "interface/toolbar.h"
 #include "interface/root_view.h"
 #include "parsing/config_documents.h"
 
@@ -46,6 +45,13 @@ QImage grabWithPopup(ui::RootView &root, QWidget *popup)
         painter.drawPixmap(at, popup->grab());
     }
     return image;
+}
+
+// A part of the window by its object name. A scene's part is always there: the window makes
+// the toolbar's parts with it.
+template<typename T> T *part(const ui::RootView &root, const char *name)
+{
+    return root.findChild<T *>(QString::fromLatin1(name));
 }
 
 void loadToEnd(AppModel &model)
@@ -103,20 +109,20 @@ int main(int argc, char *argv[])
             {"bank-menu",
              {1240, 760},
              [](ui::RootView &root) -> QWidget * {
-                 root.toolbar()->bankButton()->click();
-                 return root.toolbar()->bankMenu();
+                 part<ui::BarButton>(root, "bankButton")->click();
+                 return part<QMenu>(root, "bankMenu");
              }},
             {"filter-menu",
              {1240, 760},
              [](ui::RootView &root) -> QWidget * {
-                 root.toolbar()->bankMenu()->hide();
-                 root.toolbar()->filterButton()->click();
-                 return root.toolbar()->filterPopup();
+                 part<QMenu>(root, "bankMenu")->hide();
+                 part<ui::BarButton>(root, "filterButton")->click();
+                 return part<QWidget>(root, "filterPopup");
              }},
             {"mid",
              {1000, 700},
              [](ui::RootView &root) -> QWidget * {
-                 root.toolbar()->filterPopup()->hide();
+                 part<QWidget>(root, "filterPopup")->hide();
                  return nullptr;
              }},
             {"mid-unmatched",

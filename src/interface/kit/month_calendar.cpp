@@ -45,6 +45,8 @@ MonthCalendar::MonthCalendar(QDate initial, QDate first, QDate last, QWidget *pa
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_previous->setObjectName(QStringLiteral("previousMonthButton"));
+    m_next->setObjectName(QStringLiteral("nextMonthButton"));
     // Page Up and Page Down do what the buttons do, so Tab does not stop at them.
     for (BarButton *button : {m_previous, m_next})
         button->setFocusPolicy(Qt::NoFocus);

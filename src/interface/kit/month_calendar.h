@@ -21,14 +21,6 @@ class MonthCalendar : public QWidget
 public:
     MonthCalendar(QDate initial, QDate first, QDate last, QWidget *parent = nullptr);
 
-    QDate current() const { return m_current; }
-    // The first day of the month shown.
-    QDate month() const { return m_month; }
-    // Where `day` is drawn; empty when it is not among the weeks shown.
-    QRect dayRect(QDate day) const;
-    BarButton *previousButton() const { return m_previous; }
-    BarButton *nextButton() const { return m_next; }
-
     QSize sizeHint() const override;
 
 signals:
@@ -43,6 +35,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Where `day` is drawn; empty when it is not among the weeks shown.
+    QRect dayRect(QDate day) const;
     QDate firstShownDay() const;
     std::optional<QDate> dayAt(QPoint point) const;
     bool isPickable(QDate day) const;
@@ -53,7 +47,7 @@ private:
     QDate m_first;
     QDate m_last;
     QDate m_current;
-    QDate m_month;
+    QDate m_month; // the first day of the month shown
     std::optional<QDate> m_hovered;
     BarButton *m_previous;
     BarButton *m_next;

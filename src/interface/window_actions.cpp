@@ -1,0 +1,47 @@
+#include "interface/window_actions.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QWidget>
+
+namespace korvis::ui {
+
+namespace {
+
+QAction *makeAction(QWidget *owner, const char *name, const QString &text,
+                    const QKeySequence &keys = {})
+{
+    auto *action = new QAction(text, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        // An action's shortcut works only where the action is added to a widget.
+        owner->addAction(action);
+    }
+    return action;
+}
+
+} // namespace
+
+// Qt::CTRL is the Command key on macOS and Control elsewhere.
+WindowActions::WindowActions(QWidget *owner)
+    : read(makeAction(owner, "readAction", QStringLiteral("Read")))
+    , openBackup(makeAction(owner, "openBackupAction", QStringLiteral("Open phone backup…")))
+    , exportNow(makeAction(owner, "exportAction", QStringLiteral("Export"),
+                           QKeySequence(Qt::CTRL | Qt::Key_E)))
+    , send(makeAction(owner, "sendAction", QStringLiteral("Send to phone")))
+    , rules(makeAction(owner, "rulesAction", QStringLiteral("Rules")))
+    , settings(makeAction(owner, "settingsAction", QStringLiteral("Settings")))
+    , activityLog(makeAction(owner, "activityLogAction", QStringLiteral("Activity log")))
+    , find(makeAction(owner, "findAction", QStringLiteral("Search"),
+                      QKeySequence(Qt::CTRL | Qt::Key_F)))
+    , nextMessage(makeAction(owner, "nextMessageAction", QStringLiteral("Next message"),
+                             QKeySequence(Qt::Key_Down)))
+    , previousMessage(makeAction(owner, "previousMessageAction", QStringLiteral("Previous message"),
+                                 QKeySequence(Qt::Key_Up)))
+    , dismiss(
+          makeAction(owner, "dismissAction", QStringLiteral("Close"), QKeySequence(Qt::Key_Escape)))
+{}
+
+} // namespace korvis::ui
