@@ -1,10 +1,10 @@
 #pragma once
 
-#include "parsing/scanned_message.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include "parsing/scanned_message.h"
 
 namespace korvis::bench {
 

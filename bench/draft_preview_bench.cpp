@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <benchmark/benchmark.h>
+
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include "app/demo_database.h"
 #include "app/load_workers.h"

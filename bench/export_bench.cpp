@@ -1,10 +1,10 @@
-#include "bench_messages.h"
-#include "export/import_writer.h"
-#include "transfer/import_bundle.h"
+#include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "bench_messages.h"
+#include "export/import_writer.h"
+#include "transfer/import_bundle.h"
 
 using namespace korvis;
 

@@ -1,14 +1,13 @@
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QTemporaryDir>
+
 #include "app/demo_database.h"
 #include "app/load_workers.h"
 #include "messages/message_scan.h"
 #include "parsing/config_documents.h"
 #include "parsing/parse_worker.h"
-
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 using namespace korvis;
 

@@ -18,19 +18,6 @@
 //                                       beside the scan of DB read as chat.db, taken in turn:
 //                                       the best wall-clock time of RUNS each
 
-#include "app/backup_messages.h"
-#include "backup/backup_unlock.h"
-#include "messages/message_scan.h"
-#include "parsing/config_documents.h"
-#include "parsing/parse_worker.h"
-#include "text/json_writer.h"
-
-#include <QByteArray>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,6 +27,19 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "app/backup_messages.h"
+#include "backup/backup_unlock.h"
+#include "messages/message_scan.h"
+#include "parsing/config_documents.h"
+#include "parsing/parse_worker.h"
+#include "text/json_writer.h"
 
 using namespace korvis;
 

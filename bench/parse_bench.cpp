@@ -1,9 +1,9 @@
+#include <benchmark/benchmark.h>
+
 #include "parsing/config.h"
 #include "parsing/config_documents.h"
 #include "parsing/parse_worker.h"
 #include "parsing/sample_messages.h"
-
-#include <benchmark/benchmark.h>
 
 using namespace korvis;
 

@@ -3,18 +3,18 @@
 #include <stdexcept>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include "app/demo_database.h"
 #include "app/filters.h"
-#include "app/message_search.h"
 #include "app/ledger_scope.h"
 #include "app/load_workers.h"
+#include "app/message_search.h"
 #include "app/search_index.h"
 #include "messages/message_scan.h"
 #include "parsing/config_documents.h"

@@ -1,8 +1,8 @@
 // Any blob from the attributedBody column: the decoder answers a text or none, never more.
+#include <cstdlib>
+
 #include "fuzz_input.h"
 #include "messages/attributed_body.h"
-
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,13 +1,13 @@
 // What a phone backup describes itself with, all outside input: a property list (binary or
 // XML), a keybag and an archived file record. Each parses or says what does not hold
 // together, never more.
+#include <cstdlib>
+
 #include "backup/file_record.h"
 #include "backup/format_error.h"
 #include "backup/keybag.h"
 #include "backup/property_list.h"
 #include "fuzz_input.h"
-
-#include <cstdlib>
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Both configuration documents from one input (split at the first NUL): either the build
 // raises ConfigError or it gives a configuration whose parser survives a few messages.
+#include <QDateTime>
+
 #include "fuzz_input.h"
 #include "parsing/config.h"
 #include "parsing/config_error.h"
-
-#include <QDateTime>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,10 +2,10 @@
 // follows the first NUL: syntax errors are answers, and every match stays inside the text.
 // Where PCRE2 runs the pattern, the backtracking matcher runs it too and must find the same
 // match with the same captures (unless one of them gives up at its step limit).
+#include <cstdlib>
+
 #include "fuzz_input.h"
 #include "parsing/ecma/regex.h"
-
-#include <cstdlib>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArrayView>
-
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+
+#include <QByteArrayView>
 
 namespace korvis::fuzzing {
 

@@ -1,11 +1,11 @@
 // Every property list of a backup passes the bounds check before libplist sees it: the check
 // must end on any bytes without recursion, and what it lets through must parse without
 // overflowing libplist's stack or multiplying shared objects past the limit.
+#include <cstdlib>
+
 #include "backup/property_list.h"
 #include "backup/property_list_bounds.h"
 #include "fuzz_input.h"
-
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

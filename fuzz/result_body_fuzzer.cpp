@@ -1,10 +1,10 @@
 // Any body posted to /v1/result by a client holding the token: 204 or 400, and whatever
 // object arrives, the sheet's words for it can be made.
+#include <cstdlib>
+
 #include "fuzz_input.h"
 #include "transfer/transfer_request_handler.h"
 #include "transfer/transfer_result_text.h"
-
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,11 +1,11 @@
 // Raw bytes as a connection would deliver them after TLS, cut into pieces whose sizes the
 // first byte picks, through the request parser and the transfer routes, as the server drives
 // them: screen on the headers, the body only when asked, then the serialized response.
+#include <cstdlib>
+
 #include "fuzz_input.h"
 #include "transfer/http_request_parser.h"
 #include "transfer/transfer_request_handler.h"
-
-#include <cstdlib>
 
 namespace {
 

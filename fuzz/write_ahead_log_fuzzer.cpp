@@ -1,11 +1,11 @@
 // A database and the write-ahead log beside it, both outside input (chat.db-wal, a backup's
 // sms.db-wal): the log is laid over the database or refused, and what SQLite then reads of the
 // result fails cleanly or reads, never more. The first two bytes give the database's length.
+#include <cstring>
+
 #include "fuzz_input.h"
 #include "messages/message_source.h"
 #include "messages/message_store.h"
-
-#include <cstring>
 
 namespace {
 

@@ -3,17 +3,17 @@
 // inspector with its explanation, and the repaint of the rows whose fill changed), and the rule
 // editor's keystroke and preview result, each until its paint requests are delivered. Runs
 // offscreen.
-#include <QApplication>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QEventLoop>
-#include <QSettings>
-#include <QTemporaryDir>
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <QApplication>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextCursor>
 
 #include "app/app_model.h"
 #include "app/demo_database.h"

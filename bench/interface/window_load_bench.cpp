@@ -10,6 +10,11 @@
 //   messages        how many messages the load brought
 //
 //   korvis_window_load_bench DB
+#include <algorithm>
+#include <cstdio>
+
+#include <sys/resource.h>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,11 +23,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <algorithm>
-#include <cstdio>
-
-#include <sys/resource.h>
 
 #include "app/app_model.h"
 #include "interface/message_list.h"

@@ -1,14 +1,14 @@
 #include "app/app_model.h"
 
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/default_places.h"
 #include "app/filters.h"
 #include "app/user_rules_file.h"
 #include "app/when_finished.h"
 #include "export/durable_file.h"
 #include "export/import_writer.h"
-#include "app/default_places.h"
-
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace korvis {
 

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <deque>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSettings>
+
 #include "app/activity.h"
 #include "app/export_worker.h"
 #include "app/load_workers.h"
@@ -11,15 +20,6 @@
 #include "parsing/config.h"
 #include "parsing/config_documents.h"
 #include "parsing/rule_statistics.h"
-
-#include <QDateTime>
-#include <QList>
-#include <QObject>
-#include <QSet>
-#include <QSettings>
-
-#include <deque>
-#include <optional>
 
 namespace korvis {
 

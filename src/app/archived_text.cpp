@@ -1,8 +1,8 @@
+#include "app/archived_text.h"
+
 #include <cstdint>
 
 #include <QString>
-
-#include "app/archived_text.h"
 
 namespace korvis {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
-#include <optional>
 
 namespace korvis {
 

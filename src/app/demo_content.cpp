@@ -1,12 +1,13 @@
+#include "app/demo_content.h"
+
 #include <algorithm>
 #include <cctype>
+
+#include <nlohmann/json.hpp>
 
 #include <QFile>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
-#include "app/demo_content.h"
 #include "app/demo_database.h"
 
 namespace korvis {

@@ -1,3 +1,5 @@
+#include "app/demo_database.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -8,19 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include "app/archived_text.h"
 #include "app/demo_content.h"
-#include "app/demo_database.h"
 #include "app/demo_random.h"
 #include "messages/sender_filter.h"
 #include "sqlite/sqlite_handles.h"

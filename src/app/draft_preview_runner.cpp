@@ -1,8 +1,8 @@
 #include "app/draft_preview_runner.h"
 
-#include "app/when_finished.h"
-
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "app/when_finished.h"
 
 namespace korvis {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "parsing/bank.h"
-#include "parsing/draft_preview.h"
-#include "parsing/scanned_message.h"
+#include <stop_token>
 
 #include <QList>
 #include <QObject>
 
-#include <stop_token>
+#include "parsing/bank.h"
+#include "parsing/draft_preview.h"
+#include "parsing/scanned_message.h"
 
 namespace korvis {
 

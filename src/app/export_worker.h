@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/filters.h"
-#include "parsing/scanned_message.h"
+#include <optional>
 
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include "app/filters.h"
+#include "parsing/scanned_message.h"
 
 namespace korvis {
 

@@ -1,11 +1,11 @@
+#include "app/filters.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <QDate>
-
-#include "app/filters.h"
 
 namespace korvis {
 

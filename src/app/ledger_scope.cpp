@@ -1,6 +1,6 @@
 #include "app/ledger_scope.h"
-#include "app/message_search.h"
 
+#include "app/message_search.h"
 #include "text/standard_trim.h"
 
 namespace korvis {

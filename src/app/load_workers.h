@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/search_index.h"
-#include "app/stats.h"
-#include "messages/message_scan.h"
-#include "records/raw_record.h"
-#include "parsing/parse_worker.h"
+#include <optional>
 
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include "app/search_index.h"
+#include "app/stats.h"
+#include "messages/message_scan.h"
+#include "parsing/parse_worker.h"
+#include "records/raw_record.h"
 
 namespace korvis {
 

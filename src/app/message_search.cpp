@@ -1,3 +1,5 @@
+#include "app/message_search.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,7 +12,6 @@
 #include <QChar>
 #include <QVarLengthArray>
 
-#include "app/message_search.h"
 #include "text/number_text.h"
 #include "text/standard_trim.h"
 

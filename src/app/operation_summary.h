@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/log_entry.h"
-
 #include <QList>
 #include <QStringList>
+
+#include "app/log_entry.h"
 
 namespace korvis {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QSettings>
-
 #include <memory>
+
+#include <QSettings>
 
 namespace korvis {
 

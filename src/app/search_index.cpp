@@ -1,3 +1,5 @@
+#include "app/search_index.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <QChar>
 
 #include "app/message_search.h"
-#include "app/search_index.h"
 #include "text/parallel_ranges.h"
 
 namespace korvis {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "parsing/scanned_message.h"
+#include <utility>
+#include <vector>
 
 #include <QList>
 
-#include <utility>
-#include <vector>
+#include "parsing/scanned_message.h"
 
 namespace korvis {
 

@@ -1,9 +1,5 @@
 #include "app/user_rules_file.h"
 
-#include "export/durable_file.h"
-#include "parsing/config_documents.h"
-#include "parsing/config_error.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -11,6 +7,10 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include "export/durable_file.h"
+#include "parsing/config_documents.h"
+#include "parsing/config_error.h"
 
 namespace korvis {
 

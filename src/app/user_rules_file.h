@@ -1,13 +1,13 @@
 #pragma once
 
-#include "parsing/config_documents.h"
-#include "parsing/user_rules.h"
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include "parsing/config_documents.h"
+#include "parsing/user_rules.h"
 
 namespace korvis {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <type_traits>
+#include <utility>
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
-
-#include <type_traits>
-#include <utility>
 
 namespace korvis {
 

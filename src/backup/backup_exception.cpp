@@ -1,6 +1,6 @@
-#include <utility>
-
 #include "backup/backup_exception.h"
+
+#include <utility>
 
 namespace korvis::backup {
 

@@ -1,7 +1,8 @@
+#include "backup/backup_files.h"
+
 #include <QLocale>
 #include <QStringList>
 
-#include "backup/backup_files.h"
 #include "backup/stored_file.h"
 
 namespace korvis::backup {

@@ -1,8 +1,9 @@
+#include "backup/backup_unlock.h"
+
 #include <QDir>
 
 #include "backup/backup_files.h"
 #include "backup/backup_keys.h"
-#include "backup/backup_unlock.h"
 #include "backup/crypto.h"
 #include "backup/format_error.h"
 #include "backup/keybag.h"

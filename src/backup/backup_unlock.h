@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include <functional>
 #include <memory>
+
+#include <QByteArray>
+#include <QtGlobal>
 
 #include "backup/device_backup.h"
 

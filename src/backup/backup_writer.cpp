@@ -1,6 +1,11 @@
+#include "backup/backup_writer.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include <plist/plist.h>
+#include <sqlite3.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,10 +14,6 @@
 #include <QList>
 #include <QUuid>
 
-#include <plist/plist.h>
-#include <sqlite3.h>
-
-#include "backup/backup_writer.h"
 #include "backup/crypto.h"
 #include "backup/keybag.h"
 #include "backup/property_list.h"

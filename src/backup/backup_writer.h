@@ -1,11 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
-
-#include <optional>
 
 namespace korvis::backup {
 

@@ -1,3 +1,5 @@
+#include "backup/crypto.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,7 +12,6 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
-#include "backup/crypto.h"
 #include "backup/openssl_handles.h"
 
 namespace korvis::backup::crypto {

@@ -1,3 +1,5 @@
+#include "backup/device_backup.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -8,7 +10,6 @@
 #include <QtGlobal>
 
 #include "backup/backup_files.h"
-#include "backup/device_backup.h"
 #include "backup/manifest.h"
 #include "backup/property_list.h"
 #include "backup/sms_database_files.h"

@@ -1,3 +1,5 @@
+#include "backup/file_contents.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "backup/crypto.h"
-#include "backup/file_contents.h"
 
 namespace korvis::backup {
 

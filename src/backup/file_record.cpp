@@ -1,7 +1,8 @@
+#include "backup/file_record.h"
+
 #include <limits>
 
 #include "backup/backup_files.h"
-#include "backup/file_record.h"
 #include "backup/format_error.h"
 #include "backup/property_list.h"
 

@@ -1,3 +1,5 @@
+#include "backup/keybag.h"
+
 #include <optional>
 
 #include <QLocale>
@@ -5,7 +7,6 @@
 
 #include "backup/crypto.h"
 #include "backup/format_error.h"
-#include "backup/keybag.h"
 
 namespace korvis::backup {
 

@@ -1,13 +1,14 @@
+#include "backup/manifest.h"
+
 #include <array>
 
-#include <QDir>
-
 #include <sqlite3.h>
+
+#include <QDir>
 
 #include "backup/backup_files.h"
 #include "backup/backup_keys.h"
 #include "backup/crypto.h"
-#include "backup/manifest.h"
 #include "backup/stored_file.h"
 #include "sqlite/database_uri.h"
 

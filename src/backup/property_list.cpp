@@ -1,7 +1,7 @@
+#include "backup/property_list.h"
+
 #include <algorithm>
 #include <limits>
-
-#include "backup/property_list.h"
 
 namespace korvis::backup {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <optional>
 
+#include <plist/plist.h>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
-
-#include <plist/plist.h>
 
 #include "backup/property_list_bounds.h"
 

@@ -1,10 +1,10 @@
+#include "backup/property_list_bounds.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
 #include <vector>
-
-#include "backup/property_list_bounds.h"
 
 namespace korvis::backup {
 

@@ -1,9 +1,9 @@
+#include "backup/secret_bytes.h"
+
 #include <cstring>
 #include <utility>
 
 #include <openssl/crypto.h>
-
-#include "backup/secret_bytes.h"
 
 namespace korvis::backup {
 

@@ -1,3 +1,5 @@
+#include "backup/sms_database_files.h"
+
 #include <algorithm>
 #include <array>
 
@@ -8,7 +10,6 @@
 #include "backup/file_record.h"
 #include "backup/format_error.h"
 #include "backup/manifest.h"
-#include "backup/sms_database_files.h"
 #include "backup/stored_file.h"
 
 namespace korvis::backup {

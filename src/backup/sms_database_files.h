@@ -1,13 +1,13 @@
 #pragma once
 
-#include "backup/backup_files.h"
-#include "backup/device_backup.h"
-#include "messages/database_content.h"
+#include <memory>
 
 #include <QList>
 #include <QStringList>
 
-#include <memory>
+#include "backup/backup_files.h"
+#include "backup/device_backup.h"
+#include "messages/database_content.h"
 
 namespace korvis::backup {
 

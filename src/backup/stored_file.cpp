@@ -1,4 +1,7 @@
+#include "backup/stored_file.h"
+
 #include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -6,7 +9,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "backup/stored_file.h"
 #include "system/positioned_read.h"
 
 #if defined(Q_OS_WIN)

@@ -1,5 +1,6 @@
-#include "backup/crypto.h"
 #include "backup/wrapped_key.h"
+
+#include "backup/crypto.h"
 
 namespace korvis::backup {
 

@@ -1,12 +1,12 @@
+#include <optional>
+
+#include <QLocale>
+
 #include "app/backup_messages.h"
 #include "backup/device_backup.h"
 #include "cli/commands.h"
 #include "messages/message_store.h"
 #include "text/json_writer.h"
-
-#include <QLocale>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
+#include <QDateTime>
+
 #include "cli/bundle_text.h"
 #include "cli/commands.h"
 #include "cli/filter_options.h"
 #include "export/durable_file.h"
 #include "transfer/import_bundle.h"
-
-#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include "cli/model_session.h"
 #include "transfer/message_selection.h"
-
-#include <QString>
 
 namespace korvis::cli {
 

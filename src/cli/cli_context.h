@@ -1,12 +1,12 @@
 #pragma once
 
-#include "parsing/config.h"
-#include "parsing/config_documents.h"
+#include <stdexcept>
 
 #include <QCommandLineParser>
 #include <QTextStream>
 
-#include <stdexcept>
+#include "parsing/config.h"
+#include "parsing/config_documents.h"
 
 namespace korvis::cli {
 

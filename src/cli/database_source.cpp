@@ -1,16 +1,17 @@
 #include "cli/database_source.h"
 
-#include "app/backup_messages.h"
-#include "app/backup_option.h"
-#include "app/demo_database.h"
-#include "backup/backup_unlock.h"
-#include "cli/password_input.h"
-#include "app/default_places.h"
+#include <cstdio>
+
+#include <unistd.h>
 
 #include <QDateTime>
 
-#include <cstdio>
-#include <unistd.h>
+#include "app/backup_messages.h"
+#include "app/backup_option.h"
+#include "app/default_places.h"
+#include "app/demo_database.h"
+#include "backup/backup_unlock.h"
+#include "cli/password_input.h"
 
 namespace korvis::cli {
 

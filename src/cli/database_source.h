@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include "cli/cli_context.h"
 #include "messages/message_source.h"
-
-#include <QString>
 
 namespace korvis::cli {
 

@@ -1,14 +1,14 @@
+#include <cstring>
+#include <string>
+
+#include <QFile>
+#include <QFileInfo>
+
 #include "app/demo_database.h"
 #include "backup/backup_writer.h"
 #include "cli/commands.h"
 #include "cli/password_input.h"
 #include "system/regular_file.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <cstring>
-#include <string>
 
 namespace korvis::cli {
 

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "cli/commands.h"
 #include "cli/database_source.h"
 #include "cli/verdict_text.h"
@@ -8,8 +10,6 @@
 #include "text/filter_tag.h"
 #include "text/standard_trim.h"
 #include "text/timestamp.h"
-
-#include <optional>
 
 namespace korvis::cli {
 

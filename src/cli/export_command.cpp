@@ -1,8 +1,8 @@
+#include <QEventLoop>
+
 #include "cli/commands.h"
 #include "cli/filter_options.h"
 #include "cli/model_session.h"
-
-#include <QEventLoop>
 
 using namespace Qt::StringLiterals;
 

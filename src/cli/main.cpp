@@ -1,15 +1,15 @@
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include <QCoreApplication>
+
 #include "app/backup_option.h"
 #include "backup/backup_exception.h"
 #include "cli/commands.h"
 #include "cli/database_source.h"
 #include "parsing/config_error.h"
 #include "system/termination_cleanup.h"
-
-#include <QCoreApplication>
-
-#include <cstdio>
-#include <functional>
-#include <map>
 
 using namespace korvis::cli;
 

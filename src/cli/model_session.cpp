@@ -1,8 +1,8 @@
 #include "cli/model_session.h"
 
-#include "app/preferences.h"
-
 #include <QEventLoop>
+
+#include "app/preferences.h"
 
 namespace korvis::cli {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/app_model.h"
-#include "cli/cli_context.h"
-#include "cli/database_source.h"
+#include <memory>
 
 #include <QSettings>
 
-#include <memory>
+#include "app/app_model.h"
+#include "cli/cli_context.h"
+#include "cli/database_source.h"
 
 namespace korvis::cli {
 

@@ -1,15 +1,16 @@
 #include "cli/password_input.h"
 
-#include "system/regular_file.h"
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include <termios.h>
+#include <unistd.h>
 
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
-#include <stdexcept>
-#include <cstdio>
-#include <termios.h>
-#include <unistd.h>
+#include "system/regular_file.h"
 
 namespace korvis::cli {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+
 #include "backup/device_backup.h"
 #include "cli/cli_context.h"
-
-#include <QByteArray>
 
 namespace korvis::cli {
 

@@ -1,12 +1,12 @@
+#include <algorithm>
+#include <vector>
+
 #include "app/load_workers.h"
 #include "cli/commands.h"
 #include "cli/database_source.h"
 #include "messages/message_scan.h"
 #include "parsing/parse_worker.h"
 #include "parsing/rule_statistics.h"
-
-#include <algorithm>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 

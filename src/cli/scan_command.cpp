@@ -1,8 +1,8 @@
+#include <QLocale>
+
 #include "cli/commands.h"
 #include "cli/model_session.h"
 #include "text/json_writer.h"
-
-#include <QLocale>
 
 using namespace Qt::StringLiterals;
 

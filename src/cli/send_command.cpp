@@ -1,16 +1,16 @@
-#include "app/send_controller.h"
-#include "cli/bundle_text.h"
-#include "cli/commands.h"
-#include "cli/filter_options.h"
-#include "cli/terminal_qr.h"
+#include <atomic>
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
+#include "app/send_controller.h"
+#include "cli/bundle_text.h"
+#include "cli/commands.h"
+#include "cli/filter_options.h"
+#include "cli/terminal_qr.h"
 
 using namespace Qt::StringLiterals;
 

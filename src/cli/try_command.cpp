@@ -1,11 +1,11 @@
+#include <nlohmann/json.hpp>
+
 #include "cli/commands.h"
 #include "cli/model_session.h"
 #include "cli/verdict_text.h"
 #include "parsing/draft_preview.h"
 #include "parsing/sample_messages.h"
 #include "text/standard_trim.h"
-
-#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "parsing/parser.h"
+#include <nlohmann/json.hpp>
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "parsing/parser.h"
 
 namespace korvis::cli {
 

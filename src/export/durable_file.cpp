@@ -1,14 +1,15 @@
 #include "export/durable_file.h"
 
-#include "system/termination_cleanup.h"
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include "system/termination_cleanup.h"
 
 namespace korvis {
 

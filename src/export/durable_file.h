@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QString>
-
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 
 namespace korvis {
 

@@ -1,13 +1,13 @@
 #include "export/import_writer.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "export/durable_file.h"
 #include "system/termination_cleanup.h"
 #include "text/json_writer.h"
 #include "text/number_text.h"
 #include "text/timestamp.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace korvis::ImportWriter {
 

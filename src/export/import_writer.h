@@ -1,15 +1,15 @@
 #pragma once
 
-#include "export/durable_file.h"
-#include "parsing/scanned_message.h"
-#include "text/json_value.h"
+#include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-#include <functional>
-#include <optional>
+#include "export/durable_file.h"
+#include "parsing/scanned_message.h"
+#include "text/json_value.h"
 
 namespace korvis {
 

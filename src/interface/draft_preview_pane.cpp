@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "interface/bank_accent.h"
 #include "interface/inspector_texts.h"
 #include "interface/kit/appearance.h"
-#include "interface/bank_accent.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/format.h"

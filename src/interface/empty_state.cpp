@@ -3,8 +3,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
 #include <QStackedLayout>
+#include <QUrl>
 
 #include "app/app_model.h"
 #include "interface/kit/bar_button.h"

@@ -13,10 +13,10 @@
 
 #include "app/app_model.h"
 #include "app/import_files.h"
+#include "interface/bank_accent.h"
 #include "interface/field_cell.h"
 #include "interface/inspector_texts.h"
 #include "interface/kit/appearance.h"
-#include "interface/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"

@@ -4,15 +4,15 @@
 
 #include <QPainter>
 
-#include "interface/kit/appearance.h"
 #include "interface/bank_accent.h"
+#include "interface/kit/appearance.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/elide.h"
 #include "interface/kit/money.h"
-#include "interface/stamp.h"
 #include "interface/kit/text_styles.h"
 #include "interface/ledger_model.h"
 #include "interface/received_text.h"
+#include "interface/stamp.h"
 #include "parsing/config.h"
 
 namespace korvis::ui {

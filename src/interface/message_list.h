@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include <QAbstractItemView>
 #include <QList>
 #include <QString>
-#include <QAbstractItemView>
 #include <QTimer>
 #include <QWidget>
 

@@ -12,17 +12,17 @@
 #include <QScrollBar>
 
 #include "app/app_model.h"
-#include "interface/kit/appearance.h"
 #include "interface/bank_accent.h"
+#include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/elided_label.h"
 #include "interface/kit/format.h"
 #include "interface/kit/icons.h"
-#include "interface/stamp.h"
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
 #include "interface/sidebar_row.h"
+#include "interface/stamp.h"
 
 namespace korvis::ui {
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/default_places.h"
 #include "interface/empty_state.h"
 #include "interface/inspector.h"
 #include "interface/kit/appearance.h"
@@ -18,7 +19,6 @@
 #include "interface/overview_sidebar.h"
 #include "interface/status_bar.h"
 #include "interface/toolbar.h"
-#include "app/default_places.h"
 #include "interface/window_sheets.h"
 
 namespace korvis::ui {

@@ -1,5 +1,7 @@
 #include "interface/rule_editor.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -11,17 +13,15 @@
 #include <QTextCursor>
 
 #include "app/app_model.h"
+#include "interface/bank_accent.h"
 #include "interface/draft_preview_pane.h"
 #include "interface/kit/appearance.h"
-#include "interface/bank_accent.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
 #include "interface/message_text_view.h"
 #include "text/standard_trim.h"
-
-#include <nlohmann/json.hpp>
 
 namespace korvis::ui {
 

@@ -6,8 +6,8 @@
 #include <QScrollArea>
 
 #include "app/app_model.h"
-#include "interface/kit/appearance.h"
 #include "interface/bank_accent.h"
+#include "interface/kit/appearance.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "app/lens_scope_banks.h"
+#include "interface/bank_accent.h"
 #include "interface/filter_panel.h"
 #include "interface/kit/appearance.h"
-#include "interface/bank_accent.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
 #include "interface/kit/popup_menu.h"

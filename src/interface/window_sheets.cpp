@@ -1,8 +1,8 @@
 #include "interface/window_sheets.h"
 
-#include <QWidget>
-
 #include <memory>
+
+#include <QWidget>
 
 #include "interface/backup_sheet.h"
 #include "interface/logs_dialog.h"

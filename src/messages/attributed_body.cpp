@@ -1,8 +1,8 @@
+#include "messages/attributed_body.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
-
-#include "messages/attributed_body.h"
 
 namespace korvis::AttributedBodyDecoder {
 

@@ -1,9 +1,5 @@
 #include "messages/content_vfs.h"
 
-#include "messages/message_store_exception.h"
-
-#include <QString>
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -12,6 +8,10 @@
 #include <unordered_map>
 
 #include <sqlite3.h>
+
+#include <QString>
+
+#include "messages/message_store_exception.h"
 
 namespace korvis {
 

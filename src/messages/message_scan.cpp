@@ -1,16 +1,17 @@
 #include "messages/message_scan.h"
-#include "messages/message_store.h"
-#include "messages/sender_filter.h"
-#include "text/text_arena.h"
-
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <optional>
 #include <vector>
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "messages/message_store.h"
+#include "messages/sender_filter.h"
+#include "text/text_arena.h"
 
 namespace korvis {
 

@@ -1,15 +1,5 @@
 #include "messages/message_source.h"
 
-#include "messages/content_vfs.h"
-#include "sqlite/database_uri.h"
-#include "messages/message_store.h"
-#include "messages/message_store_exception.h"
-#include "messages/wal_overlay.h"
-#include "system/regular_file.h"
-
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
@@ -17,6 +7,16 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "messages/content_vfs.h"
+#include "messages/message_store.h"
+#include "messages/message_store_exception.h"
+#include "messages/wal_overlay.h"
+#include "sqlite/database_uri.h"
+#include "system/regular_file.h"
 
 namespace korvis {
 

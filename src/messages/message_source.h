@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <array>
 #include <memory>
+
+#include <QString>
+#include <QStringList>
 
 #include "messages/database_content.h"
 #include "sqlite/sqlite_handles.h"

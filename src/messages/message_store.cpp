@@ -1,3 +1,5 @@
+#include "messages/message_store.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -8,15 +10,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDir>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 #include "messages/attributed_body.h"
-#include "messages/message_store.h"
 #include "messages/sender_filter.h"
 #include "sqlite/sqlite_handles.h"
 #include "text/text_arena.h"

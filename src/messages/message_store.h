@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QtGlobal>
-
 #include <exception>
 #include <memory>
 #include <optional>
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
 
 #include "messages/message_source.h"
 #include "messages/message_store_exception.h"

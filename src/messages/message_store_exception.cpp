@@ -1,9 +1,10 @@
+#include "messages/message_store_exception.h"
+
 #include <utility>
 
 #include <sqlite3.h>
 
 #include "messages/message_store.h"
-#include "messages/message_store_exception.h"
 
 namespace korvis {
 

@@ -1,10 +1,11 @@
+#include <cerrno>
+
+#include <unistd.h>
+
 #include "messages/database_content.h"
 #include "messages/message_store_exception.h"
 #include "system/positioned_read.h"
 #include "system/regular_file.h"
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace korvis {
 

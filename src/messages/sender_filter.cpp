@@ -1,4 +1,5 @@
 #include "messages/sender_filter.h"
+
 #include "text/filter_tag.h"
 
 namespace korvis::SenderFilter {

@@ -1,14 +1,14 @@
 #include "messages/wal_overlay.h"
 
-#include "messages/message_store_exception.h"
-
-#include <QByteArray>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
+
+#include <QByteArray>
+
+#include "messages/message_store_exception.h"
 
 namespace korvis {
 

@@ -1,11 +1,11 @@
 #include "parsing/bank.h"
 
+#include <nlohmann/json.hpp>
+
 #include "parsing/config_error.h"
 #include "parsing/config_json.h"
 #include "text/compact_optional.h"
 #include "text/filter_tag.h"
-
-#include <nlohmann/json.hpp>
 
 namespace korvis {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <optional>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <optional>
-#include <vector>
+#include <QString>
+#include <QStringList>
 
 namespace korvis {
 

@@ -1,10 +1,10 @@
 #include "parsing/config.h"
 
+#include <nlohmann/json.hpp>
+
 #include "parsing/config_error.h"
 #include "parsing/config_json.h"
 #include "parsing/rule_index.h"
-
-#include <nlohmann/json.hpp>
 
 namespace korvis {
 

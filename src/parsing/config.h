@@ -1,16 +1,16 @@
 #pragma once
 
+#include <future>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
 #include "parsing/bank.h"
 #include "parsing/config_documents.h"
 #include "parsing/parser.h"
 #include "parsing/sms_pattern.h"
 #include "parsing/user_rules.h"
-
-#include <QString>
-
-#include <future>
-#include <memory>
-#include <vector>
 
 namespace korvis {
 

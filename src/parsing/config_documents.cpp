@@ -1,16 +1,16 @@
 #include "parsing/config_documents.h"
 
-#include "parsing/config_error.h"
-#include "system/regular_file.h"
-
-#include <QDir>
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "parsing/config_error.h"
+#include "system/regular_file.h"
 
 namespace korvis {
 

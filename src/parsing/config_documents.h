@@ -1,10 +1,10 @@
 #pragma once
 
-#include "parsing/user_rules.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include "parsing/user_rules.h"
 
 namespace korvis {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QString>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
-#include <optional>
-#include <string>
+#include <QString>
 
 // Reading helpers shared by the two configuration documents: strict keys raise ConfigError,
 // lenient keys fall back quietly.

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "parsing/bank.h"
-#include "parsing/parser.h"
-#include "parsing/sms_pattern.h"
-#include "parsing/scanned_message.h"
+#include <optional>
+#include <stop_token>
+#include <vector>
 
 #include <QList>
 #include <QString>
 
-#include <optional>
-#include <stop_token>
-#include <vector>
+#include "parsing/bank.h"
+#include "parsing/parser.h"
+#include "parsing/scanned_message.h"
+#include "parsing/sms_pattern.h"
 
 namespace korvis {
 

@@ -1,15 +1,15 @@
 #include "parsing/parse_worker.h"
 
-#include "text/text_arena.h"
-#include "parsing/config.h"
-#include "text/parallel_ranges.h"
-
-#include <QHash>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <QHash>
+
+#include "parsing/config.h"
+#include "text/parallel_ranges.h"
+#include "text/text_arena.h"
 
 namespace korvis {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "records/raw_record.h"
-#include "parsing/user_rules.h"
-#include "parsing/scanned_message.h"
+#include <map>
 
 #include <QList>
 #include <QString>
 
-#include <map>
+#include "parsing/scanned_message.h"
+#include "parsing/user_rules.h"
+#include "records/raw_record.h"
 
 namespace korvis {
 

@@ -1,14 +1,14 @@
 #include "parsing/parser.h"
 
+#include <algorithm>
+
+#include <QStringBuilder>
+
 #include "parsing/parser_text.h"
 #include "parsing/rule_index.h"
 #include "text/shared_part.h"
 #include "text/standard_trim.h"
 #include "text/timestamp.h"
-
-#include <QStringBuilder>
-
-#include <algorithm>
 
 namespace korvis {
 

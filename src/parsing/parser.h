@@ -1,16 +1,16 @@
 #pragma once
 
-#include "parsing/bank.h"
-#include "parsing/sms_pattern.h"
-#include "parsing/transaction.h"
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 
-#include <memory>
-#include <optional>
-#include <vector>
+#include "parsing/bank.h"
+#include "parsing/sms_pattern.h"
+#include "parsing/transaction.h"
 
 namespace korvis {
 

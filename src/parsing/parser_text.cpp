@@ -1,16 +1,16 @@
 #include "parsing/parser_text.h"
 
-#include "text/text_arena.h"
-#include "parsing/ecma/regex.h"
-#include "text/shared_part.h"
-#include "text/standard_trim.h"
-
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+
+#include <QVarLengthArray>
+
+#include "parsing/ecma/regex.h"
+#include "text/shared_part.h"
+#include "text/standard_trim.h"
+#include "text/text_arena.h"
 
 namespace korvis::parser_text {
 

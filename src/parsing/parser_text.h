@@ -1,11 +1,11 @@
 #pragma once
 
-#include "text/interned_text.h"
+#include <optional>
 
 #include <QString>
 #include <QStringView>
 
-#include <optional>
+#include "text/interned_text.h"
 
 namespace korvis {
 class TextArena;

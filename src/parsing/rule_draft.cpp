@@ -1,8 +1,8 @@
 #include "parsing/rule_draft.h"
 
-#include "parsing/ecma/character_sets.h"
-
 #include <algorithm>
+
+#include "parsing/ecma/character_sets.h"
 
 namespace korvis {
 

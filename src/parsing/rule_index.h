@@ -1,11 +1,11 @@
 #pragma once
 
-#include "parsing/sms_pattern.h"
-#include "text/interned_text.h"
+#include <vector>
 
 #include <QHash>
 
-#include <vector>
+#include "parsing/sms_pattern.h"
+#include "text/interned_text.h"
 
 namespace korvis {
 

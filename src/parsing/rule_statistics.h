@@ -1,12 +1,12 @@
 #pragma once
 
-#include "parsing/parse_worker.h"
-#include "parsing/sms_pattern.h"
-#include "parsing/scanned_message.h"
+#include <vector>
 
 #include <QList>
 
-#include <vector>
+#include "parsing/parse_worker.h"
+#include "parsing/scanned_message.h"
+#include "parsing/sms_pattern.h"
 
 namespace korvis {
 

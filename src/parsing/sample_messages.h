@@ -1,14 +1,14 @@
 #pragma once
 
-#include "parsing/parser.h"
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
-#include <optional>
+#include "parsing/parser.h"
 
 namespace korvis {
 

@@ -1,8 +1,8 @@
 #include "parsing/scanned_message.h"
 
-#include <QLatin1StringView>
-
 #include <charconv>
+
+#include <QLatin1StringView>
 
 namespace korvis {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "parsing/transaction.h"
-#include "text/boxed_optional.h"
-#include "text/compact_optional.h"
-#include "text/interned_text.h"
+#include <optional>
 
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
+#include "parsing/transaction.h"
+#include "text/boxed_optional.h"
+#include "text/compact_optional.h"
+#include "text/interned_text.h"
 
 namespace korvis {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "parsing/ecma/regex.h"
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include <optional>
+#include "parsing/ecma/regex.h"
 
 namespace korvis {
 

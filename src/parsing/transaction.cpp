@@ -1,9 +1,9 @@
 #include "parsing/transaction.h"
 
-#include <QLatin1StringView>
-
 #include <algorithm>
 #include <string_view>
+
+#include <QLatin1StringView>
 
 namespace korvis {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "parsing/bank.h"
-#include "text/compact_optional.h"
-#include "text/interned_text.h"
+#include <optional>
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include "parsing/bank.h"
+#include "text/compact_optional.h"
+#include "text/interned_text.h"
 
 namespace korvis {
 

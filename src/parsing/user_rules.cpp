@@ -1,9 +1,9 @@
 #include "parsing/user_rules.h"
 
+#include <nlohmann/json.hpp>
+
 #include "parsing/config_error.h"
 #include "parsing/config_json.h"
-
-#include <nlohmann/json.hpp>
 
 namespace korvis {
 

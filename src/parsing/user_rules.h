@@ -1,10 +1,10 @@
 #pragma once
 
-#include "parsing/sms_pattern.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include "parsing/sms_pattern.h"
 
 namespace korvis {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "text/apple_epoch.h"
-#include "text/compact_optional.h"
-
 #include <QString>
 #include <QtGlobal>
+
+#include "text/apple_epoch.h"
+#include "text/compact_optional.h"
 
 namespace korvis {
 

@@ -1,6 +1,6 @@
-#include <QFile>
-
 #include "sqlite/database_uri.h"
+
+#include <QFile>
 
 namespace korvis {
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include <cerrno>
+
 #include <unistd.h>
+
+#include <QtGlobal>
 
 namespace korvis {
 

@@ -1,12 +1,12 @@
 #include "system/regular_file.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <QFile>
 
 #if defined(Q_OS_WIN)
 #include <io.h>

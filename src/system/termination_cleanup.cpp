@@ -1,16 +1,17 @@
 #include "system/termination_cleanup.h"
 
-#include <QFile>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QFile>
 
 namespace korvis::TerminationCleanup {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <csignal>
 #include <memory>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
 
 namespace korvis {
 

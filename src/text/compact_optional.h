@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -10,6 +7,9 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include <QDateTime>
+#include <QString>
 
 namespace korvis {
 

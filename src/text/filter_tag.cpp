@@ -1,4 +1,5 @@
 #include "text/filter_tag.h"
+
 #include "text/standard_trim.h"
 
 namespace korvis {

@@ -1,9 +1,9 @@
 #include "text/interned_text.h"
 
-#include <QHash>
-
 #include <mutex>
 #include <unordered_set>
+
+#include <QHash>
 
 namespace korvis {
 

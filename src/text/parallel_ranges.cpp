@@ -1,13 +1,13 @@
 #include "text/parallel_ranges.h"
 
-#include <QFuture>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <vector>
+
+#include <QFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace korvis {
 

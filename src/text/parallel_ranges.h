@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include <functional>
+
+#include <QtGlobal>
 
 namespace korvis {
 

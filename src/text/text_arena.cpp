@@ -1,10 +1,10 @@
 #include "text/text_arena.h"
 
-#include "text/shared_part.h"
+#include <algorithm>
 
 #include <QStringDecoder>
 
-#include <algorithm>
+#include "text/shared_part.h"
 
 namespace korvis {
 

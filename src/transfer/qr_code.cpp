@@ -1,9 +1,9 @@
 #include "transfer/qr_code.h"
 
-#include <qrencode.h>
-
 #include <memory>
 #include <stdexcept>
+
+#include <qrencode.h>
 
 namespace korvis {
 

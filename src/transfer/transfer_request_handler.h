@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include <QByteArray>
 #include <QString>
-
-#include <nlohmann/json.hpp>
 
 #include "transfer/http_message.h"
 

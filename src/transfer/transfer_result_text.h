@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
-#include <optional>
+#include <QString>
 
 namespace korvis {
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include <QByteArray>
 #include <QFuture>
 #include <QHostAddress>
@@ -12,8 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 #include "transfer/http_request_parser.h"
 #include "transfer/lan_addresses.h"

@@ -1,25 +1,23 @@
 // Loads and exports when the world around them breaks: the database replaced between loads,
 // a file system that runs full, an export folder that disappears. Nothing may be lost: the
 // chat database is never written, and each import file is either the old or the new one.
-#include "app_model_fixture.h"
-
-#include "../support/unreadable_file.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <csignal>
 #include <functional>
 #include <memory>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "../support/unreadable_file.h"
+#include "app_model_fixture.h"
 
 using namespace korvis;
 using namespace korvis::testing;

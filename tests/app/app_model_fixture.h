@@ -1,18 +1,17 @@
 #pragma once
 
-#include "app/app_model.h"
+#include <memory>
 
-#include "../messages/test_database.h"
-#include "../support/run_to_end.h"
-#include "../support/test_application.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "../messages/test_database.h"
+#include "../support/run_to_end.h"
+#include "../support/test_application.h"
+#include "app/app_model.h"
 
 // An application model over one CBE rule, with its preferences in a temporary folder, and
 // helpers that run its operations to the end.

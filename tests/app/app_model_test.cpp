@@ -1,10 +1,9 @@
-#include "app/app_model.h"
-
-#include "app_model_fixture.h"
+#include <functional>
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "app/app_model.h"
+#include "app_model_fixture.h"
 
 using namespace korvis;
 using namespace korvis::testing;

@@ -1,9 +1,9 @@
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
-
-#include <gtest/gtest.h>
 
 #include "app/archived_text.h"
 #include "messages/attributed_body.h"

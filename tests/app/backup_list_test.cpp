@@ -1,12 +1,12 @@
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTime>
-
-#include <gtest/gtest.h>
 
 #include "../backup/backup_fixture.h"
 #include "app/backup_list.h"

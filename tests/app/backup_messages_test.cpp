@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-
-#include <gtest/gtest.h>
 
 #include "../backup/backup_fixture.h"
 #include "app/backup_messages.h"

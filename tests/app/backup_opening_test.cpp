@@ -2,11 +2,11 @@
 #include <functional>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-
-#include <gtest/gtest.h>
 
 #include "../support/held_unlock.h"
 #include "../support/test_application.h"

@@ -1,10 +1,10 @@
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QCommandLineParser>
 #include <QStringList>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "app/backup_option.h"

@@ -1,21 +1,21 @@
 #include <optional>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "../support/busy_pool.h"
 #include "../support/file_bytes.h"
 #include "../transfer/https_test_client.h"
 #include "app/bundle_file.h"
 #include "app/send_controller.h"
-#include "transfer/import_bundle.h"
 #include "offered_message.h"
+#include "transfer/import_bundle.h"
 
 using namespace korvis;
 using namespace korvis::testing;

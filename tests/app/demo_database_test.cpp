@@ -4,6 +4,10 @@
 #include <string>
 #include <tuple>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -13,10 +17,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <sqlite3.h>
-
+#include "../messages/test_database.h"
 #include "app/demo_content.h"
 #include "app/demo_database.h"
 #include "app/demo_random.h"
@@ -26,7 +27,6 @@
 #include "messages/sender_filter.h"
 #include "parsing/config.h"
 #include "parsing/config_documents.h"
-#include "../messages/test_database.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -1,15 +1,14 @@
-#include "app/draft_preview_runner.h"
-
-#include "../support/test_application.h"
-#include "parsing/config.h"
-#include "parsing/parse_worker.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <gtest/gtest.h>
+#include "../support/test_application.h"
+#include "app/draft_preview_runner.h"
+#include "parsing/config.h"
+#include "parsing/parse_worker.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

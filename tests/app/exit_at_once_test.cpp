@@ -1,11 +1,10 @@
-#include "app/exit_at_once.h"
-
-#include "app_model_fixture.h"
-#include "system/termination_cleanup.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 
-#include <gtest/gtest.h>
+#include "app/exit_at_once.h"
+#include "app_model_fixture.h"
+#include "system/termination_cleanup.h"
 
 using namespace korvis;
 using namespace korvis::testing;

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
 #include <QTime>
 #include <QTimeZone>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "app/filters.h"

@@ -1,10 +1,10 @@
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QList>
 #include <QString>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "app/ledger_scope.h"

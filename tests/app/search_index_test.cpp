@@ -5,21 +5,20 @@
 #include <set>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
+#include "../messages/test_database.h"
 #include "../support/run_to_end.h"
 #include "../support/test_application.h"
-
-#include "../messages/test_database.h"
 #include "app/app_model.h"
 #include "app/filters.h"
-#include "app/message_search.h"
 #include "app/load_workers.h"
+#include "app/message_search.h"
 #include "app/search_index.h"
 #include "text/shared_part.h"
 

@@ -4,18 +4,18 @@
 #include <stdexcept>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QTcpServer>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "../transfer/phone_request.h"
 #include "app/send_controller.h"
+#include "offered_message.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
-#include "offered_message.h"
 
 using namespace korvis;
 using namespace korvis::testing;

@@ -1,6 +1,6 @@
-#include "app/stats.h"
-
 #include <gtest/gtest.h>
+
+#include "app/stats.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

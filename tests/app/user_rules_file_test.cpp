@@ -1,18 +1,17 @@
-#include "app/user_rules_file.h"
-#include "export/durable_file.h"
+#include <functional>
+#include <string_view>
+#include <thread>
 
-#include "parsing/user_rules.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string_view>
-#include <thread>
+#include "app/user_rules_file.h"
+#include "export/durable_file.h"
+#include "parsing/user_rules.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

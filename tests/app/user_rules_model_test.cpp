@@ -1,11 +1,10 @@
-#include "app/app_model.h"
-#include "app/user_rules_file.h"
-
-#include "app_model_fixture.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include "app/app_model.h"
+#include "app/user_rules_file.h"
+#include "app_model_fixture.h"
 
 using namespace korvis;
 using namespace korvis::testing;

@@ -7,6 +7,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,10 +19,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-#include <plist/plist.h>
-#include <sqlite3.h>
-
+#include "../support/qt_printing.h"
 #include "app/demo_database.h"
 #include "backup/backup_exception.h"
 #include "backup/backup_keys.h"
@@ -29,8 +30,6 @@
 #include "backup/sms_database_files.h"
 #include "messages/database_content.h"
 #include "sqlite/sqlite_handles.h"
-
-#include "../support/qt_printing.h"
 
 namespace korvis::backup::testing {
 

@@ -1,9 +1,9 @@
 #include <vector>
 
-#include <QDir>
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+
+#include <QDir>
 
 #include "backup/backup_unlock.h"
 #include "backup_fixture.h"

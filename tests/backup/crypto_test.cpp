@@ -1,9 +1,9 @@
 #include <vector>
 
-#include <QByteArray>
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+
+#include <QByteArray>
 
 #include "backup/crypto.h"
 

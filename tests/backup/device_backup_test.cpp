@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-
-#include <gtest/gtest.h>
 
 #include "backup/device_backup.h"
 #include "backup_fixture.h"

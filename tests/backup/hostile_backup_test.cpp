@@ -1,10 +1,10 @@
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "backup/device_backup.h"
 #include "backup_fixture.h"

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
-
-#include <gtest/gtest.h>
 
 #include "backup/crypto.h"
 #include "backup/format_error.h"

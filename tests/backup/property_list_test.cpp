@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDateTime>
-
-#include <gtest/gtest.h>
 
 #include "backup/property_list.h"
 #include "backup_fixture.h"

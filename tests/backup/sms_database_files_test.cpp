@@ -1,14 +1,14 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-
-#include <gtest/gtest.h>
 
 #include "app/backup_messages.h"
 #include "backup/sms_database_files.h"

@@ -1,7 +1,12 @@
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include <gtest/gtest.h>
+
 #include <QDirIterator>
-#include <QFileInfo>
-#include <QThread>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,12 +14,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <csignal>
-#include <functional>
+#include <QThread>
 
 #include "app/demo_database.h"
 #include "backup/backup_writer.h"

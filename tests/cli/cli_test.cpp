@@ -1,17 +1,17 @@
-#include "../support/cli_process.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QRegularExpression>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "../support/cli_process.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
-#include "../support/cli_process.h"
-#include "../support/unreadable_file.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "../support/cli_process.h"
+#include "../support/unreadable_file.h"
 
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;

@@ -1,7 +1,6 @@
-#include "../support/cli_process.h"
-#include "../support/file_bytes.h"
-#include "../support/qt_printing.h"
-#include "../transfer/fake_tool.h"
+#include <csignal>
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,9 +9,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
-#include <csignal>
+#include "../support/cli_process.h"
+#include "../support/file_bytes.h"
+#include "../support/qt_printing.h"
+#include "../transfer/fake_tool.h"
 
 using namespace Qt::StringLiterals;
 using namespace korvis::testing;

@@ -1,5 +1,4 @@
-#include "../support/cli_process.h"
-#include "../support/phone_shaped_database.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +7,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "../support/cli_process.h"
+#include "../support/phone_shaped_database.h"
 
 using namespace Qt::StringLiterals;
 using namespace korvis::testing;

@@ -1,14 +1,13 @@
-#include "../messages/test_database.h"
-#include "../support/cli_process.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "../messages/test_database.h"
+#include "../support/cli_process.h"
 
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;

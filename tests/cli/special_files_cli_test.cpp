@@ -1,12 +1,11 @@
-#include "../support/cli_process.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "../support/cli_process.h"
 
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;

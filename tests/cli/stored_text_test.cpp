@@ -1,12 +1,12 @@
-#include "../messages/test_database.h"
-#include "../support/cli_process.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "../messages/test_database.h"
+#include "../support/cli_process.h"
 
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;

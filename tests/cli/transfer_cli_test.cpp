@@ -1,4 +1,4 @@
-#include "../transfer/https_test_client.h"
+#include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
-#include <gtest/gtest.h>
+#include "../transfer/https_test_client.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -1,13 +1,13 @@
-#include "../support/cli_process.h"
+#include <csignal>
+
+#include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
-#include <csignal>
+#include "../support/cli_process.h"
 
 using namespace korvis::testing;
 using namespace Qt::StringLiterals;

@@ -1,14 +1,14 @@
-#include "system/termination_cleanup.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <chrono>
 #include <csignal>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "system/termination_cleanup.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -1,7 +1,6 @@
-#include "../support/file_bytes.h"
-#include "export/import_writer.h"
-#include "parsing/config_documents.h"
-#include "parsing/parse_worker.h"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "../support/file_bytes.h"
+#include "export/import_writer.h"
+#include "parsing/config_documents.h"
+#include "parsing/parse_worker.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -1,8 +1,8 @@
 // Rewrites a large transactions.txt into the folder given, over and over, until killed: the
 // import writer's crash-safety test kills it in the middle of a write.
-#include "export/import_writer.h"
-
 #include <QCoreApplication>
+
+#include "export/import_writer.h"
 
 using namespace korvis;
 

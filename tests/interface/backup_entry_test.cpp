@@ -1,5 +1,7 @@
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -7,8 +9,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "backup_fixture.h"
 #include "fake_dialogs.h"

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -10,8 +12,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "app/app_model.h"
 #include "app/demo_database.h"

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "../support/held_unlock.h"
 #include "app/backup_messages.h"

@@ -1,6 +1,8 @@
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,12 +13,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include "../support/widget_application.h"
 #include "../support/qt_printing.h"
-#include "interface/kit/appearance.h"
+#include "../support/widget_application.h"
 #include "interface/bank_accent.h"
+#include "interface/kit/appearance.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/contrast.h"

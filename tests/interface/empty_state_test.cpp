@@ -1,11 +1,11 @@
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "interface/empty_state.h"
 #include "interface/kit/bar_button.h"

@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include "../support/widget_application.h"
 #include "../support/qt_printing.h"
+#include "../support/widget_application.h"
 #include "fake_dialogs.h"
 #include "interface/check_mark.h"
 #include "interface/filter_panel.h"

@@ -1,5 +1,7 @@
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -14,12 +16,10 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
-#include <gtest/gtest.h>
-
+#include "interface/bank_accent.h"
 #include "interface/field_cell.h"
 #include "interface/inspector.h"
 #include "interface/kit/appearance.h"
-#include "interface/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/empty_pane.h"

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
 #include <QStringList>
-
-#include <gtest/gtest.h>
 
 #include "interface/kit/format.h"
 #include "interface/ledger_model.h"

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QListView>
 #include <QPainter>
@@ -9,10 +11,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include "interface/empty_state.h"
 #include "interface/bank_accent.h"
+#include "interface/empty_state.h"
 #include "interface/kit/empty_pane.h"
 #include "interface/kit/format.h"
 #include "interface/ledger_delegate.h"

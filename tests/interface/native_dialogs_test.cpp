@@ -1,11 +1,11 @@
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "../support/widget_application.h"
 #include "interface/native_dialogs.h"

@@ -1,5 +1,7 @@
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
@@ -8,8 +10,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
-
-#include <gtest/gtest.h>
 
 #include "app/demo_database.h"
 #include "interface/kit/appearance.h"

@@ -1,5 +1,7 @@
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -13,8 +15,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThreadPool>
-
-#include <gtest/gtest.h>
 
 #include "app/demo_database.h"
 #include "interface/activity_label.h"

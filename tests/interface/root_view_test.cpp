@@ -1,26 +1,26 @@
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QListView>
-#include <QScreen>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include "interface/activity_label.h"
 #include "interface/inspector.h"
+#include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/progress_line.h"
 #include "interface/ledger_columns.h"
 #include "interface/ledger_model.h"
-#include "interface/message_text_view.h"
-#include "interface/kit/appearance.h"
 #include "interface/message_list.h"
+#include "interface/message_text_view.h"
 #include "interface/overview_sidebar.h"
 #include "interface/root_view.h"
 #include "interface/rule_editor.h"

@@ -1,28 +1,28 @@
-#include <QComboBox>
-#include <QDir>
-#include <QRegularExpression>
-#include <QDeadlineTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QSignalSpy>
-#include <QTextCursor>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextCursor>
+
 #include "app/demo_database.h"
 #include "interface/draft_preview_pane.h"
-#include "interface/kit/sheet_frame.h"
-#include "interface/message_text_view.h"
-#include "interface/rule_editor.h"
-#include "interface/rules_sheet.h"
 #include "interface/field_cell.h"
 #include "interface/inspector.h"
 #include "interface/kit/bar_button.h"
+#include "interface/kit/sheet_frame.h"
+#include "interface/message_text_view.h"
 #include "interface/overview_sidebar.h"
+#include "interface/rule_editor.h"
+#include "interface/rules_sheet.h"
 #include "root_view_fixture.h"
 
 using namespace korvis;

@@ -2,6 +2,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
@@ -15,11 +18,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "../support/busy_pool.h"
 #include "../transfer/phone_request.h"
+#include "fake_dialogs.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/paragraph_label.h"
 #include "interface/kit/sheet_frame.h"
@@ -28,7 +29,6 @@
 #include "interface/send_sheet.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
-#include "fake_dialogs.h"
 #include "view_fixture.h"
 
 using namespace korvis;

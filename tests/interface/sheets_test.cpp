@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -8,8 +10,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <gtest/gtest.h>
 
 #include "../support/held_unlock.h"
 #include "app/demo_database.h"

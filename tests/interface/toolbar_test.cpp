@@ -1,5 +1,7 @@
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -11,12 +13,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include "app/demo_database.h"
+#include "interface/bank_accent.h"
 #include "interface/check_mark.h"
 #include "interface/filter_panel.h"
-#include "interface/bank_accent.h"
 #include "interface/kit/bank_tag.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/focus_ring.h"

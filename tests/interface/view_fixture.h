@@ -3,21 +3,21 @@
 #include <memory>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QList>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include "../messages/test_database.h"
 #include "../support/run_to_end.h"
 #include "../support/widget_application.h"
 #include "app/app_model.h"
-#include "text/apple_epoch.h"
 #include "interface/kit/appearance.h"
 #include "test_configuration.h"
+#include "text/apple_epoch.h"
 
 namespace korvis::testing {
 

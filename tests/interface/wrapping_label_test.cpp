@@ -1,8 +1,8 @@
 #include <functional>
 
-#include <QLabel>
-
 #include <gtest/gtest.h>
+
+#include <QLabel>
 
 #include "../support/widget_application.h"
 #include "interface/kit/wrapping_label.h"

@@ -1,10 +1,10 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
-
-#include <gtest/gtest.h>
 
 #include "messages/attributed_body.h"
 #include "test_database.h"

@@ -6,14 +6,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include "messages/message_scan.h"
 #include "messages/message_store_exception.h"

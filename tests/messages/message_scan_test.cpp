@@ -4,16 +4,16 @@
 #include <set>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include "messages/message_scan.h"
 #include "messages/message_store.h"
-#include "text/apple_epoch.h"
 #include "test_database.h"
+#include "text/apple_epoch.h"
 
 using namespace korvis;
 using namespace korvis::testing;

@@ -1,9 +1,9 @@
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "messages/message_source.h"
 #include "test_database.h"

@@ -1,6 +1,9 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,12 +12,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include "../support/unreadable_file.h"
-#include "sqlite/database_uri.h"
 #include "messages/message_store.h"
+#include "sqlite/database_uri.h"
 #include "test_database.h"
 
 using namespace korvis;

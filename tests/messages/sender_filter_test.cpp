@@ -1,8 +1,8 @@
 #include <string>
 
-#include <QString>
-
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include "messages/sender_filter.h"
 

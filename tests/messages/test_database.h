@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-
-#include <sqlite3.h>
 
 #include "../support/qt_printing.h"
 

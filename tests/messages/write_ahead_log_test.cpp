@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -5,8 +7,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "messages/content_vfs.h"
 #include "messages/message_scan.h"

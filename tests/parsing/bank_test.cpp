@@ -1,8 +1,8 @@
-#include "parsing/bank.h"
-#include "parsing/config_error.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "parsing/bank.h"
+#include "parsing/config_error.h"
 
 using namespace korvis;
 using nlohmann::json;

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "parsing/config.h"
 #include "parsing/config_error.h"
-
-#include <gtest/gtest.h>
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "parsing/config.h"
 #include "parsing/draft_preview.h"
 #include "parsing/parse_worker.h"
-
-#include <gtest/gtest.h>
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

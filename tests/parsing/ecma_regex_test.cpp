@@ -1,18 +1,18 @@
-#include "parsing/ecma/regex.h"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QString>
 #include <QStringDecoder>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "parsing/ecma/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pcre2.h>
 
 namespace korvis {
 namespace {

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include "parsing/config_documents.h"
 #include "parsing/config_error.h"
 #include "parsing/parse_worker.h"
 #include "parsing/sample_messages.h"
 #include "text/apple_epoch.h"
-
-#include <gtest/gtest.h>
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -1,14 +1,13 @@
-#include "parsing/parser_text.h"
-
-#include "text/text_arena.h"
-
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "parsing/parser_text.h"
+#include "text/text_arena.h"
 
 using namespace korvis;
 using namespace korvis::parser_text;

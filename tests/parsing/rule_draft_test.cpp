@@ -1,13 +1,12 @@
-#include "parsing/config.h"
-#include "parsing/parser.h"
-#include "parsing/rule_draft.h"
-
-#include "../support/qt_printing.h"
+#include <map>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <map>
+#include "../support/qt_printing.h"
+#include "parsing/config.h"
+#include "parsing/parser.h"
+#include "parsing/rule_draft.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

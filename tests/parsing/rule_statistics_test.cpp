@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "parsing/config.h"
 #include "parsing/parse_worker.h"
 #include "parsing/rule_statistics.h"
-
-#include <gtest/gtest.h>
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -1,10 +1,10 @@
-#include "parsing/config.h"
-#include "parsing/config_documents.h"
-#include "parsing/sample_messages.h"
+#include <set>
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include "parsing/config.h"
+#include "parsing/config_documents.h"
+#include "parsing/sample_messages.h"
 
 using namespace korvis;
 

@@ -1,10 +1,10 @@
-#include "parsing/scanned_message.h"
-
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
+
+#include "parsing/scanned_message.h"
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

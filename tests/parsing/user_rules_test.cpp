@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "parsing/config.h"
 #include "parsing/config_error.h"
 #include "parsing/user_rules.h"
-
-#include <gtest/gtest.h>
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -3,13 +3,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
-
-#include <sqlite3.h>
 
 namespace korvis::testing {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QEventLoop>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "app/app_model.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-
-#include <unistd.h>
 
 namespace korvis::testing {
 

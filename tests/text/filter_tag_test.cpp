@@ -1,6 +1,6 @@
-#include <QString>
-
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include "../support/qt_printing.h"
 #include "text/filter_tag.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <type_traits>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringView>
-
-#include <gtest/gtest.h>
 
 #include "text/json_value.h"
 #include "text/json_writer.h"

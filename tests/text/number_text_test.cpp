@@ -7,10 +7,10 @@
 #include <ostream>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "text/number_text.h"

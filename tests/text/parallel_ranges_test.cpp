@@ -1,11 +1,11 @@
-#include "text/parallel_ranges.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/parallel_ranges.h"
 
 using namespace korvis;
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringView>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "text/shared_part.h"

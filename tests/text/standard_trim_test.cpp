@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <ios>
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringView>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "text/standard_trim.h"

@@ -1,9 +1,9 @@
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "text/text_arena.h"

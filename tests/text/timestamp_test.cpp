@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QTime>
-
-#include <gtest/gtest.h>
 
 #include "../support/qt_printing.h"
 #include "text/timestamp.h"

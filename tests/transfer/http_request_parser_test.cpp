@@ -1,9 +1,9 @@
 #include <ostream>
 #include <string>
 
-#include <QByteArray>
-
 #include <gtest/gtest.h>
+
+#include <QByteArray>
 
 #include "https_test_client.h"
 #include "transfer/http_message.h"

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <functional>
 
+#include <http_parser.h>
+#include <zlib.h>
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -15,9 +18,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <http_parser.h>
-#include <zlib.h>
 
 #include "../support/test_application.h"
 

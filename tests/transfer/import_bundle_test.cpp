@@ -1,17 +1,16 @@
-#include "transfer/import_bundle.h"
-
-#include "../support/qt_printing.h"
-#include "fake_tool.h"
-#include "text/json_writer.h"
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include <gtest/gtest.h>
+#include "../support/qt_printing.h"
+#include "fake_tool.h"
+#include "text/json_writer.h"
+#include "transfer/import_bundle.h"
 
 using namespace korvis;
 using namespace korvis::testing;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <gtest/gtest.h>
 
 #include "https_test_client.h"
 #include "transfer/transfer_session.h"

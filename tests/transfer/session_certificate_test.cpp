@@ -1,11 +1,7 @@
-#include "transfer/session_certificate.h"
-
-#include "../support/qt_printing.h"
-#include "fake_tool.h"
-#include "transfer/transfer_exception.h"
-
 #include <memory>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
+#include "../support/qt_printing.h"
 #include "../support/test_application.h"
+#include "fake_tool.h"
+#include "transfer/session_certificate.h"
+#include "transfer/transfer_exception.h"
 
 using namespace korvis;
 using namespace korvis::testing;

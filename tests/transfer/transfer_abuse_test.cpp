@@ -4,14 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTcpSocket>
-
-#include <gtest/gtest.h>
 
 #include "https_test_client.h"
 #include "transfer_session_fixture.h"

@@ -2,13 +2,14 @@
 // must not keep the phone out: the noise comes from 127.0.0.2, the phone from 127.0.0.1, both on
 // loopback.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,8 +19,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "https_test_client.h"
 #include "transfer_session_fixture.h"

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "transfer/qr_code.h"
 #include "transfer/transfer_result_text.h"
-
-#include <gtest/gtest.h>
 
 using namespace korvis;
 using namespace Qt::StringLiterals;

@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QList>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <gtest/gtest.h>
 
 #include "https_test_client.h"
 #include "transfer/transfer_session.h"

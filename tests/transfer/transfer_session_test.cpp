@@ -1,23 +1,22 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTcpSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "fake_tool.h"
 #include "https_test_client.h"
-#include "transfer_session_fixture.h"
 #include "transfer/lan_addresses.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
@@ -25,6 +24,7 @@
 #include "transfer/transfer_request_handler.h"
 #include "transfer/transfer_result_text.h"
 #include "transfer/transfer_session.h"
+#include "transfer_session_fixture.h"
 
 using namespace korvis;
 using namespace korvis::testing;

@@ -8,9 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QMenu>
 #include <QPainter>
-#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QLabel>
-
 #include <vector>
+
+#include <QLabel>
 
 namespace korvis::ui {
 

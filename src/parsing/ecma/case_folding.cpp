@@ -1,10 +1,10 @@
 #include "parsing/ecma/case_folding.h"
 
-#include "parsing/ecma/case_table.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "parsing/ecma/case_table.h"
 
 namespace korvis::ecma {
 

@@ -1,10 +1,10 @@
 #include "parsing/ecma/exact_matcher.h"
 
-#include "parsing/ecma/case_folding.h"
-#include "parsing/ecma/character_sets.h"
-
 #include <algorithm>
 #include <vector>
+
+#include "parsing/ecma/case_folding.h"
+#include "parsing/ecma/character_sets.h"
 
 namespace korvis::ecma {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "parsing/ecma/exact_program.h"
-#include "parsing/ecma/regex.h"
+#include <cstdint>
 
 #include <QStringView>
 
-#include <cstdint>
+#include "parsing/ecma/exact_program.h"
+#include "parsing/ecma/regex.h"
 
 namespace korvis::ecma {
 

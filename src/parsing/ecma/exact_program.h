@@ -1,14 +1,14 @@
 #pragma once
 
-#include "parsing/ecma/code_unit_set.h"
-#include "parsing/ecma/pattern_ast.h"
-#include "parsing/ecma/regex.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "parsing/ecma/code_unit_set.h"
+#include "parsing/ecma/pattern_ast.h"
+#include "parsing/ecma/regex.h"
 
 namespace korvis::ecma {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "parsing/ecma/capture_records.h"
-#include "parsing/ecma/match_plan.h"
-#include "parsing/ecma/regex.h"
-
-#include <QtGlobal>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include <QtGlobal>
+
+#include "parsing/ecma/capture_records.h"
+#include "parsing/ecma/match_plan.h"
+#include "parsing/ecma/regex.h"
 
 namespace korvis::ecma {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "parsing/ecma/pattern_ast.h"
-
 #include <vector>
+
+#include "parsing/ecma/pattern_ast.h"
 
 namespace korvis::ecma {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "parsing/ecma/code_unit_set.h"
+#include <memory>
+#include <vector>
 
 #include <QString>
 
-#include <memory>
-#include <vector>
+#include "parsing/ecma/code_unit_set.h"
 
 namespace korvis::ecma {
 

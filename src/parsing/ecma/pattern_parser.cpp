@@ -1,12 +1,12 @@
 #include "parsing/ecma/pattern_parser.h"
 
-#include "parsing/ecma/character_sets.h"
-#include "parsing/ecma/regex.h"
+#include <algorithm>
+#include <limits>
 
 #include <QChar>
 
-#include <algorithm>
-#include <limits>
+#include "parsing/ecma/character_sets.h"
+#include "parsing/ecma/regex.h"
 
 namespace korvis::ecma {
 

@@ -1,12 +1,12 @@
 #include "parsing/ecma/pcre_translator.h"
 
-#include "parsing/ecma/case_folding.h"
-#include "parsing/ecma/character_sets.h"
-#include "parsing/ecma/pattern_analysis.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
+
+#include "parsing/ecma/case_folding.h"
+#include "parsing/ecma/character_sets.h"
+#include "parsing/ecma/pattern_analysis.h"
 
 namespace korvis::ecma {
 

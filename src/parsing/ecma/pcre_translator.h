@@ -1,12 +1,12 @@
 #pragma once
 
+#include <string>
+#include <variant>
+
 #include "parsing/ecma/engine_refusal.h"
 #include "parsing/ecma/match_plan.h"
 #include "parsing/ecma/pattern_ast.h"
 #include "parsing/ecma/regex.h"
-
-#include <string>
-#include <variant>
 
 namespace korvis::ecma {
 

@@ -9,10 +9,10 @@
 #include "parsing/ecma/pcre_translator.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <algorithm>
 #include <variant>
+
+#include <pcre2.h>
 
 namespace korvis {
 

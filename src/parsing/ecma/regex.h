@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <QStringView>
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 namespace korvis {
 
