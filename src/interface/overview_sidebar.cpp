@@ -23,6 +23,7 @@
 #include "interface/kit/text_styles.h"
 #include "interface/sidebar_row.h"
 #include "interface/stamp.h"
+#include "interface/window_metrics.h"
 
 namespace korvis::ui {
 
@@ -199,7 +200,8 @@ void OverviewSidebar::setCompact(bool compact)
 
 QSize OverviewSidebar::sizeHint() const
 {
-    return {m_compact ? railWidth : fullWidth, QWidget::sizeHint().height()};
+    return {m_compact ? window_metrics::sidebarRailWidth : window_metrics::sidebarWidth,
+            QWidget::sizeHint().height()};
 }
 
 void OverviewSidebar::rebuild()

@@ -29,9 +29,6 @@ class OverviewSidebar : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int fullWidth = 224;
-    static constexpr int railWidth = 48;
-
     explicit OverviewSidebar(AppModel &model, QWidget *parent = nullptr);
 
     // The root view's current lens: its row or item shows selected.

@@ -19,6 +19,7 @@
 #include "interface/overview_sidebar.h"
 #include "interface/status_bar.h"
 #include "interface/toolbar.h"
+#include "interface/window_metrics.h"
 #include "interface/window_sheets.h"
 
 namespace korvis::ui {
@@ -113,7 +114,7 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     connectPanes();
 
     setWindowTitle(titleFor(m_model.source()));
-    resize(defaultSize);
+    resize(window_metrics::defaultSize);
     m_shelf = shelfForWidth(width());
     arrange();
     Appearance::applyTheme(this, ledger());
@@ -354,8 +355,8 @@ void RootView::showToolbarContext()
 void RootView::arrange()
 {
     const bool tight = m_shelf == Shelf::tight;
-    m_sidebar->setFixedWidth(m_shelf == Shelf::wide ? OverviewSidebar::fullWidth
-                                                    : OverviewSidebar::railWidth);
+    m_sidebar->setFixedWidth(m_shelf == Shelf::wide ? window_metrics::sidebarWidth
+                                                    : window_metrics::sidebarRailWidth);
     m_inspectorDivider->setVisible(!tight);
     if (tight) {
         m_panesLayout->removeWidget(m_inspectorHost);
@@ -367,7 +368,8 @@ void RootView::arrange()
         if (m_panesLayout->indexOf(m_inspectorHost) < 0)
             m_panesLayout->addWidget(m_inspectorHost);
         m_inspectorHost->setFloating(false);
-        m_inspectorHost->setFixedWidth(m_shelf == Shelf::wide ? 372 : 336);
+        m_inspectorHost->setFixedWidth(m_shelf == Shelf::wide ? window_metrics::wideInspectorWidth
+                                                              : window_metrics::midInspectorWidth);
         m_inspectorHost->show();
     }
 }

@@ -35,10 +35,6 @@ class RootView : public QWidget
     Q_OBJECT
 
 public:
-    // The window's size when it first opens. The view starts at it, so that its first layout
-    // is the one the window shows.
-    static constexpr QSize defaultSize{1240, 760};
-
     // `dialogs` and `preferences` must outlive the view. Without preferences, no phone
     // backup is remembered across restarts.
     RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferences = nullptr,

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "interface/window_metrics.h"
+
 namespace korvis::ui {
 
 // The window's three layouts, chosen by the content width.
@@ -9,7 +11,9 @@ enum class Shelf { tight, mid, wide };
 
 constexpr Shelf shelfForWidth(int width)
 {
-    return width >= 1160 ? Shelf::wide : width >= 900 ? Shelf::mid : Shelf::tight;
+    return width >= window_metrics::wideShelfFrom  ? Shelf::wide
+           : width >= window_metrics::midShelfFrom ? Shelf::mid
+                                                   : Shelf::tight;
 }
 
 // "Shelf.tight", "Shelf.mid", "Shelf.wide".
@@ -18,7 +22,9 @@ QString shelfText(Shelf shelf);
 // The floating inspector of the tight shelf: as wide as the window allows beside the rail.
 constexpr int floatingInspectorWidth(int windowWidth)
 {
-    return windowWidth - 48 < 360 ? windowWidth - 48 : 360;
+    const int room = windowWidth - window_metrics::sidebarRailWidth;
+    return room < window_metrics::floatingInspectorWidth ? room
+                                                         : window_metrics::floatingInspectorWidth;
 }
 
 } // namespace korvis::ui

@@ -4,6 +4,7 @@
 
 #include "interface/native_dialogs.h"
 #include "interface/root_view.h"
+#include "interface/window_metrics.h"
 
 namespace korvis::shell {
 
@@ -12,8 +13,8 @@ MainWindow::MainWindow(AppModel &model, QSettings *preferences, QWidget *parent)
     , m_root(new ui::RootView(model, ui::NativeDialogs::system(), preferences))
 {
     setWindowTitle(ui::RootView::titleFor(model.source()));
-    setMinimumSize(720, 460);
-    resize(ui::RootView::defaultSize);
+    setMinimumSize(ui::window_metrics::minimumSize);
+    resize(ui::window_metrics::defaultSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_root);

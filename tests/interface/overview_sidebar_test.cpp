@@ -15,6 +15,7 @@
 #include "interface/kit/appearance.h"
 #include "interface/overview_sidebar.h"
 #include "interface/sidebar_row.h"
+#include "interface/window_metrics.h"
 #include "view_fixture.h"
 
 using namespace korvis;
@@ -195,7 +196,7 @@ TEST_F(OverviewSidebarTest, TappingARowChoosesItsLensAndTheCurrentLensIsSelected
 {
     load({parsed(cbe), parsed(wegagen)});
     OverviewSidebar sidebar(*model);
-    sidebar.resize(OverviewSidebar::fullWidth, 600);
+    sidebar.resize(window_metrics::sidebarWidth, 600);
     sidebar.show();
     QList<Lens> chosen;
     QObject::connect(&sidebar, &OverviewSidebar::lensChosen,
@@ -236,7 +237,7 @@ TEST_F(OverviewSidebarTest, TappingARowChoosesItsLensAndTheCurrentLensIsSelected
 TEST_F(OverviewSidebarTest, RowsShowHoverButRailItemsDoNot)
 {
     OverviewSidebar sidebar(*model);
-    sidebar.resize(OverviewSidebar::fullWidth, 600);
+    sidebar.resize(window_metrics::sidebarWidth, 600);
     sidebar.show();
     const auto enter = [](QWidget *widget) {
         QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
@@ -267,7 +268,7 @@ TEST_F(OverviewSidebarTest, RailAbbreviatesCountsAndTellsThemInFullAfterARest)
     OverviewSidebar sidebar(*model);
     sidebar.setLens(Lens::parsed());
     sidebar.setCompact(true);
-    sidebar.resize(OverviewSidebar::railWidth, 600);
+    sidebar.resize(window_metrics::sidebarRailWidth, 600);
     sidebar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
 
@@ -325,7 +326,7 @@ TEST_F(OverviewSidebarTest, LargeSumsStandApartFromTheirLabels)
     const QScrollArea *scroll = sidebar.findChild<QScrollArea *>();
     for (const int height : {600, 200}) {
         SCOPED_TRACE(height);
-        sidebar.resize(OverviewSidebar::fullWidth, height);
+        sidebar.resize(window_metrics::sidebarWidth, height);
         sidebar.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), height == 200);
@@ -360,12 +361,12 @@ TEST_F(OverviewSidebarTest, FitsTheFirstWindowAndScrollsToASpaceAtItsEnd)
     ASSERT_EQ(model->stats().byBank.size(), model->config().catalog().banks().size());
     OverviewSidebar sidebar(*model);
     const QScrollArea *scroll = sidebar.findChild<QScrollArea *>();
-    sidebar.resize(OverviewSidebar::fullWidth, 760 - 46 - 26 - 2);
+    sidebar.resize(window_metrics::sidebarWidth, 760 - 46 - 26 - 2);
     sidebar.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 
-    sidebar.resize(OverviewSidebar::fullWidth, 400);
+    sidebar.resize(window_metrics::sidebarWidth, 400);
     QCoreApplication::processEvents();
     ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

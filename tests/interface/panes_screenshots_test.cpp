@@ -28,6 +28,7 @@
 #include "interface/overview_sidebar.h"
 #include "interface/status_bar.h"
 #include "interface/status_notice.h"
+#include "interface/window_metrics.h"
 #include "view_fixture.h"
 
 using namespace korvis;
@@ -148,7 +149,7 @@ TEST_F(PanesScreenshots, SidebarWithLargeSums)
           {u"Wegagen"_s, u"ETB 987,654,321.09 was withdrawn from account 0131 at Bole ATM."_s},
           {u"CBE"_s, u"CBE notice: branch hours change"_s}});
     OverviewSidebar sidebar(*model);
-    sidebar.resize(OverviewSidebar::fullWidth, 400);
+    sidebar.resize(window_metrics::sidebarWidth, 400);
     sidebar.show();
     inBothPalettes(sidebar, u"sidebar-large-sums"_s, [&](const LedgerPalette &palette) {
         for (const auto &[label, sum, color] :
