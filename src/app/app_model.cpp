@@ -320,8 +320,8 @@ void AppModel::exportWritten(const ExportResult &result)
                        .arg(result.failed)
                        .arg(QLatin1String(ImportWriter::failuresFileName));
     }
-    summary += QStringLiteral(
-        ". Move the file(s) to the Korvis folder on your iPhone; it imports on next launch.");
+    summary +=
+        QStringLiteral(". Pick the file(s) in Korvis’ “Import from backup” screen on your iPhone.");
     record(m_exportSummary, summary);
     emit exportFinished(m_exportSummary);
 }

@@ -296,8 +296,8 @@ TEST_F(AppModelTest, ExportWritesTheScopeAndRemembersWhen)
         int failures;
         QString closingLine;
     };
-    const QString move =
-        u". Move the file(s) to the Korvis folder on your iPhone; it imports on next launch."_s;
+    const QString pickThem =
+        u". Pick the file(s) in Korvis’ “Import from backup” screen on your iPhone."_s;
     const Case cases[] = {
         {"everything",
          {},
@@ -306,14 +306,14 @@ TEST_F(AppModelTest, ExportWritesTheScopeAndRemembersWhen)
          2,
          1,
          u"Exported 2 transaction(s) → transactions.txt and 1 unmatched → failed_parsings.txt"_s
-             + move},
+             + pickThem},
         {"half-open bounds: from is inclusive, to exclusive",
          {},
          exportEpochMs + 2000,
          exportEpochMs + 3000,
          1,
          0,
-         u"Exported 1 transaction(s) → transactions.txt"_s + move},
+         u"Exported 1 transaction(s) → transactions.txt"_s + pickThem},
         {"unmatched only",
          {},
          exportEpochMs + 3000,
@@ -321,7 +321,7 @@ TEST_F(AppModelTest, ExportWritesTheScopeAndRemembersWhen)
          0,
          1,
          u"Exported 0 transaction(s) → transactions.txt and 1 unmatched → failed_parsings.txt"_s
-             + move},
+             + pickThem},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);

@@ -88,8 +88,8 @@ TEST_F(PanesScreenshots, ActivitySheetWithTwentyEntries)
         u"Writing 1930 transaction(s) to /Users/me/Library/Mobile Documents/com~apple~CloudDocs/"
         u"Korvis…"_s,
         u"Exported 1930 transaction(s) → transactions.txt and 212 unmatched → "
-        u"failed_parsings.txt. Move the file(s) to the Korvis folder on your iPhone; it imports "
-        u"on next launch."_s,
+        u"failed_parsings.txt. Pick the file(s) in Korvis’ “Import from backup” screen on your "
+        u"iPhone."_s,
     };
     for (int index = 0; index < 20; ++index)
         model->log(lines[index % lines.size()], index % 7 == 3   ? LogLevel::warn
