@@ -51,7 +51,8 @@ fuzz: deps
 	@$(SANITIZER_ENV) scripts/run-fuzzers $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS)
 
 # The window where there is a display; otherwise the same sample exported by the command line.
-demo: build
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target korvis-export korvis-export-cli
 	@if [ "$$(uname -s)" = Darwin ]; then \
 		$(WINDOW_APP)/Contents/MacOS/korvis-export --demo; \
 	elif [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \

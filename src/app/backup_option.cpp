@@ -49,4 +49,11 @@ std::optional<QString> folder(const QCommandLineParser &parser)
     return parser.value(QStringLiteral("backup"));
 }
 
+QString helpText(const QCommandLineParser &parser)
+{
+    // Of the same width, so that the descriptions stay in their column.
+    return parser.helpText().replace(QStringLiteral("--backup <PATH>"),
+                                     QStringLiteral("--backup [PATH]"));
+}
+
 } // namespace korvis::BackupOption

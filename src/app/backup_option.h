@@ -31,6 +31,10 @@ bool isGiven(const QCommandLineParser &parser);
 // standard backup folders) or was not given.
 std::optional<QString> folder(const QCommandLineParser &parser);
 
+// The parser's help, with the path of `--backup` shown as the optional part it is
+// ("--backup [PATH]", where QCommandLineParser writes "--backup <PATH>").
+QString helpText(const QCommandLineParser &parser);
+
 } // namespace BackupOption
 
 } // namespace korvis

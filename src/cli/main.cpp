@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
         return badUsage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
+        out << korvis::BackupOption::helpText(parser);
         return success;
     }
     if (parser.isSet(QStringLiteral("version"))) {

@@ -1,5 +1,7 @@
 #include "shell/window_options.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <QCommandLineParser>
@@ -36,8 +38,10 @@ WindowOptions parseWindowOptions(const QStringList &arguments)
                       QStringLiteral("light|dark")});
     if (!parser.parse(BackupOption::resolved(arguments)))
         throw std::invalid_argument(parser.errorText().toStdString());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp();
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(BackupOption::helpText(parser).toUtf8().constData(), stdout);
+        std::exit(0);
+    }
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())

@@ -90,3 +90,24 @@ TEST(BackupOption, TellsAPathFromTheStandardFoldersAsEachProgramReadsTheWordAfte
         EXPECT_EQ(parsed.positional, test.expected.positional);
     }
 }
+
+// The help shows the path as the optional part it is, and the hidden flag not at all, with the
+// descriptions still in one column.
+TEST(BackupOption, HelpShowsThePathAsOptional)
+{
+    QCommandLineParser parser;
+    BackupOption::addTo(parser, u"A phone backup."_s);
+    parser.addOption({u"device"_s, u"The device."_s, u"ID"_s});
+    const QString help = BackupOption::helpText(parser);
+    EXPECT_TRUE(help.contains(u"--backup [PATH]"_s)) << help.toStdString();
+    EXPECT_FALSE(help.contains(u"<PATH>"_s)) << help.toStdString();
+    EXPECT_FALSE(help.contains(u"standard-roots"_s)) << help.toStdString();
+    const auto column = [&](const QString &description) {
+        for (const QString &line : help.split(u'\n'))
+            if (line.contains(description))
+                return line.indexOf(description);
+        return qsizetype(-1);
+    };
+    EXPECT_GT(column(u"A phone backup."_s), 0);
+    EXPECT_EQ(column(u"A phone backup."_s), column(u"The device."_s));
+}

@@ -46,6 +46,7 @@ TEST(WindowProgram, WithoutADisplayAnswersHelpAndVersionAndSaysWhyItOpensNothing
     const CliRun help = runWindow({u"--help"_s}, environment);
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.contains(u"--demo"_s)) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(u"--backup [PATH]"_s)) << help.out.toStdString();
 
     const CliRun version = runWindow({u"--version"_s}, environment);
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();

@@ -56,7 +56,10 @@ private:
     {
         if (answers.empty())
             return std::nullopt;
-        std::optional<Answer> answer = answers.front();
+        // Swapped out rather than copied: GCC 12 sees a copied optional<QString> as perhaps
+        // uninitialised.
+        std::optional<Answer> answer;
+        answer.swap(answers.front());
         answers.pop_front();
         return answer;
     }
