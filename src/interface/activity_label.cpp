@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "interface/kit/appearance.h"
+#include "interface/kit/format.h"
 #include "interface/kit/text_styles.h"
 
 namespace korvis::ui {
@@ -46,11 +47,11 @@ QString ActivityLabel::textOf(const Activity &activity)
             [](const ExportingActivity &exporting) {
                 return exporting.total < 1 ? QStringLiteral("Writing")
                                            : QStringLiteral("Writing %1 of %2")
-                                                 .arg(exporting.done)
-                                                 .arg(exporting.total);
+                                                 .arg(Format::count(exporting.done),
+                                                      Format::count(exporting.total));
             },
             [](const ParsingActivity &parsing) {
-                return QStringLiteral("Parsing %1").arg(parsing.count);
+                return QStringLiteral("Parsing %1").arg(Format::count(parsing.count));
             },
             [](const ScanningActivity &) { return QStringLiteral("Reading chat.db"); },
             [](const IdleActivity &) { return QStringLiteral("Idle"); },

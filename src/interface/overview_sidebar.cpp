@@ -233,7 +233,7 @@ QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &pale
     column->addWidget(sectionLabel(QStringLiteral("Review"), palette));
     for (const Bucket &bucket : buckets(stats))
         addCell(column, new SidebarRow(bucket.lens, bucketMark(bucket, palette), bucket.label,
-                                       QString::number(bucket.count), palette.inkMuted));
+                                       Format::count(bucket.count), palette.inkMuted));
 
     const std::vector<PresentBank> banks = presentBanks(m_model.config().catalog(), stats);
     if (!banks.empty()) {
@@ -244,9 +244,9 @@ QWidget *OverviewSidebar::fullBody(const Stats &stats, const LedgerPalette &pale
             bar->setFixedSize(3, 13);
             const bool allParsed = present.tally.parsed == present.tally.total;
             const QString count =
-                allParsed
-                    ? QString::number(present.tally.total)
-                    : QStringLiteral("%1/%2").arg(present.tally.parsed).arg(present.tally.total);
+                allParsed ? Format::count(present.tally.total)
+                          : QStringLiteral("%1/%2").arg(Format::count(present.tally.parsed),
+                                                        Format::count(present.tally.total));
             addCell(column,
                     new SidebarRow(Lens::bank(present.bank->id), bar, present.bank->shortName,
                                    count, allParsed ? palette.inkMuted : palette.caution));

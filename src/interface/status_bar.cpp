@@ -99,9 +99,10 @@ void StatusBar::showCounts()
 {
     const bool loaded = !m_model.messages().isEmpty();
     m_ready->setVisible(loaded);
-    m_ready->setText(QStringLiteral("%1 ready").arg(m_readyCount));
+    m_ready->setText(QStringLiteral("%1 ready").arg(Format::count(m_readyCount)));
     m_unmatched->setVisible(loaded && m_unmatchedCount > 0);
-    m_unmatched->setText(separator + QStringLiteral("%1 unmatched").arg(m_unmatchedCount));
+    m_unmatched->setText(separator
+                         + QStringLiteral("%1 unmatched").arg(Format::count(m_unmatchedCount)));
     const std::optional<QDateTime> &lastExport = m_model.lastExportDate();
     m_lastExport->setVisible(lastExport.has_value());
     if (lastExport)
@@ -116,9 +117,9 @@ void StatusBar::confirmExport(const OperationSummary &summary)
     const bool written = !summary.lines.isEmpty() && summary.lines.last().level == LogLevel::info;
     if (!written || !m_model.exportFolder())
         return;
-    confirm(QStringLiteral("Exported %1 transaction(s) to %2")
-                .arg(m_exportTotal)
-                .arg(QDir::toNativeSeparators(*m_model.exportFolder())));
+    confirm(
+        QStringLiteral("Exported %1 transaction(s) to %2")
+            .arg(Format::count(m_exportTotal), QDir::toNativeSeparators(*m_model.exportFolder())));
 }
 
 void StatusBar::restyle()
