@@ -25,7 +25,8 @@ namespace korvis::ui {
 namespace {
 
 constexpr int sheetWidth = 520;
-constexpr int sheetHeight = 400;
+// Tall enough for every line of the two groups, which a shorter sheet made scroll.
+constexpr int sheetHeight = 452;
 constexpr int statisticLabelWidth = 140;
 constexpr double captionLineHeight = 1.45;
 
@@ -38,10 +39,12 @@ const QString exportAdvice = QStringLiteral(
     "backup” screen instead; pick them there. Don’t drop them into the Korvis folder in "
     "Files: Korvis reads every text file there as one message.");
 const QString rulesFine = QStringLiteral(
-    "Loaded from the Korvis parsing config. Run `make config` and restart to pick up changes.");
+    "Loaded from the Korvis parsing config. To read a newer one, start Korvis Export with "
+    "--config and the folder that holds it.");
 const QString rulesBroken = QStringLiteral(
     "Rules that will not compile are skipped, so anything they used to catch now reads as "
-    "unmatched. Refresh with `make config`.");
+    "unmatched. A newer parsing config may mend them: start Korvis Export with --config and "
+    "its folder.");
 
 ParagraphLabel *caption(const QString &text, const LedgerPalette &palette)
 {

@@ -24,6 +24,7 @@
 #include "interface/kit/format.h"
 #include "interface/kit/paragraph_label.h"
 #include "interface/kit/progress_line.h"
+#include "interface/kit/sheet_frame.h"
 #include "interface/kit/text_styles.h"
 #include "interface/logs_dialog.h"
 #include "interface/settings_dialog.h"
@@ -56,10 +57,11 @@ const QString exportAdvice =
     "has. Export writes transactions.txt and failed_parsings.txt for Korvis’ “Import from "
     "backup” screen instead; pick them there. Don’t drop them into the Korvis folder in Files: "
     "Korvis reads every text file there as one message."_s;
-const QString rulesFine = u"Loaded from the Korvis parsing config. Run `make config` and restart "
-                          "to pick up changes."_s;
+const QString rulesFine = u"Loaded from the Korvis parsing config. To read a newer one, start "
+                          "Korvis Export with --config and the folder that holds it."_s;
 const QString rulesBroken = u"Rules that will not compile are skipped, so anything they used to "
-                            "catch now reads as unmatched. Refresh with `make config`."_s;
+                            "catch now reads as unmatched. A newer parsing config may mend them: "
+                            "start Korvis Export with --config and its folder."_s;
 
 // Lets deleteLater() of replaced content happen, as the event loop would.
 void settle()
@@ -111,11 +113,24 @@ TEST_F(SettingsSheet, AChosenFolderShowsAtOnceWithForget)
     EXPECT_TRUE(forgetButton(dialog)->isVisible());
 }
 
+// The sheet is tall enough for its two groups with a folder chosen, the longer state: nothing
+// of it hides below a scroll.
+TEST_F(SettingsSheet, ItsLinesFitWithoutScrolling)
+{
+    model->setExportFolder(u"/Users/me/Library/Mobile Documents/com~apple~CloudDocs/Korvis"_s);
+    SettingsDialog dialog(*model, dialogs);
+    dialog.show();
+    settle();
+    EXPECT_EQ(dialog.findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+}
+
 // Choosing or forgetting the folder from further down the sheet brings its group's heading back
 // into view above the folder.
 TEST_F(SettingsSheet, AFolderChangeShowsTheGroupHeading)
 {
     SettingsDialog dialog(*model, dialogs);
+    // Shorter than the sheet is, as larger type or a long folder would make its content.
+    dialog.frame()->setFixedHeight(320);
     dialog.show();
     settle();
     const QLabel *heading = nullptr;
