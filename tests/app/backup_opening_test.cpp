@@ -89,7 +89,9 @@ TEST(BackupOpening, AnUnlockGivenUpStopsItsWorkerAndReportsNothing)
         }
         EXPECT_TRUE(held.stopsWithin(std::chrono::seconds(5)));
         if (giveUp == GiveUp::startAgain) {
-            EXPECT_EQ(held.started(), 2);
+            // Its worker may not have begun yet when the first one stops.
+            EXPECT_TRUE(eventually([&] { return held.started() == 2; }))
+                << "the second start unlocks";
             EXPECT_TRUE(opening->isRunning()) << "the second start goes on";
             opening->cancel();
             EXPECT_TRUE(held.stopsWithin(std::chrono::seconds(5), 2));
