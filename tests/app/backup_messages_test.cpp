@@ -256,8 +256,7 @@ TEST(BackupsFromOtherTools, AStoredFileOfAnotherLengthThanItsRecord)
 // agrees to read it anyway.
 TEST(IncompleteBackups, AreRefusedUntilReadAnyway)
 {
-    for (const bool encrypted : {false, true}) {
-        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    const auto refusedUntilReadAnyway = [](bool encrypted) {
         BackupRoot root;
         const DeviceBackup backup = root.write(u"device"_s, encrypted, [](auto &options) {
             options.smsDatabase = messagesDatabase();
@@ -272,6 +271,10 @@ TEST(IncompleteBackups, AreRefusedUntilReadAnyway)
         EXPECT_EQ(refused.message(), u"The backup of Demo iPhone (device) did not finish, but its "
                                      "SMS database is whole and can be read anyway."_s);
         EXPECT_GT(highestRowId(openBackupMessages(backup, keys.get(), Incomplete::read)), 0);
+    };
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        refusedUntilReadAnyway(encrypted);
     }
 }
 

@@ -62,8 +62,7 @@ TEST(BackupOpening, AnUnlockGivenUpStopsItsWorkerAndReportsNothing)
         {"superseded by a second start", GiveUp::startAgain},
         {"its opening destroyed", GiveUp::destroy},
     };
-    for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.name);
+    const auto givesUp = [](GiveUp giveUp) {
         const HeldUnlock held(0.42);
         auto opening = std::make_unique<BackupOpening>(held.function());
         int reports = 0;
@@ -75,7 +74,7 @@ TEST(BackupOpening, AnUnlockGivenUpStopsItsWorkerAndReportsNothing)
         ASSERT_TRUE(eventually([&] { return opening->unlocked() == 0.42; }))
             << "the share done reaches the event loop";
 
-        switch (testCase.giveUp) {
+        switch (giveUp) {
         case GiveUp::cancel:
             opening->cancel();
             EXPECT_EQ(opening->step(), BackupOpening::Step::idle);
@@ -89,8 +88,10 @@ TEST(BackupOpening, AnUnlockGivenUpStopsItsWorkerAndReportsNothing)
             break;
         }
         EXPECT_TRUE(held.stopsWithin(std::chrono::seconds(5)));
-        if (testCase.giveUp == GiveUp::startAgain) {
-            EXPECT_EQ(held.started(), 2);
+        if (giveUp == GiveUp::startAgain) {
+            // Its worker may not have begun yet when the first one stops.
+            EXPECT_TRUE(eventually([&] { return held.started() == 2; }))
+                << "the second start unlocks";
             EXPECT_TRUE(opening->isRunning()) << "the second start goes on";
             opening->cancel();
             EXPECT_TRUE(held.stopsWithin(std::chrono::seconds(5), 2));
@@ -98,7 +99,12 @@ TEST(BackupOpening, AnUnlockGivenUpStopsItsWorkerAndReportsNothing)
         // The stopped workers' ends, queued for the event loop, are dropped there.
         eventually([] { return false; }, std::chrono::milliseconds(100));
         EXPECT_EQ(reports, 0);
-        if (opening)
+        if (opening) {
             EXPECT_FALSE(opening->isRunning());
+        }
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        givesUp(testCase.giveUp);
     }
 }

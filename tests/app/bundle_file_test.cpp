@@ -117,8 +117,7 @@ TEST_F(BundleFileTest, FailureSaysWhyOnTheCallersNextTurn)
         {"no bundle", fine, std::runtime_error("out of memory"), u"out of memory"_s,
          u"Couldn’t prepare %1: out of memory"_s.arg(fine)},
     };
-    for (const Case &failing : cases) {
-        SCOPED_TRACE(failing.name);
+    const auto saysWhy = [&](const Case &failing) {
         heard = {};
         SendController send(scope);
         save(failing.bundleFailure ? QtFuture::makeExceptionalFuture<PreparedBundle>(
@@ -132,5 +131,9 @@ TEST_F(BundleFileTest, FailureSaysWhyOnTheCallersNextTurn)
         EXPECT_EQ(heard.outcome->failure->reason, failing.reason);
         EXPECT_EQ(heard.outcome->failure->sentence, failing.sentence);
         EXPECT_FALSE(QFile::exists(failing.path));
+    };
+    for (const Case &failing : cases) {
+        SCOPED_TRACE(failing.name);
+        saysWhy(failing);
     }
 }

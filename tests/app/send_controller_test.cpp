@@ -215,8 +215,7 @@ TEST_F(SendControllerTest, StepsFollowTheStartAndTheSession)
          },
          {Step::starting, Step::waiting, Step::idle}},
     };
-    for (const Case &run : cases) {
-        SCOPED_TRACE(run.name);
+    const auto followsTheSteps = [&](const Case &run) {
         starter = Starter{.real = run.real, .expiry = run.expiry};
         seen.clear();
         const auto send = controller();
@@ -230,6 +229,10 @@ TEST_F(SendControllerTest, StepsFollowTheStartAndTheSession)
             EXPECT_EQ(bundle, starter.bundles.first()) << "every start serves the same bytes";
         send->stop();
         EXPECT_FALSE(listening(starter.port));
+    };
+    for (const Case &run : cases) {
+        SCOPED_TRACE(run.name);
+        followsTheSteps(run);
     }
 }
 

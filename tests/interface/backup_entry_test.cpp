@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../support/run_to_end.h"
 #include "backup_fixture.h"
 #include "fake_dialogs.h"
 #include "interface/backup_sheet_text.h"
@@ -108,8 +109,7 @@ TEST_F(BackupEntryTest, TheEmptyStateOffersBothSourcesChatDbFirstOnlyOnMacOS)
     int reads = 0;
     state.setReader([&] { ++reads; });
     QSignalSpy backupRequests(&state, &EmptyState::openBackupRequested);
-    for (const auto &entry : cases) {
-        SCOPED_TRACE(int(entry.system));
+    const auto expectButtons = [&](const auto &entry) {
         state.setHostSystem(entry.system);
         settle();
         QList<Button> shown;
@@ -120,6 +120,10 @@ TEST_F(BackupEntryTest, TheEmptyStateOffersBothSourcesChatDbFirstOnlyOnMacOS)
             EXPECT_EQ(shown[index].label, entry.buttons[index].label);
             EXPECT_EQ(shown[index].primary, entry.buttons[index].primary);
         }
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(int(entry.system));
+        expectButtons(entry);
     }
     for (BarButton *button : state.pane()->findChildren<BarButton *>())
         QTest::mouseClick(button, Qt::LeftButton);
@@ -153,8 +157,7 @@ TEST_F(BackupEntryTest, TheEmptyStateAndTheMoreMenuOpenTheBackupSheet)
 
 TEST_F(BackupEntryTest, AnOpenedBackupNamesTheWindowAndIsRememberedWithoutItsPassword)
 {
-    for (const bool encrypted : {false, true}) {
-        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    const auto opensAndRemembers = [&](bool encrypted) {
         QDir(root).removeRecursively();
         QDir().mkpath(root);
         model->setDatabasePath(folder.filePath(u"chat.db"_s));
@@ -190,6 +193,10 @@ TEST_F(BackupEntryTest, AnOpenedBackupNamesTheWindowAndIsRememberedWithoutItsPas
         QFile file(preferences->fileName());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(password));
+    };
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        opensAndRemembers(encrypted);
     }
 }
 
@@ -199,8 +206,7 @@ TEST_F(BackupEntryTest, AfterARestartReloadOpensTheRememberedBackupInsteadOfChat
     const DeviceBackup plain = write({.id = u"00008110-000A"_s, .name = u"Abebe’s iPhone"_s});
     const DeviceBackup locked =
         write({.id = u"00008120-000B"_s, .name = u"Work iPhone"_s, .password = password});
-    for (const DeviceBackup &remembered : {locked, plain}) {
-        SCOPED_TRACE(remembered.deviceName.toStdString());
+    const auto reloadsTheBackup = [&](const DeviceBackup &remembered) {
         rememberBackup(*preferences, remembered);
         std::unique_ptr<QSettings> store;
         const std::unique_ptr<AppModel> again = restarted(store);
@@ -208,25 +214,28 @@ TEST_F(BackupEntryTest, AfterARestartReloadOpensTheRememberedBackupInsteadOfChat
         ASSERT_TRUE(view->rememberedBackup());
         EXPECT_EQ(readButton(*view)->label(), u"Read backup"_s);
 
-        bool loaded = false;
-        QObject::connect(again.get(), &AppModel::loadFinished, [&] { loaded = true; });
-        // Looked at before the event loop runs: a plain backup opens, and its sheet closes, as
-        // soon as it can.
-        readButton(*view)->click();
-        BackupSheet *sheet = openSheet(*view);
-        ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(sheet->selected());
-        EXPECT_EQ(sheet->selected()->folder, remembered.folder);
-        if (remembered.encrypted) {
-            EXPECT_FALSE(std::holds_alternative<ScanningActivity>(again->activity()))
-                << "chat.db is not read";
-            ASSERT_NE(sheet->passwordField(), nullptr);
-            sheet->passwordField()->setText(QString::fromUtf8(password));
-            click(sheet->button(u"Unlock"_s));
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+        ASSERT_TRUE(runToEnd(*again, &AppModel::loadFinished, [&] {
+            // Looked at before the event loop runs: a plain backup opens, and its sheet closes,
+            // as soon as it can.
+            readButton(*view)->click();
+            BackupSheet *sheet = openSheet(*view);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(sheet->selected());
+            EXPECT_EQ(sheet->selected()->folder, remembered.folder);
+            if (remembered.encrypted) {
+                EXPECT_FALSE(std::holds_alternative<ScanningActivity>(again->activity()))
+                    << "chat.db is not read";
+                ASSERT_NE(sheet->passwordField(), nullptr);
+                sheet->passwordField()->setText(QString::fromUtf8(password));
+                click(sheet->button(u"Unlock"_s));
+            }
+        }));
         EXPECT_EQ(again->source().description(), remembered.deviceName + u" (phone backup)"_s);
         EXPECT_EQ(again->messages().size(), expected);
+    };
+    for (const DeviceBackup &remembered : {locked, plain}) {
+        SCOPED_TRACE(remembered.deviceName.toStdString());
+        reloadsTheBackup(remembered);
     }
 }
 
@@ -239,12 +248,14 @@ TEST_F(BackupEntryTest, ReadingChatDbForgetsTheRememberedBackup)
     const auto view = makeRoot(*again, store.get());
     ASSERT_TRUE(view->rememberedBackup());
 
-    QTest::mouseClick(emptyStateButton(*view, u"Read chat.db"_s), Qt::LeftButton);
-    EXPECT_TRUE(std::holds_alternative<ScanningActivity>(again->activity()));
-    EXPECT_EQ(again->databasePath(), chatDb);
-    EXPECT_FALSE(view->rememberedBackup());
-    EXPECT_FALSE(rememberedBackup(QSettings(preferences->fileName(), QSettings::IniFormat)));
-    EXPECT_EQ(readButton(*view)->label(), u"Read chat.db"_s);
-    EXPECT_EQ(view->windowTitle(), u"Korvis Export"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !isBusy(again->activity()); }, 20000));
+    // Looked at before the event loop runs: the click alone forgets the backup.
+    runToEnd(*again, &AppModel::loadFinished, [&] {
+        QTest::mouseClick(emptyStateButton(*view, u"Read chat.db"_s), Qt::LeftButton);
+        EXPECT_TRUE(std::holds_alternative<ScanningActivity>(again->activity()));
+        EXPECT_EQ(again->databasePath(), chatDb);
+        EXPECT_FALSE(view->rememberedBackup());
+        EXPECT_FALSE(rememberedBackup(QSettings(preferences->fileName(), QSettings::IniFormat)));
+        EXPECT_EQ(readButton(*view)->label(), u"Read chat.db"_s);
+        EXPECT_EQ(view->windowTitle(), u"Korvis Export"_s);
+    });
 }

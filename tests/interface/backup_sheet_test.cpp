@@ -208,8 +208,7 @@ TEST_F(BackupSheetTest, StoppingAnUnlockEndsItsWorkerEarly)
 {
     write({.id = u"00008120-000B"_s, .password = password});
     enum class Stop { cancelButton, closingTheSheet };
-    for (const Stop stop : {Stop::cancelButton, Stop::closingTheSheet}) {
-        SCOPED_TRACE(stop == Stop::cancelButton ? "Cancel" : "closing");
+    const auto stopsTheWorker = [&](Stop stop) {
         const HeldUnlock held(0.42);
         auto sheet = open(inRoot(), held.function());
         clickRow(*sheet, u"Demo iPhone"_s);
@@ -240,6 +239,10 @@ TEST_F(BackupSheetTest, StoppingAnUnlockEndsItsWorkerEarly)
         settle(); // a late report of the stopped worker changes nothing
         EXPECT_FALSE(model->source().isImage());
         EXPECT_TRUE(std::holds_alternative<IdleActivity>(model->activity()));
+    };
+    for (const Stop stop : {Stop::cancelButton, Stop::closingTheSheet}) {
+        SCOPED_TRACE(stop == Stop::cancelButton ? "Cancel" : "closing");
+        stopsTheWorker(stop);
     }
 }
 
@@ -373,8 +376,7 @@ TEST_F(BackupSheetTest, ABackupThatCannotBeReadSaysWhyInItsRowAndStaysOpen)
          sampleDatabase().left(sampleDatabase().size() / 2), BackupErrorKind::damaged,
          sampleDatabase().size()},
     };
-    for (const auto &entry : cases) {
-        SCOPED_TRACE(entry.what);
+    const auto saysWhyInItsRow = [&](const auto &entry) {
         QDir(root).removeRecursively();
         QDir().mkpath(root);
         const DeviceBackup written =
@@ -392,6 +394,10 @@ TEST_F(BackupSheetTest, ABackupThatCannotBeReadSaysWhyInItsRowAndStaysOpen)
             << "the reason says all that matters";
         EXPECT_NE(sheet->button(u"Try again"_s), nullptr);
         EXPECT_FALSE(model->source().isImage());
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.what);
+        saysWhyInItsRow(entry);
     }
 }
 
@@ -427,9 +433,8 @@ TEST_F(BackupSheetTest, AnIncompleteBackupWithAWholeDatabaseReadsAnywayWithoutAS
         {"plain without Status.plist", false, false,
          u"has no Status.plist to say that it finished"_s},
     };
-    for (const auto &testCase : cases) {
+    const auto readsAnyway = [&](const auto &testCase) {
         const bool encrypted = testCase.encrypted;
-        SCOPED_TRACE(testCase.name);
         QDir(root).removeRecursively();
         QDir().mkpath(root);
         model->setDatabasePath(folder.filePath(u"chat.db"_s));
@@ -452,6 +457,10 @@ TEST_F(BackupSheetTest, AnIncompleteBackupWithAWholeDatabaseReadsAnywayWithoutAS
         ASSERT_TRUE(loadsAfter([&] { click(sheet->button(u"Read anyway"_s)); }));
         EXPECT_TRUE(model->source().isImage());
         EXPECT_EQ(model->messages().size(), expected);
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        readsAnyway(testCase);
     }
 }
 
@@ -473,8 +482,7 @@ TEST_F(BackupSheetTest, ABackupReadWithWarningsShowsThemInItsRowAndLogsThemWhenL
          {.id = u"00008110-000A"_s, .smsRecordSize = sampleSize + 4096},
          u"In the backup of Demo iPhone (00008110-000A), the file of the SMS database (3d/"_s},
     };
-    for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.name);
+    const auto showsAndLogsTheWarning = [&](const auto &testCase) {
         QDir(root).removeRecursively();
         QDir().mkpath(root);
         model->setDatabasePath(folder.filePath(u"chat.db"_s));
@@ -500,6 +508,10 @@ TEST_F(BackupSheetTest, ABackupReadWithWarningsShowsThemInItsRowAndLogsThemWhenL
         ASSERT_NE(scanning, lines.begin());
         EXPECT_EQ(scanning[-1].level, LogLevel::warn);
         EXPECT_EQ(scanning[-1].message, written.warnings.first());
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        showsAndLogsTheWarning(testCase);
     }
 }
 

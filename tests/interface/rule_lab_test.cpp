@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTextCursor>
 
+#include "../support/run_to_end.h"
 #include "app/demo_database.h"
 #include "interface/draft_preview_pane.h"
 #include "interface/field_cell.h"
@@ -80,6 +83,16 @@ protected:
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
+    }
+
+    // Runs `change`, which reloads the messages, and waits until that load has ended; false
+    // when the change says it failed or no load ended in time.
+    bool reloadsAfter(const std::function<bool()> &change)
+    {
+        bool changed = false;
+        const bool ended =
+            runToEnd(*model, &AppModel::loadFinished, [&] { changed = change(); }).has_value();
+        return changed && ended;
     }
 
     // The id of the loaded message whose body is `text`.
@@ -170,9 +183,7 @@ TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
     EXPECT_EQ(element.at("description"), "CBE: received");
     EXPECT_EQ(element.at("regex"), parts.patternEdit->toPlainText().toStdString());
 
-    QSignalSpy loaded(model.get(), &AppModel::loadFinished);
-    ASSERT_TRUE(editor.keep());
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(reloadsAfter([&] { return editor.keep(); }));
     EXPECT_EQ(model->stats().unmatched, 1);
     ASSERT_EQ(model->documents().userRules.size(), 1);
     EXPECT_EQ(model->documents().userRules[0].rule.description, u"CBE: received"_s);
@@ -202,9 +213,7 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
 {
     UserRule mine;
     mine.rule = {.bankId = 2, .type = u"DEBIT"_s, .regex = u"card is (?<reference>\\w+)"_s};
-    QSignalSpy loaded(model.get(), &AppModel::loadFinished);
-    ASSERT_TRUE(model->setUserRules({mine}));
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(reloadsAfter([&] { return model->setUserRules({mine}); }));
 
     RulesSheet sheet(*model);
     const auto mineRow = [&] {
@@ -217,8 +226,8 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
     ASSERT_TRUE(mineRow());
     EXPECT_EQ(mineRow()->content().state, u"Compiled"_s);
 
-    emit mineRow()->enabledToggled();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(
+        runToEnd(*model, &AppModel::loadFinished, [&] { emit mineRow()->enabledToggled(); }));
     EXPECT_FALSE(model->documents().userRules[0].enabled);
     EXPECT_EQ(mineRow()->content().place, u"off"_s);
     EXPECT_EQ(sheet.ruleRows().size(), 5); // the four shipped ones and the turned-off one
@@ -227,13 +236,12 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
     const EditorParts parts(editor);
     EXPECT_EQ(parts.patternEdit->toPlainText(), mine.rule.regex);
     parts.patternEdit->setPlainText(u"card is (?<reference>\\w+)\\."_s);
-    ASSERT_TRUE(editor.keep());
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(reloadsAfter([&] { return editor.keep(); }));
     EXPECT_EQ(model->documents().userRules[0].rule.regex, u"card is (?<reference>\\w+)\\."_s);
     EXPECT_FALSE(model->documents().userRules[0].enabled); // editing keeps it off
 
-    emit mineRow()->removeRequested();
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(
+        runToEnd(*model, &AppModel::loadFinished, [&] { emit mineRow()->removeRequested(); }));
     EXPECT_TRUE(model->documents().userRules.isEmpty());
     EXPECT_EQ(sheet.ruleRows().size(), 4);
 }
@@ -318,9 +326,7 @@ TEST_F(RuleLab, TheInspectorShowsTheMessageAsMyRuleParsesIt)
                  .type = u"CREDIT"_s,
                  .regex = u"received ETB (?<amount>[\\d,.]+\\d)"_s,
                  .description = u"CBE: received"_s};
-    QSignalSpy loaded(model.get(), &AppModel::loadFinished);
-    ASSERT_TRUE(model->setUserRules({mine}));
-    ASSERT_TRUE(loaded.wait(10'000));
+    ASSERT_TRUE(reloadsAfter([&] { return model->setUserRules({mine}); }));
     QCoreApplication::processEvents();
     // The ledger paints on with the new configuration, the one it was made with being gone
     // (the sanitizer build stops at any read of the old one).
@@ -345,9 +351,7 @@ TEST(RuleLabScreenshots, EditorAndSheetOnTheSampleDatabase)
     QSettings preferences(folder.filePath(u"prefs.ini"_s), QSettings::IniFormat);
     AppModel model(ConfigDocuments::shipped(), &preferences);
     model.setDatabasePath(DemoDatabase::temporaryCopy());
-    QSignalSpy loaded(&model, &AppModel::loadFinished);
-    model.load();
-    ASSERT_TRUE(loaded.wait(30'000));
+    ASSERT_TRUE(loadToEnd(model));
     const auto unmatched = std::find_if(
         model.messages().begin(), model.messages().end(), [](const ScannedMessage &message) {
             return message.status == MatchStatus::unmatched

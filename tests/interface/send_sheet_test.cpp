@@ -315,8 +315,7 @@ TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
              std::runtime_error("Couldn't start /usr/bin/openssl: No such file or directory")),
          u"Couldn't start /usr/bin/openssl: No such file or directory"_s},
     };
-    for (const Case &failure : cases) {
-        SCOPED_TRACE(failure.name);
+    const auto showsWhyAndTriesAgain = [&](const Case &failure) {
         starter = Starter{.real = false};
         const auto sheet = open(scope);
         ASSERT_TRUE(startedWithBundle());
@@ -332,6 +331,10 @@ TEST_F(SendSheetTest, FailedStartShowsWhyAndTriesAgainWithTheSameBundle)
         EXPECT_EQ(buttonLabelled(*sheet, u"Try again"_s), nullptr);
         ASSERT_TRUE(waitUntil([&] { return starter.bundles.size() == 2; }));
         EXPECT_EQ(starter.bundles[1], starter.bundles[0]);
+    };
+    for (const Case &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        showsWhyAndTriesAgain(failure);
     }
 }
 
@@ -455,8 +458,7 @@ TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
         {"Esc", [](auto &sheet) { QTest::keyClick(sheet.get(), Qt::Key_Escape); }},
         {"destroyed", [](auto &sheet) { sheet.reset(); }},
     };
-    for (const Case &closing : cases) {
-        SCOPED_TRACE(closing.name);
+    const auto leavesNoServer = [&](const Case &closing) {
         starter = Starter{};
         auto sheet = open(scope);
         ASSERT_TRUE(startedWithBundle());
@@ -475,6 +477,10 @@ TEST_F(SendSheetTest, ClosingWhileStartingLeavesNoServerBehind)
             EXPECT_EQ(shownCode(*sheet), nullptr);
         }
         EXPECT_FALSE(lastLog().startsWith(u"Send to phone: serving"_s));
+    };
+    for (const Case &closing : cases) {
+        SCOPED_TRACE(closing.name);
+        leavesNoServer(closing);
     }
 }
 
@@ -618,9 +624,7 @@ TEST_F(SendSheetScreenshots, CodeStaysBlackOnWhiteInBothPalettes)
         if (!shots.isEmpty())
             sheet.grab().save(QDir(shots).filePath(u"send-sheet-%1.png"_s.arg(name)));
     };
-    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-        const QString variant = brightness == Brightness::dark ? u"dark"_s : u"light"_s;
-        SCOPED_TRACE(variant.toStdString());
+    const auto showsTheCode = [&](Brightness brightness, const QString &variant) {
         Appearance::instance().force(brightness);
         starter = Starter{};
         std::optional<BusyPool> pool(std::in_place);
@@ -651,5 +655,10 @@ TEST_F(SendSheetScreenshots, CodeStaysBlackOnWhiteInBothPalettes)
         dialogs.saveAnswers = {folder.filePath(u"korvis-history.json"_s)};
         QTest::mouseClick(buttonLabelled(*sheet, u"Save to file…"_s), Qt::LeftButton);
         shoot(*sheet, u"finished-"_s + variant);
+    };
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        const QString variant = brightness == Brightness::dark ? u"dark"_s : u"light"_s;
+        SCOPED_TRACE(variant.toStdString());
+        showsTheCode(brightness, variant);
     }
 }

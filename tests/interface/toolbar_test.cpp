@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/run_to_end.h"
 #include "app/demo_database.h"
 #include "interface/bank_accent.h"
 #include "interface/check_mark.h"
@@ -298,10 +299,8 @@ TEST_F(ToolbarTest, ExportAsksForAFolderWhenTheStoredOneIsGone)
 
     QTemporaryDir chosen;
     dialogs.folderAnswers.push_back(chosen.path());
-    QEventLoop loop;
-    QObject::connect(model.get(), &AppModel::exportFinished, &loop, &QEventLoop::quit);
-    root->findChild<QAction *>(u"exportAction"_s)->trigger();
-    loop.exec();
+    ASSERT_TRUE(runToEnd(*model, &AppModel::exportFinished,
+                         [&] { root->findChild<QAction *>(u"exportAction"_s)->trigger(); }));
     EXPECT_EQ(model->exportFolder(), chosen.path());
     EXPECT_TRUE(QFile::exists(chosen.filePath(u"transactions.txt"_s)));
 }
@@ -342,7 +341,7 @@ TEST_F(ToolbarTest, SendOffersEverythingTheFilterAdmits)
 TEST_F(ToolbarTest, CtrlFFocusesTheSearchBoxAndEscClosesAnEmptyOneOnTheTightShelf)
 {
     loadCounts(3, 2);
-    for (const QSize size : {QSize(1240, 700), QSize(760, 560)}) {
+    const auto findsAndCloses = [&](QSize size) {
         const auto root = makeRoot(size);
         const bool tight = root->shelf() == Shelf::tight;
         SCOPED_TRACE(shelfText(root->shelf()).toStdString());
@@ -373,7 +372,9 @@ TEST_F(ToolbarTest, CtrlFFocusesTheSearchBoxAndEscClosesAnEmptyOneOnTheTightShel
                 << focus->metaObject()->className();
             EXPECT_EQ(FocusRing::target(), nullptr);
         }
-    }
+    };
+    for (const QSize size : {QSize(1240, 700), QSize(760, 560)})
+        findsAndCloses(size);
 }
 
 TEST_F(ToolbarTest, TabWalksTheBarFromLeftToRight)
@@ -537,8 +538,7 @@ TEST_F(ToolbarTest, ButtonsMenuEntriesAndShortcutsTriggerTheWindowsActions)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !isBusy(model->activity()); }, 20000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    for (const auto &entry : cases) {
-        SCOPED_TRACE(entry.action);
+    const auto triggersTheAction = [&](const auto &entry) {
         auto *action = root->findChild<QAction *>(QString::fromLatin1(entry.action));
         ASSERT_NE(action, nullptr);
         QSignalSpy triggered(action, &QAction::triggered);
@@ -567,6 +567,10 @@ TEST_F(ToolbarTest, ButtonsMenuEntriesAndShortcutsTriggerTheWindowsActions)
             EXPECT_EQ(triggered.size(), ++expected) << "from its shortcut";
             settle();
         }
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.action);
+        triggersTheAction(entry);
     }
 }
 
@@ -582,10 +586,8 @@ TEST_F(ToolbarTest, CtrlEExportsOnlyWhatTheExportButtonWould)
     EXPECT_FALSE(isBusy(model->activity())) << "no export started";
 
     loadCounts(2, 0);
-    QEventLoop loop;
-    QObject::connect(model.get(), &AppModel::exportFinished, &loop, &QEventLoop::quit);
-    press(*root, Qt::Key_E, Qt::ControlModifier);
-    loop.exec();
+    ASSERT_TRUE(runToEnd(*model, &AppModel::exportFinished,
+                         [&] { press(*root, Qt::Key_E, Qt::ControlModifier); }));
     EXPECT_TRUE(QFile::exists(exports.filePath(u"transactions.txt"_s)));
 }
 
@@ -635,9 +637,8 @@ TEST_F(ToolbarScreenshots, BothPalettes)
     loadToEnd();
     SystemDialogs system;
     const QString shots = qEnvironmentVariable("SCREENSHOTS_DIR");
-    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+    const auto shootsThePopups = [&](Brightness brightness) {
         const bool dark = brightness == Brightness::dark;
-        SCOPED_TRACE(dark ? "dark" : "light");
         Appearance::instance().force(brightness);
         const auto save = [&](const QImage &image, const QString &name) {
             if (!shots.isEmpty())
@@ -679,5 +680,9 @@ TEST_F(ToolbarScreenshots, BothPalettes)
         bar.moreMenu->hide();
 
         save(bankTags(model->config().catalog(), LedgerPalette::of(brightness)), u"bank-tags"_s);
+    };
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+        shootsThePopups(brightness);
     }
 }
