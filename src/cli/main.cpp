@@ -49,7 +49,7 @@ void describe(QCommandLineParser &parser)
         "  explain ROWID                the verdict, rule, fields and captures of a message\n"
         "  explain --sender S --text T  the same for a message given on the command line\n"
         "  samples [FILE]               parse the sample messages and compare the verdicts\n"
-        "  try --bank ID --pattern P [--type T] [--before] [--json]  run a draft rule over\n"
+        "  try --bank BANK --pattern P [--type T] [--before] [--json]  run a draft rule over\n"
         "                               the database: what it would parse, with examples\n"
         "  demo-db --out PATH [--rows N] [--seed S]  write a sample Messages database\n"
         "  backups [PATH] [--json]      the phone backups under PATH (default: the standard\n"
@@ -103,8 +103,9 @@ void describe(QCommandLineParser &parser)
         {QStringLiteral("rows"), QStringLiteral("demo-db: number of message rows."),
          QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("demo-db: random seed."), QStringLiteral("S")},
-        {QStringLiteral("bank"), QStringLiteral("try: the draft rule's bank."),
-         QStringLiteral("ID")},
+        {QStringLiteral("bank"),
+         QStringLiteral("try: the draft rule's bank, by number, name or code."),
+         QStringLiteral("BANK")},
         {QStringLiteral("pattern"), QStringLiteral("try: the draft rule's regular expression."),
          QStringLiteral("P")},
         {QStringLiteral("type"), QStringLiteral("try: the draft rule's type (default DEBIT)."),

@@ -18,20 +18,32 @@ constexpr std::size_t examplesShown = 10;
 
 DraftRule draftOf(const CliContext &context)
 {
-    bool isNumber = false;
-    const qint64 bankId = context.options.value(u"bank"_s).toLongLong(&isNumber);
-    if (!context.options.isSet(u"bank"_s) || !isNumber)
-        throw UsageError("try needs --bank ID, a bank's number in banks.json");
+    if (!context.options.isSet(u"bank"_s))
+        throw UsageError("try needs --bank BANK, a bank's number, name or code in banks.json");
     if (!context.options.isSet(u"pattern"_s))
         throw UsageError("try needs --pattern P, the rule's regular expression");
     DraftRule draft;
-    draft.rule.bankId = bankId;
     draft.rule.regex = context.options.value(u"pattern"_s);
     draft.rule.type =
         context.options.isSet(u"type"_s) ? context.options.value(u"type"_s) : u"DEBIT"_s;
     draft.rule.description = u"draft"_s;
     draft.beforeBankRules = context.options.isSet(u"before"_s);
     return draft;
+}
+
+// The bank that --bank gives: its number in banks.json, else its short name or a code, which
+// is what the window shows of a bank.
+const Bank *bankNamed(const BankCatalog &catalog, const QString &given)
+{
+    bool isNumber = false;
+    const qint64 id = given.toLongLong(&isNumber);
+    const Bank *bank = isNumber ? catalog.bank(id) : nullptr;
+    if (!bank)
+        bank = catalog.named(given);
+    if (!bank)
+        throw UsageError("--bank: no bank " + given.toStdString()
+                         + " in banks.json, by number, name or code");
+    return bank;
 }
 
 struct Group
@@ -47,12 +59,11 @@ int tryCommand(const CliContext &context)
 {
     if (!context.arguments.isEmpty())
         throw UsageError("try takes no arguments");
-    const DraftRule draft = draftOf(context);
+    DraftRule draft = draftOf(context);
     ModelSession session(context);
     const BankCatalog &catalog = session.model().config().catalog();
-    const Bank *bank = catalog.bank(draft.rule.bankId);
-    if (!bank)
-        throw UsageError("--bank: no bank " + std::to_string(draft.rule.bankId) + " in banks.json");
+    const Bank *bank = bankNamed(catalog, context.options.value(u"bank"_s));
+    draft.rule.bankId = bank->id;
 
     QString closingLine;
     QTextStream quiet(&closingLine);

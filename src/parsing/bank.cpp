@@ -102,6 +102,20 @@ const Bank *BankCatalog::bank(qint64 id) const
     return nullptr;
 }
 
+const Bank *BankCatalog::named(QStringView text) const
+{
+    const QString wanted = token(text);
+    if (wanted.isEmpty())
+        return nullptr;
+    for (const Bank &candidate : m_banks) {
+        if (token(candidate.shortName) == wanted
+            || std::any_of(candidate.codes.begin(), candidate.codes.end(),
+                           [&](const QString &code) { return token(code) == wanted; }))
+            return &candidate;
+    }
+    return nullptr;
+}
+
 const Bank *BankCatalog::resolve(QStringView sender) const
 {
     // The filter's tag names a folder of the phone, not the sender: its letters could match a

@@ -40,6 +40,9 @@ public:
     const Bank *bank(qint64 id) const;
     // The bank of a message's id; null without one, or when the catalog holds none of it.
     const Bank *bankOf(std::optional<qint64> id) const { return id ? bank(*id) : nullptr; }
+    // The first bank whose short name or one of whose codes reads as `text` once both are
+    // tokens (case, spaces and punctuation aside); null when none does.
+    const Bank *named(QStringView text) const;
     // The bank whose code the sender contains, its filter tag ("(smsft)") left out; null when
     // none does.
     const Bank *resolve(QStringView sender) const;

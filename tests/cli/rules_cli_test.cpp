@@ -136,11 +136,14 @@ TEST_F(DraftsOnASmallDatabase, TryCountsWhatTheDraftWouldChangeWhereItStands)
         EXPECT_EQ(example.at("text"), "you got [amount: 250] today") << example.dump();
     }
 
-    const CliRun text = run({u"try"_s, u"--bank"_s, u"1"_s, u"--pattern"_s,
-                             u"got (?<amount>\\d+)"_s, u"--type"_s, u"CREDIT"_s});
-    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
-    EXPECT_TRUE(text.out.startsWith(u"Tried on 3 message(s) of CBE.\nWould newly parse: 1\n"_s))
-        << text.out.toStdString();
+    // The bank by its number, or as the window shows it: by name or code.
+    for (const QString &bank : {u"1"_s, u"CBE"_s, u"cbe"_s}) {
+        const CliRun text = run({u"try"_s, u"--bank"_s, bank, u"--pattern"_s,
+                                 u"got (?<amount>\\d+)"_s, u"--type"_s, u"CREDIT"_s});
+        EXPECT_EQ(text.exitCode, 0) << bank.toStdString() << ": " << text.err.toStdString();
+        EXPECT_TRUE(text.out.startsWith(u"Tried on 3 message(s) of CBE.\nWould newly parse: 1\n"_s))
+            << bank.toStdString() << ": " << text.out.toStdString();
+    }
 }
 
 TEST_F(DraftsOnASmallDatabase, TryRefusesAnIncompleteOrBrokenDraft)
@@ -150,8 +153,8 @@ TEST_F(DraftsOnASmallDatabase, TryRefusesAnIncompleteOrBrokenDraft)
         QStringList arguments;
         QString errorPart;
     } cases[] = {
-        {{u"try"_s, u"--pattern"_s, u"x"_s}, u"--bank ID"_s},
-        {{u"try"_s, u"--bank"_s, u"one"_s, u"--pattern"_s, u"x"_s}, u"--bank ID"_s},
+        {{u"try"_s, u"--pattern"_s, u"x"_s}, u"--bank BANK"_s},
+        {{u"try"_s, u"--bank"_s, u"one"_s, u"--pattern"_s, u"x"_s}, u"no bank one"_s},
         {{u"try"_s, u"--bank"_s, u"1"_s}, u"--pattern P"_s},
         {{u"try"_s, u"--bank"_s, u"999"_s, u"--pattern"_s, u"x"_s}, u"no bank 999"_s},
         {{u"try"_s, u"--bank"_s, u"1"_s, u"--pattern"_s, u"(?<amount>\\d+"_s}, u"--pattern: "_s},

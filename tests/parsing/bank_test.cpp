@@ -69,6 +69,32 @@ TEST(BankCatalogResolve, FollowsContainmentInCatalogOrder)
         EXPECT_EQ(resolvedId(catalog, sender), expected) << sender.toStdString();
 }
 
+// A bank named by a person (the tool's --bank) is found by its short name or a code, whole and
+// as a token; a part of one finds nothing, unlike a sender that contains a code.
+TEST(BankCatalogNamed, FindsAShortNameOrACodeWhole)
+{
+    const BankCatalog catalog = catalogOf(R"([
+        {"id": 13, "shortName": "CBE Birr", "codes": ["CBEBirr", 847]},
+        {"id": 1, "shortName": "CBE", "codes": ["CBE"]},
+        {"id": 3, "shortName": "Short", "codes": ["!!!"]}
+    ])");
+    const std::pair<QString, std::optional<qint64>> cases[] = {
+        {u"CBE"_s, 1},
+        {u"cbe"_s, 1},
+        {u"CBE Birr"_s, 13},
+        {u"cbe-birr"_s, 13},
+        {u"847"_s, 13},
+        {u"short"_s, 3},
+        {u"Birr"_s, std::nullopt},
+        {u"!!!"_s, std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto &[text, expected] : cases) {
+        const Bank *bank = catalog.named(text);
+        EXPECT_EQ(bank ? std::optional(bank->id) : std::nullopt, expected) << text.toStdString();
+    }
+}
+
 // The letters of a tag name the phone's folder; a code they happen to contain is not the
 // sender's.
 TEST(BankCatalogResolve, LeavesTheFilterTagOut)
