@@ -19,6 +19,7 @@
 #include "interface/native_dialogs.h"
 #include "interface/qr_code_view.h"
 #include "interface/send_sheet_text.h"
+#include "text/this_computer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -175,8 +176,8 @@ QWidget *SendToPhoneDialog::buildSaveGroup()
     QVBoxLayout *layout = newColumn();
     QWidget *content = layout->parentWidget();
     m_saveHint = new ParagraphLabel(u"Save the same messages to a file, get it onto the phone "
-                                    "(AirDrop, Files), then in Korvis choose Import from Mac → "
-                                    "Choose a saved file."_s,
+                                    "(%1), then in Korvis choose Import from Mac → Choose a "
+                                    "saved file."_s.arg(waysOntoThePhone()),
                                     {}, bodyLineHeight);
     layout->addWidget(m_saveHint);
     layout->addSpacing(12);

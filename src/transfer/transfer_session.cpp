@@ -12,6 +12,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 
+#include "text/this_computer.h"
 #include "transfer/https_server.h"
 #include "transfer/transfer_exception.h"
 #include "transfer/transfer_link.h"
@@ -24,8 +25,9 @@ constexpr int wrongCodeLimit = 20;
 
 QString noNetworkMessage()
 {
-    return QStringLiteral("This Mac isn\u2019t on a network. Connect it to the same Wi-Fi as your "
-                          "iPhone, or save the messages to a file instead.");
+    return QStringLiteral("This %1 isn\u2019t on a network. Connect it to the same Wi-Fi as your "
+                          "iPhone, or save the messages to a file instead.")
+        .arg(thisComputer());
 }
 
 QString wrongCodesMessage()

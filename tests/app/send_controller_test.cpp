@@ -14,6 +14,7 @@
 #include "../transfer/phone_request.h"
 #include "app/send_controller.h"
 #include "offered_message.h"
+#include "text/this_computer.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
 
@@ -24,8 +25,9 @@ using Step = SendController::Step;
 
 namespace {
 
-const QString noNetworkText = u"This Mac isn’t on a network. Connect it to the same Wi-Fi as "
-                              "your iPhone, or save the messages to a file instead."_s;
+const QString noNetworkText = u"This "_s + thisComputer()
+                              + u" isn’t on a network. Connect it to the same Wi-Fi as "
+                                "your iPhone, or save the messages to a file instead."_s;
 
 // A port that nothing listens on now, for a session whose server a test wants to find again.
 quint16 freePort()

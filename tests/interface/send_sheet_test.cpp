@@ -27,6 +27,7 @@
 #include "interface/kit/surface.h"
 #include "interface/qr_code_view.h"
 #include "interface/send_sheet.h"
+#include "text/this_computer.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
 #include "view_fixture.h"
@@ -48,8 +49,9 @@ bool stopped(const Session &session)
 }
 
 const QString preparingText = u"Preparing a secure connection…"_s;
-const QString noNetworkText = u"This Mac isn’t on a network. Connect it to the same Wi-Fi as "
-                              "your iPhone, or save the messages to a file instead."_s;
+const QString noNetworkText = u"This "_s + thisComputer()
+                              + u" isn’t on a network. Connect it to the same Wi-Fi as "
+                                "your iPhone, or save the messages to a file instead."_s;
 
 // Stands in for the session start: either real sessions that serve 127.0.0.1 only, or starts
 // that a test settles by hand. Keeps every bundle and every start it handed out.

@@ -17,6 +17,7 @@
 
 #include "fake_tool.h"
 #include "https_test_client.h"
+#include "text/this_computer.h"
 #include "transfer/lan_addresses.h"
 #include "transfer/socket_exception.h"
 #include "transfer/transfer_exception.h"
@@ -449,8 +450,9 @@ TEST(TransferSessionStartTest, NoUsableAddressFailsBeforeAnyCertificate)
         ADD_FAILURE() << "the session started";
     } catch (const TransferException &failure) {
         EXPECT_EQ(failure.message(),
-                  u"This Mac isn’t on a network. Connect it to the same Wi-Fi as your iPhone, "
-                  "or save the messages to a file instead."_s);
+                  u"This "_s + thisComputer()
+                      + u" isn’t on a network. Connect it to the same Wi-Fi as your iPhone, "
+                        "or save the messages to a file instead."_s);
     }
     waitUntil([] { return false; }, 200ms);
     EXPECT_FALSE(QFile::exists(marker));
