@@ -1,5 +1,7 @@
 #include "interface/rules_sheet.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -187,6 +189,8 @@ void RulesSheet::addUnmatched()
         return;
     m_column->addWidget(captionLabel(QStringLiteral("Unmatched, by bank"), ledger()));
     const BankCatalog &catalog = m_model.config().catalog();
+    // One width for all, so that the list reads as a column rather than a ragged edge.
+    QList<BarButton *> buttons;
     for (const UnmatchedCount &entry : unmatched) {
         const Bank *bank = catalog.bank(entry.bankId);
         const QString name = bank ? bank->shortName : QString::number(entry.bankId);
@@ -194,6 +198,7 @@ void RulesSheet::addUnmatched()
             QStringLiteral("%1  %2 unmatched").arg(name, Format::count(qint64(entry.count))));
         connect(button, &BarButton::clicked, this,
                 [this, id = entry.bankId] { emit unmatchedBankChosen(id); });
+        buttons.append(button);
         auto *line = bare(new QHBoxLayout);
         line->setContentsMargins(12, 2, 12, 2);
         line->addWidget(button);
@@ -203,6 +208,11 @@ void RulesSheet::addUnmatched()
         m_column->addWidget(holder);
         m_unmatchedLines.append(name + u' ' + QString::number(entry.count));
     }
+    int widest = 0;
+    for (const BarButton *button : std::as_const(buttons))
+        widest = std::max(widest, button->sizeHint().width());
+    for (BarButton *button : std::as_const(buttons))
+        button->setFixedWidth(widest);
     m_column->addSpacing(10);
 }
 
