@@ -26,6 +26,8 @@ struct NeedsAccessActivity
 struct FailedActivity
 {
     QString message;
+    // The scan found no chat.db where the user's Mac keeps it.
+    bool chatDbMissing = false;
 };
 
 // What the model is doing, or how its last operation ended: exactly one at a time.

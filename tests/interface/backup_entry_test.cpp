@@ -95,19 +95,21 @@ TEST_F(BackupEntryTest, TheEmptyStateOffersBothSourcesChatDbFirstOnlyOnMacOS)
     };
     const QString backupLabel = u"Open phone backup…"_s;
     const QString chatDbLabel = u"Read chat.db"_s;
+    const QString fileLabel = u"Open database file…"_s;
     const struct
     {
         HostSystem system;
         QList<Button> buttons;
     } cases[] = {
-        {HostSystem::macOS, {{chatDbLabel, true}, {backupLabel, false}}},
-        {HostSystem::windows, {{backupLabel, true}, {chatDbLabel, false}}},
-        {HostSystem::unixDesktop, {{backupLabel, true}, {chatDbLabel, false}}},
+        {HostSystem::macOS, {{chatDbLabel, true}, {backupLabel, false}, {fileLabel, false}}},
+        {HostSystem::windows, {{backupLabel, true}, {fileLabel, false}, {chatDbLabel, false}}},
+        {HostSystem::unixDesktop, {{backupLabel, true}, {fileLabel, false}, {chatDbLabel, false}}},
     };
     EmptyState state(*model);
     int reads = 0;
     state.setReader([&] { ++reads; });
     QSignalSpy backupRequests(&state, &EmptyState::openBackupRequested);
+    QSignalSpy fileRequests(&state, &EmptyState::openDatabaseFileRequested);
     for (const auto &entry : cases) {
         SCOPED_TRACE(int(entry.system));
         state.setHostSystem(entry.system);
@@ -125,8 +127,9 @@ TEST_F(BackupEntryTest, TheEmptyStateOffersBothSourcesChatDbFirstOnlyOnMacOS)
         QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(backupRequests.size(), 1);
+    EXPECT_EQ(fileRequests.size(), 1);
     EXPECT_TRUE(std::holds_alternative<IdleActivity>(model->activity()))
-        << "neither button loads by itself";
+        << "no opening button loads by itself";
 }
 
 TEST_F(BackupEntryTest, TheEmptyStateAndTheMoreMenuOpenTheBackupSheet)
@@ -206,7 +209,8 @@ TEST_F(BackupEntryTest, AfterARestartReloadOpensTheRememberedBackupInsteadOfChat
         const std::unique_ptr<AppModel> again = restarted(store);
         const auto view = makeRoot(*again, store.get());
         ASSERT_TRUE(view->rememberedBackup());
-        EXPECT_EQ(readButton(*view)->label(), u"Read backup"_s);
+        EXPECT_EQ(readButton(*view)->label(),
+                  u"Read "_s + remembered.deviceName + u" (phone backup)"_s);
 
         bool loaded = false;
         QObject::connect(again.get(), &AppModel::loadFinished, [&] { loaded = true; });

@@ -42,14 +42,15 @@ struct Button
     }
 };
 
-// Both sources, the one that exists on the platform first: chat.db on macOS only.
+// Every source, chat.db first only where it exists: on macOS.
 QList<Button> idleButtons()
 {
     const Button chatDb{u"Read chat.db"_s, false, true};
     const Button phoneBackup{u"Open phone backup…"_s, false, true};
+    const Button databaseFile{u"Open database file…"_s, false, true};
     if (ui::currentHostSystem() == ui::HostSystem::macOS)
-        return {{chatDb.label, true, true}, phoneBackup};
-    return {{phoneBackup.label, true, true}, chatDb};
+        return {{chatDb.label, true, true}, phoneBackup, databaseFile};
+    return {{phoneBackup.label, true, true}, databaseFile, chatDb};
 }
 
 // What the empty state shows at one moment.
