@@ -8,8 +8,7 @@ namespace korvis {
 
 std::optional<QString> rememberedDatabaseFile(const QSettings &preferences)
 {
-    const QString path =
-        preferences.value(QLatin1String(preference_keys::databaseFile)).toString();
+    const QString path = preferences.value(QLatin1String(preference_keys::databaseFile)).toString();
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -72,7 +72,8 @@ protected:
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         TestDatabase database(path);
-        database.addMessage({1, database.addHandle(u"CBE"_s),
+        database.addMessage({1,
+                             database.addHandle(u"CBE"_s),
                              u"Dear Abebe your Account 1*****6789 has been debited with ETB "
                              "250.00 on 01-Mar-2024."_s,
                              {},
