@@ -9,7 +9,9 @@ namespace korvis {
 struct IdleActivity
 {};
 struct ScanningActivity
-{};
+{
+    QString source; // as sourceName() names what is read
+};
 struct ParsingActivity
 {
     qsizetype count = 0;

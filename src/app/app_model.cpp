@@ -136,8 +136,9 @@ void AppModel::setActivity(Activity activity)
 void AppModel::load()
 {
     m_loadSummary = {};
-    setActivity(ScanningActivity{});
-    record(m_loadSummary, scanningLine(sourceName(m_source)));
+    const QString name = sourceName(m_source);
+    setActivity(ScanningActivity{name});
+    record(m_loadSummary, scanningLine(name));
     for (const QString &warning : m_source.warnings())
         record(m_loadSummary, warning, LogLevel::warn);
     whenFinished(QtConcurrent::run([source = m_source, progress = m_scanProgress] {

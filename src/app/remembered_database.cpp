@@ -20,12 +20,6 @@ void rememberDatabaseFile(QSettings &preferences, const QString &path)
     preferences.sync();
 }
 
-void forgetDatabaseFile(QSettings &preferences)
-{
-    preferences.remove(QLatin1String(preference_keys::databaseFile));
-    preferences.sync();
-}
-
 MessageSource unnamedStartingSource(const QSettings &preferences)
 {
     return MessageSource::databaseFile(

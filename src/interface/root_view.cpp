@@ -238,10 +238,10 @@ void RootView::exportNow()
 void RootView::backupOpened(const backup::DeviceBackup &backup)
 {
     m_remembered = RememberedBackup{backup.folder, backup.id, openedBackupName(backup)};
-    if (m_preferences) {
-        forgetDatabaseFile(*m_preferences);
+    // A database file opened before stays the one that the empty state reads, and the one
+    // that the next start reads when no backup is remembered any more.
+    if (m_preferences)
         rememberBackup(*m_preferences, backup);
-    }
     showToolbarContext();
 }
 

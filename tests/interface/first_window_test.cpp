@@ -14,11 +14,13 @@
 #include "app/remembered_database.h"
 #include "app/source_name.h"
 #include "fake_dialogs.h"
+#include "interface/activity_label.h"
 #include "interface/empty_state.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/empty_pane.h"
 #include "interface/message_list.h"
 #include "interface/root_view.h"
+#include "interface/status_bar.h"
 #include "view_fixture.h"
 
 using namespace korvis;
@@ -96,16 +98,19 @@ TEST_F(FirstWindowTest, TheReadButtonNamesTheSourceThatItsLoadSaysItScans)
         MessageSource source;
         QString label;
         QString scanning;
+        QString status;
     } cases[] = {
-        {"the sample", sampleSource(), u"Read sample data"_s, u"Scanning sample data…"_s},
+        {"the sample", sampleSource(), u"Read sample data"_s, u"Scanning sample data…"_s,
+         u"Reading sample data"_s},
         {"a copied chat.db", MessageSource::databaseFile(model->databasePath()), u"Read chat.db"_s,
-         u"Scanning chat.db…"_s},
+         u"Scanning chat.db…"_s, u"Reading chat.db"_s},
         {"a given file", MessageSource::databaseFile(copied), u"Read sms.db"_s,
-         u"Scanning sms.db…"_s},
+         u"Scanning sms.db…"_s, u"Reading sms.db"_s},
         {"a backup",
          MessageSource::databaseImage(backupSourceName(u"Abebe’s iPhone"_s),
                                       plainFileContent(copied)),
-         u"Read Abebe’s iPhone (phone backup)"_s, u"Scanning Abebe’s iPhone (phone backup)…"_s},
+         u"Read Abebe’s iPhone (phone backup)"_s, u"Scanning Abebe’s iPhone (phone backup)…"_s,
+         u"Reading Abebe’s iPhone (phone backup)"_s},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.what);
@@ -113,7 +118,11 @@ TEST_F(FirstWindowTest, TheReadButtonNamesTheSourceThatItsLoadSaysItScans)
         over.setSource(entry.source);
         const auto root = makeRoot(over, nullptr);
         ASSERT_EQ(readButton(*root)->label(), entry.label);
-        runToEnd(over, &AppModel::loadFinished, [&] { readButton(*root)->click(); });
+        runToEnd(over, &AppModel::loadFinished, [&] {
+            readButton(*root)->click();
+            EXPECT_EQ(root->findChild<StatusBar *>()->findChild<ActivityLabel *>()->text(),
+                      entry.status);
+        });
         ASSERT_FALSE(over.logs().isEmpty());
         // The oldest line of this load: the log is newest first.
         EXPECT_EQ(over.logs().last().message, entry.scanning);
