@@ -9,7 +9,9 @@ namespace korvis {
 struct IdleActivity
 {};
 struct ScanningActivity
-{};
+{
+    QString source; // as sourceName() names what is read
+};
 struct ParsingActivity
 {
     qsizetype count = 0;
@@ -26,6 +28,8 @@ struct NeedsAccessActivity
 struct FailedActivity
 {
     QString message;
+    // The scan found no chat.db where the user's Mac keeps it.
+    bool chatDbMissing = false;
 };
 
 // What the model is doing, or how its last operation ended: exactly one at a time.

@@ -5,6 +5,7 @@
 
 #include "app/default_places.h"
 #include "app/filters.h"
+#include "app/source_name.h"
 #include "app/user_rules_file.h"
 #include "app/when_finished.h"
 #include "export/durable_file.h"
@@ -135,10 +136,9 @@ void AppModel::setActivity(Activity activity)
 void AppModel::load()
 {
     m_loadSummary = {};
-    setActivity(ScanningActivity{});
-    record(m_loadSummary, m_source.isImage()
-                              ? QStringLiteral("Scanning %1…").arg(m_source.description())
-                              : QStringLiteral("Scanning chat.db…"));
+    const QString name = sourceName(m_source);
+    setActivity(ScanningActivity{name});
+    record(m_loadSummary, scanningLine(name));
     for (const QString &warning : m_source.warnings())
         record(m_loadSummary, warning, LogLevel::warn);
     whenFinished(QtConcurrent::run([source = m_source, progress = m_scanProgress] {
@@ -154,7 +154,8 @@ void AppModel::scanFinished(ScanResult result)
             setActivity(NeedsAccessActivity{});
             record(m_loadSummary, QStringLiteral("Full Disk Access needed."), LogLevel::error);
         } else {
-            setActivity(FailedActivity{result.failure->text});
+            setActivity(FailedActivity{result.failure->text,
+                                       result.failure->type == WorkerFailure::Type::chatDbMissing});
             record(m_loadSummary, QStringLiteral("Scan failed: ") + result.failure->text,
                    LogLevel::error);
         }

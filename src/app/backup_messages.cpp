@@ -1,5 +1,6 @@
 #include "app/backup_messages.h"
 
+#include "app/source_name.h"
 #include "backup/backup_exception.h"
 #include "backup/backup_files.h"
 #include "backup/sms_database_files.h"
@@ -29,6 +30,11 @@ void requireWhole(const backup::DeviceBackup &backup, const backup::SmsDatabaseF
 
 } // namespace
 
+QString openedBackupName(const backup::DeviceBackup &backup)
+{
+    return backupSourceName(backup.deviceName.isEmpty() ? backup.id : backup.deviceName);
+}
+
 MessageSource openBackupMessages(const backup::DeviceBackup &backup, const backup::BackupKeys *keys,
                                  Incomplete incomplete)
 {
@@ -37,9 +43,8 @@ MessageSource openBackupMessages(const backup::DeviceBackup &backup, const backu
         requireWhole(backup, files);
     if (!backup.complete && incomplete == Incomplete::refuse)
         throw backup::incompleteBackup(backup);
-    const QString name = backup.deviceName.isEmpty() ? backup.id : backup.deviceName;
-    MessageSource source = MessageSource::databaseImage(
-        QStringLiteral("%1 (phone backup)").arg(name), files.database, files.wal, files.warnings);
+    MessageSource source = MessageSource::databaseImage(openedBackupName(backup), files.database,
+                                                        files.wal, files.warnings);
     qint64 highest = 0;
     try {
         highest = MessageStore(source).highestRowId();

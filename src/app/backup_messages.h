@@ -20,6 +20,9 @@ enum class Incomplete { refuse, read };
 // SQLite cannot read it as a Messages database; incomplete for an incomplete backup (not
 // `complete`) whose database is whole, unless `incomplete` is Incomplete::read, so that the
 // caller can offer to read it anyway; emptySmsDatabase when the database holds no message.
+// What the source of `backup` is named once opened: its device's name, or its id without one.
+QString openedBackupName(const backup::DeviceBackup &backup);
+
 MessageSource openBackupMessages(const backup::DeviceBackup &backup, const backup::BackupKeys *keys,
                                  Incomplete incomplete = Incomplete::refuse);
 

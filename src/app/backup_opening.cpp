@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/backup_messages.h"
+#include "app/source_name.h"
 #include "app/when_finished.h"
 
 namespace korvis {
@@ -186,13 +187,16 @@ std::optional<RememberedBackup> rememberedBackup(const QSettings &preferences)
         preferences.value(QLatin1String(preference_keys::backupDevice)).toString();
     if (folder.isEmpty())
         return std::nullopt;
-    return RememberedBackup{folder, device};
+    // Remembered before backups were named: the device's id is all there is to show.
+    const QString name = preferences.value(QLatin1String(preference_keys::backupName)).toString();
+    return RememberedBackup{folder, device, name.isEmpty() ? backupSourceName(device) : name};
 }
 
 void rememberBackup(QSettings &preferences, const DeviceBackup &backup)
 {
     preferences.setValue(QLatin1String(preference_keys::backupFolder), backup.folder);
     preferences.setValue(QLatin1String(preference_keys::backupDevice), backup.id);
+    preferences.setValue(QLatin1String(preference_keys::backupName), openedBackupName(backup));
     preferences.sync();
 }
 
@@ -200,6 +204,7 @@ void forgetBackup(QSettings &preferences)
 {
     preferences.remove(QLatin1String(preference_keys::backupFolder));
     preferences.remove(QLatin1String(preference_keys::backupDevice));
+    preferences.remove(QLatin1String(preference_keys::backupName));
     preferences.sync();
 }
 

@@ -109,11 +109,13 @@ struct RememberedBackup
 {
     QString folder; // the device folder
     QString device; // the device's identifier
+    QString name;   // what its source is named once opened (see backupSourceName)
 };
 
 namespace preference_keys {
 inline constexpr auto backupFolder = "korvis.backupFolder";
 inline constexpr auto backupDevice = "korvis.backupDevice";
+inline constexpr auto backupName = "korvis.backupName";
 } // namespace preference_keys
 
 std::optional<RememberedBackup> rememberedBackup(const QSettings &preferences);

@@ -1,6 +1,7 @@
 #include "app/demo_database.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -649,6 +650,13 @@ void write(const QString &path, int rows, quint32 seed, bool replace)
     }
 }
 
+namespace {
+
+// Set once temporaryCopyPath() has its path, which asking for it would otherwise make.
+std::atomic<bool> temporaryCopyPathMade = false;
+
+} // namespace
+
 QString temporaryCopyPath()
 {
     static const QString path = [] {
@@ -659,9 +667,15 @@ QString temporaryCopyPath()
                                     + folder.errorString().toStdString());
         static const TerminationCleanup::FolderRegistration cleanup(
             folder.path(), {QStringLiteral("chat.db"), QStringLiteral("chat.db.part")});
+        temporaryCopyPathMade = true;
         return folder.filePath(QStringLiteral("chat.db"));
     }();
     return path;
+}
+
+bool isTemporaryCopyPath(const QString &path)
+{
+    return temporaryCopyPathMade && path == temporaryCopyPath();
 }
 
 QString temporaryCopy()

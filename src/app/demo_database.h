@@ -36,6 +36,9 @@ QString temporaryCopy();
 // Where temporaryCopy() writes, its folder made (empty) on the first call of either: for a
 // program that names the database before it needs the file. Throws DemoDatabaseError.
 QString temporaryCopyPath();
+// Whether `path` is where temporaryCopy() writes. Makes no folder: before the first call of
+// either, no path is.
+bool isTemporaryCopyPath(const QString &path);
 
 } // namespace DemoDatabase
 

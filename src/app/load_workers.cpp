@@ -7,16 +7,23 @@ namespace korvis {
 
 namespace {
 
+WorkerFailure::Type failureType(const MessageStoreException &error)
+{
+    if (error.kind() == MessageStoreErrorKind::denied)
+        return WorkerFailure::Type::accessDenied;
+    if (error.kind() == MessageStoreErrorKind::missing
+        && (!error.path() || MessageStore::isDefaultPath(*error.path())))
+        return WorkerFailure::Type::chatDbMissing;
+    return WorkerFailure::Type::messageStore;
+}
+
 template<typename Result, typename Work> Result carryFailures(Work &&work)
 {
     Result result;
     try {
         work(result);
     } catch (const MessageStoreException &error) {
-        const bool denied = error.kind() == MessageStoreErrorKind::denied;
-        result.failure = WorkerFailure{denied ? WorkerFailure::Type::accessDenied
-                                              : WorkerFailure::Type::messageStore,
-                                       error.message()};
+        result.failure = WorkerFailure{failureType(error), error.message()};
     } catch (const std::exception &error) {
         result.failure = WorkerFailure{WorkerFailure::Type::other, QString::fromUtf8(error.what())};
     }

@@ -16,7 +16,9 @@ namespace korvis {
 // A failure raised inside a worker, carried back as plain values with its type and text.
 struct WorkerFailure
 {
-    enum class Type { accessDenied, messageStore, other };
+    // chatDbMissing: no file where the user's Mac keeps chat.db, which on any other computer
+    // is never there.
+    enum class Type { accessDenied, chatDbMissing, messageStore, other };
     Type type = Type::other;
     QString text; // the user-facing message of a store failure, else the failure's own text
 };

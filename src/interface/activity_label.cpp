@@ -53,7 +53,9 @@ QString ActivityLabel::textOf(const Activity &activity)
             [](const ParsingActivity &parsing) {
                 return QStringLiteral("Parsing %1").arg(Format::count(parsing.count));
             },
-            [](const ScanningActivity &) { return QStringLiteral("Reading chat.db"); },
+            [](const ScanningActivity &scanning) {
+                return QStringLiteral("Reading ") + scanning.source;
+            },
             [](const IdleActivity &) { return QStringLiteral("Idle"); },
         },
         activity);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "app/app_model.h"
+#include "app/source_name.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/empty_pane.h"
 
@@ -23,6 +24,12 @@ const QString notReadText = QStringLiteral(
 const QString notReadBackupText = QStringLiteral(
     "Read the bank SMS from your iPhone’s local backup, parse them with Korvis’ own rules, "
     "and check them before they reach your phone.");
+
+// Where no Mac keeps chat.db, the two sources that can stand in for it.
+const QString chatDbMissingTitle = QStringLiteral("No chat.db on this computer");
+const QString chatDbMissingText = QStringLiteral(
+    "Korvis Export looked for it at %1. Messages keeps chat.db on a Mac; here, read your "
+    "iPhone’s local backup, or a chat.db or sms.db copied to this computer.");
 
 } // namespace
 
@@ -51,6 +58,16 @@ void EmptyState::openFullDiskAccess([[maybe_unused]] const QString &databaseFold
 #endif
 }
 
+void EmptyState::setDatabaseSource(const QString &name, bool named)
+{
+    if (name == m_databaseName && named == m_databaseNamed)
+        return;
+    m_databaseName = name;
+    m_databaseNamed = named;
+    dropPanes();
+    showActivity();
+}
+
 void EmptyState::setHostSystem(HostSystem system)
 {
     m_system = system;
@@ -65,7 +82,7 @@ EmptyPane *EmptyState::pane() const
 
 void EmptyState::dropPanes()
 {
-    for (EmptyPane **pane : {&m_failed, &m_needsAccess, &m_busy, &m_waiting}) {
+    for (EmptyPane **pane : {&m_failed, &m_chatDbMissing, &m_needsAccess, &m_busy, &m_waiting}) {
         if (*pane) {
             m_pages->removeWidget(*pane);
             (*pane)->deleteLater();
@@ -78,8 +95,11 @@ void EmptyState::showActivity()
 {
     const Activity &activity = m_model.activity();
     if (const auto *failed = std::get_if<FailedActivity>(&activity)) {
-        failedPane()->setBody(failed->message);
-        m_pages->setCurrentWidget(failedPane());
+        const bool noChatDbHere = failed->chatDbMissing && m_system != HostSystem::macOS;
+        EmptyPane *pane = noChatDbHere ? chatDbMissingPane() : failedPane();
+        pane->setBody(noChatDbHere ? chatDbMissingText.arg(m_model.databasePath())
+                                   : failed->message);
+        m_pages->setCurrentWidget(pane);
     } else if (std::holds_alternative<NeedsAccessActivity>(activity)) {
         m_pages->setCurrentWidget(needsAccessPane());
     } else {
@@ -121,6 +141,28 @@ EmptyPane *EmptyState::failedPane()
     });
 }
 
+EmptyPane *EmptyState::chatDbMissingPane()
+{
+    return made(m_chatDbMissing, [this] {
+        return new EmptyPane(
+            chatDbMissingTitle, QString(),
+            {openBackupButton(true), openDatabaseFileButton(),
+             paneButton(QStringLiteral("Try again"), false, [this] { m_model.load(); })});
+    });
+}
+
+QWidget *EmptyState::openBackupButton(bool primary)
+{
+    return paneButton(QStringLiteral("Open phone backup…"), primary,
+                      [this] { emit openBackupRequested(); });
+}
+
+QWidget *EmptyState::openDatabaseFileButton()
+{
+    return paneButton(QStringLiteral("Open database file…"), false,
+                      [this] { emit openDatabaseFileRequested(); });
+}
+
 EmptyPane *EmptyState::needsAccessPane()
 {
     return made(m_needsAccess, [this] {
@@ -147,15 +189,15 @@ EmptyPane *EmptyState::waitingPane()
 {
     return made(m_waiting, [this] {
         const auto read = [this] { m_reader(); };
-        const auto openBackup = [this] { emit openBackupRequested(); };
-        const QString readLabel = QStringLiteral("Read chat.db");
-        const QString backupLabel = QStringLiteral("Open phone backup…");
-        return new EmptyPane(notReadTitle, waitingText(),
-                             m_system == HostSystem::macOS
-                                 ? QList<QWidget *>{paneButton(readLabel, true, read),
-                                                    paneButton(backupLabel, false, openBackup)}
-                                 : QList<QWidget *>{paneButton(backupLabel, true, openBackup),
-                                                    paneButton(readLabel, false, read)});
+        const QString label = readLabel(m_databaseName);
+        // chat.db comes first where it can be; a database the user named, wherever they are.
+        return new EmptyPane(
+            notReadTitle, waitingText(),
+            m_system == HostSystem::macOS || m_databaseNamed
+                ? QList<QWidget *>{paneButton(label, true, read), openBackupButton(false),
+                                   openDatabaseFileButton()}
+                : QList<QWidget *>{openBackupButton(true), openDatabaseFileButton(),
+                                   paneButton(label, false, read)});
     });
 }
 

@@ -28,7 +28,8 @@ class EmptyState : public QWidget
 public:
     // Shows the user where to grant access to the database in `databaseFolder`.
     using Opener = std::function<void(const QString &databaseFolder)>;
-    // Reads chat.db: the model's load unless told otherwise.
+    // Reads the database that setDatabaseSource() names: the model's load unless told
+    // otherwise.
     using Reader = std::function<void()>;
 
     explicit EmptyState(AppModel &model, QWidget *parent = nullptr);
@@ -37,6 +38,9 @@ public:
     EmptyPane *pane() const;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     void setReader(Reader reader) { m_reader = std::move(reader); }
+    // What the reader reads, named as the log names it (see sourceName); `named`: the user
+    // named it (the sample, a file of theirs), so reading it comes first on every platform.
+    void setDatabaseSource(const QString &name, bool named);
     // Which of the two sources comes first depends on the platform: chat.db exists on macOS
     // only. Tests set the platform to see each.
     void setHostSystem(HostSystem system);
@@ -48,12 +52,16 @@ public:
 signals:
     // "Open phone backup…" was clicked.
     void openBackupRequested();
+    // "Open database file…" was clicked.
+    void openDatabaseFileRequested();
 
 private:
     // Drops the panes made so far, which the next showActivity() makes again.
     void dropPanes();
     void showActivity();
     EmptyPane *failedPane();
+    // Where there is no chat.db to wait for: the two other sources, beside Try again.
+    EmptyPane *chatDbMissingPane();
     EmptyPane *needsAccessPane();
     EmptyPane *busyPane();
     EmptyPane *waitingPane();
@@ -62,15 +70,20 @@ private:
     // `pane`, made with `make` and added to the pages when it has not been made yet.
     EmptyPane *made(EmptyPane *&pane, const std::function<EmptyPane *()> &make);
     const QString &waitingText() const;
+    QWidget *openBackupButton(bool primary);
+    QWidget *openDatabaseFileButton();
 
     AppModel &m_model;
     QStackedLayout *m_pages;
     EmptyPane *m_failed = nullptr;
+    EmptyPane *m_chatDbMissing = nullptr;
     EmptyPane *m_needsAccess = nullptr;
     EmptyPane *m_busy = nullptr;
     EmptyPane *m_waiting = nullptr;
     Opener m_opener = &EmptyState::openFullDiskAccess;
     Reader m_reader;
+    QString m_databaseName = QStringLiteral("chat.db");
+    bool m_databaseNamed = false;
     HostSystem m_system = currentHostSystem();
 };
 

@@ -29,6 +29,17 @@ std::optional<QString> SystemDialogs::chooseFolder(QWidget *parent)
     return folder;
 }
 
+std::optional<QString> SystemDialogs::chooseDatabaseFile(QWidget *parent)
+{
+    const QString path =
+        QFileDialog::getOpenFileName(parent, QStringLiteral("Open Database File"), startFolder(),
+                                     QStringLiteral("Messages databases (*.db);;All files (*)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 std::optional<QString> SystemDialogs::chooseSaveLocation(QWidget *parent,
                                                          const QString &suggestedName)
 {

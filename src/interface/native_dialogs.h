@@ -18,6 +18,9 @@ public:
 
     // A folder, or none when the user cancels. No title.
     virtual std::optional<QString> chooseFolder(QWidget *parent) = 0;
+    // A Messages database file to read (the dialog lists *.db files first), or none when the
+    // user cancels.
+    virtual std::optional<QString> chooseDatabaseFile(QWidget *parent) = 0;
     // Where to save a file offered under `suggestedName`, or none when the user cancels.
     virtual std::optional<QString> chooseSaveLocation(QWidget *parent,
                                                       const QString &suggestedName) = 0;
@@ -37,6 +40,7 @@ class SystemDialogs : public NativeDialogs
 {
 public:
     std::optional<QString> chooseFolder(QWidget *parent) override;
+    std::optional<QString> chooseDatabaseFile(QWidget *parent) override;
     std::optional<QString> chooseSaveLocation(QWidget *parent,
                                               const QString &suggestedName) override;
     std::optional<QDate> pickDate(QWidget *anchor, QDate initial, QDate first, QDate last) override;
@@ -44,7 +48,8 @@ public:
 private:
     QString startFolder() const;
 
-    // The folder chosen last, or the one a file was saved into last, in this run.
+    // The folder chosen last, or the one a file was opened from or saved into last, in this
+    // run.
     QString m_lastFolder;
 };
 

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/backup_messages.h"
 #include "app/default_places.h"
+#include "app/remembered_database.h"
+#include "app/source_name.h"
 #include "interface/empty_state.h"
 #include "interface/inspector.h"
 #include "interface/kit/appearance.h"
@@ -112,6 +115,7 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
             [this] { Appearance::applyTheme(this, ledger()); });
     connectActions();
     connectPanes();
+    showDatabaseSource();
 
     setWindowTitle(titleFor(m_model.source()));
     resize(window_metrics::defaultSize);
@@ -128,6 +132,7 @@ void RootView::connectActions()
     };
     on(m_actions.read, [this] { readCurrentSource(); });
     on(m_actions.openBackup, [this] { openBackup(); });
+    on(m_actions.openDatabaseFile, [this] { openDatabaseFile(); });
     on(m_actions.exportNow, [this] { exportNow(); });
     on(m_actions.send, [this] { m_sheets->sendToPhone(m_scope.filterScope); });
     on(m_actions.rules, [this] { m_sheets->openRules(); });
@@ -159,12 +164,17 @@ void RootView::connectPanes()
     connect(m_inspector, &Inspector::importLineCopied, this,
             [this] { m_status->confirm(QStringLiteral("Copied")); });
     m_list->emptyState()->setReader([this] { readDatabase(); });
-    connect(m_list->emptyState(), &EmptyState::openBackupRequested, this, [this] { openBackup(); });
+    connect(m_list->emptyState(), &EmptyState::openBackupRequested, m_actions.openBackup,
+            &QAction::trigger);
+    connect(m_list->emptyState(), &EmptyState::openDatabaseFileRequested,
+            m_actions.openDatabaseFile, &QAction::trigger);
 }
 
 QString RootView::titleFor(const MessageSource &source)
 {
     const QString program = QStringLiteral("Korvis Export");
+    if (isSampleSource(source))
+        return program + QStringLiteral(" — Sample data");
     return source.isImage() ? program + QStringLiteral(" — ") + source.description() : program;
 }
 
@@ -185,6 +195,22 @@ void RootView::readDatabase()
     if (m_preferences)
         forgetBackup(*m_preferences);
     showToolbarContext();
+    m_model.load();
+}
+
+void RootView::openDatabaseFile()
+{
+    if (isBusy(m_model.activity()))
+        return;
+    const std::optional<QString> path = m_dialogs.chooseDatabaseFile(window());
+    if (!path)
+        return;
+    m_remembered.reset();
+    if (m_preferences) {
+        forgetBackup(*m_preferences);
+        rememberDatabaseFile(*m_preferences, *path);
+    }
+    m_model.setDatabasePath(*path);
     m_model.load();
 }
 
@@ -211,7 +237,9 @@ void RootView::exportNow()
 
 void RootView::backupOpened(const backup::DeviceBackup &backup)
 {
-    m_remembered = RememberedBackup{backup.folder, backup.id};
+    m_remembered = RememberedBackup{backup.folder, backup.id, openedBackupName(backup)};
+    // A database file opened before stays the one that the empty state reads, and the one
+    // that the next start reads when no backup is remembered any more.
     if (m_preferences)
         rememberBackup(*m_preferences, backup);
     showToolbarContext();
@@ -220,11 +248,6 @@ void RootView::backupOpened(const backup::DeviceBackup &backup)
 void RootView::setBackupRoots(QStringList roots)
 {
     m_backupRoots = std::move(roots);
-}
-
-bool RootView::readsBackup() const
-{
-    return m_model.source().isImage() || m_remembered.has_value();
 }
 
 void RootView::setLens(const Lens &lens)
@@ -340,7 +363,21 @@ void RootView::sourceChanged()
     if (!m_model.source().isImage())
         m_databaseSource = m_model.source();
     window()->setWindowTitle(titleFor(m_model.source()));
+    showDatabaseSource();
     showToolbarContext();
+}
+
+void RootView::showDatabaseSource()
+{
+    m_list->emptyState()->setDatabaseSource(sourceName(m_databaseSource),
+                                            !isUsualChatDb(m_databaseSource));
+}
+
+QString RootView::readSourceName() const
+{
+    if (!m_model.source().isImage() && m_remembered)
+        return m_remembered->name;
+    return sourceName(m_model.source());
 }
 
 void RootView::showToolbarContext()
@@ -349,7 +386,8 @@ void RootView::showToolbarContext()
                            .state = m_state,
                            .scope = m_scope,
                            .searchOpen = m_searchOpen,
-                           .readsBackup = readsBackup()});
+                           .sourceName = readSourceName(),
+                           .sample = isSampleSource(m_model.source())});
 }
 
 void RootView::arrange()

@@ -40,7 +40,8 @@ public:
     RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferences = nullptr,
              QWidget *parent = nullptr);
 
-    // "Korvis Export", and for a phone backup the device it comes from.
+    // "Korvis Export", and for a phone backup the device it comes from; for the sample
+    // database, that it is sample data.
     static QString titleFor(const MessageSource &source);
 
     AppModel &model() const { return m_model; }
@@ -68,14 +69,15 @@ public:
     void readCurrentSource();
     // Reads chat.db (the one the program started with), and forgets any phone backup.
     void readDatabase();
+    // Asks for a database file (a chat.db or sms.db the user copied), reads it, and remembers
+    // it across restarts in place of any phone backup. Not while a load or an export runs.
+    void openDatabaseFile();
     // Opens the backup sheet, on `folder` as well as the standard folders, with `device`
     // selected when given.
     void openBackup(const std::optional<QString> &folder = std::nullopt,
                     const QString &device = QString());
     // The backup sheet handed `backup` to the model: it is the one to read from now on.
     void backupOpened(const korvis::backup::DeviceBackup &backup);
-    // Whether the source in force, or the one a reload goes back to, is a phone backup.
-    bool readsBackup() const;
     const std::optional<RememberedBackup> &rememberedBackup() const { return m_remembered; }
     // For this run only (the preferences keep theirs): a source named on the command line
     // goes before the remembered backup.
@@ -104,6 +106,10 @@ private:
     void exportNow();
     void updateFor(Change change);
     void sourceChanged();
+    // What the Read button reads: the source in force, or the backup remembered in its place.
+    QString readSourceName() const;
+    // Names the database that the empty state's Read button reads.
+    void showDatabaseSource();
     void showToolbarContext();
     void arrange();
     void placeFloatingInspector();

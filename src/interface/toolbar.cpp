@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/lens_scope_banks.h"
+#include "app/source_name.h"
 #include "interface/bank_accent.h"
 #include "interface/filter_panel.h"
 #include "interface/kit/appearance.h"
@@ -169,9 +170,7 @@ void Toolbar::refresh()
     const bool tight = shelf == Shelf::tight;
     const BankCatalog &catalog = m_model.config().catalog();
 
-    m_read->setLabel(!empty                  ? QStringLiteral("Reload")
-                     : m_context.readsBackup ? QStringLiteral("Read backup")
-                                             : QStringLiteral("Read chat.db"));
+    m_read->setLabel(empty ? readLabel(m_context.sourceName) : QStringLiteral("Reload"));
     m_read->setOptions({.icon = empty ? Icon::download : Icon::reload,
                         .iconOnly = tight,
                         .tooltip = QStringLiteral("Read and parse the forwarded bank SMS")});
@@ -187,11 +186,15 @@ void Toolbar::refresh()
     }
     m_title->setText(title);
     const Bank *chosenBank = state.narrowBankId ? catalog.bank(*state.narrowBankId) : nullptr;
-    QString shown = QStringLiteral("%1 shown").arg(scope.visibleRows.size());
+    QStringList subtitle;
+    if (m_context.sample)
+        subtitle.append(QStringLiteral("Sample data"));
+    if (!empty)
+        subtitle.append(QStringLiteral("%1 shown").arg(scope.visibleRows.size()));
     if (chosenBank)
-        shown += QStringLiteral(" · ") + chosenBank->shortName;
-    m_subtitle->setText(shown);
-    m_subtitle->setVisible(!empty);
+        subtitle.append(chosenBank->shortName);
+    m_subtitle->setText(subtitle.join(QStringLiteral(" · ")));
+    m_subtitle->setVisible(!subtitle.isEmpty());
 
     // The search box keeps what is typed; only an outside change of the query replaces it.
     if (m_searchBox->text() != state.query)
@@ -307,6 +310,9 @@ void Toolbar::toggleMoreMenu()
     if (m_moreMenu->isEmpty()) {
         m_openBackupEntry = addMenuEntry(m_moreMenu, QStringLiteral("Open phone backup…"));
         connect(m_openBackupEntry, &QAction::triggered, m_actions.openBackup, &QAction::trigger);
+        m_openDatabaseFileEntry = addMenuEntry(m_moreMenu, QStringLiteral("Open database file…"));
+        connect(m_openDatabaseFileEntry, &QAction::triggered, m_actions.openDatabaseFile,
+                &QAction::trigger);
         connect(addMenuEntry(m_moreMenu, QStringLiteral("Rules")), &QAction::triggered,
                 m_actions.rules, &QAction::trigger);
         connect(addMenuEntry(m_moreMenu, QStringLiteral("Settings")), &QAction::triggered,
@@ -314,8 +320,9 @@ void Toolbar::toggleMoreMenu()
         connect(addMenuEntry(m_moreMenu, QStringLiteral("Activity log")), &QAction::triggered,
                 m_actions.activityLog, &QAction::trigger);
     }
-    // A backup opened while a load runs would start a second one.
+    // A source opened while a load runs would start a second one.
     m_openBackupEntry->setEnabled(!isBusy(m_model.activity()));
+    m_openDatabaseFileEntry->setEnabled(!isBusy(m_model.activity()));
     toggleMenuBelow(m_moreMenu, m_moreButton);
 }
 

@@ -28,8 +28,10 @@ struct ToolbarContext
     LedgerState state;
     LedgerScope scope;
     bool searchOpen = false;
-    // Whether the source in force, or the one a reload goes back to, is a phone backup.
-    bool readsBackup = false;
+    // What the Read button reads: the source in force, or the one a reload goes back to.
+    QString sourceName = QStringLiteral("chat.db");
+    // The source is the sample database, which the title block says.
+    bool sample = false;
 };
 
 // The bar at the top of the window. It shows the context the root view hands it and the
@@ -103,6 +105,7 @@ private:
     QMenu *m_bankMenu;
     QMenu *m_moreMenu;
     QAction *m_openBackupEntry = nullptr;
+    QAction *m_openDatabaseFileEntry = nullptr;
     PopupPanel *m_filterPopup;
     QPointer<FilterPanel> m_filterPanel;
 };

@@ -28,6 +28,9 @@ QAction *makeAction(QWidget *owner, const char *name, const QString &text,
 WindowActions::WindowActions(QWidget *owner)
     : read(makeAction(owner, "readAction", QStringLiteral("Read")))
     , openBackup(makeAction(owner, "openBackupAction", QStringLiteral("Open phone backup…")))
+    , openDatabaseFile(makeAction(owner, "openDatabaseFileAction",
+                                  QStringLiteral("Open database file…"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_O)))
     , exportNow(makeAction(owner, "exportAction", QStringLiteral("Export"),
                            QKeySequence(Qt::CTRL | Qt::Key_E)))
     , send(makeAction(owner, "sendAction", QStringLiteral("Send to phone")))

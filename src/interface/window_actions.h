@@ -16,6 +16,8 @@ struct WindowActions
 
     QAction *read;
     QAction *openBackup;
+    // Ctrl+O: a chat.db or sms.db that the user copied, chosen in a file dialog.
+    QAction *openDatabaseFile;
     // Ctrl+E (the Command key on macOS).
     QAction *exportNow;
     QAction *send;

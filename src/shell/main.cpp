@@ -9,6 +9,8 @@
 #include "app/demo_database.h"
 #include "app/exit_at_once.h"
 #include "app/preferences.h"
+#include "app/remembered_database.h"
+#include "app/source_name.h"
 #include "app/user_rules_file.h"
 #include "interface/kit/appearance.h"
 #include "interface/root_view.h"
@@ -34,14 +36,27 @@ int fail(const QString &message)
 }
 
 // Nothing reads the sample database before the window shows, and the window's buttons take
-// their first click after this, on the same thread.
-void writeSampleDatabase()
+// their first click after this, on the same thread. The sample is read at once: it is what
+// --demo is for.
+void writeAndReadSampleDatabase(AppModel &model)
 {
     try {
         DemoDatabase::temporaryCopy();
     } catch (const DemoDatabaseError &error) {
         QCoreApplication::exit(fail(QString::fromUtf8(error.what())));
+        return;
     }
+    model.load();
+}
+
+// The source named on the command line goes before any remembered one.
+MessageSource startingSource(const shell::WindowOptions &options, const QSettings &preferences)
+{
+    if (options.demo)
+        return sampleSource();
+    if (options.sourceNamed)
+        return MessageSource::databaseFile(options.databasePath);
+    return unnamedStartingSource(preferences);
 }
 
 } // namespace
@@ -68,8 +83,7 @@ int main(int argc, char *argv[])
                               ? ConfigDocuments::fromDirectory(*options.configDirectory)
                               : ConfigDocuments::shipped()),
             preferences.get(), RuleCompilation::inBackground);
-        model->setDatabasePath(options.demo ? DemoDatabase::temporaryCopyPath()
-                                            : options.databasePath);
+        model->setSource(startingSource(options, *preferences));
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     }
@@ -85,7 +99,7 @@ int main(int argc, char *argv[])
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/korvis-export.svg")));
     });
     if (options.demo)
-        shell::whenFirstPainted(window, writeSampleDatabase);
+        shell::whenFirstPainted(window, [&model] { writeAndReadSampleDatabase(*model); });
     // Last: the watch installed last is told first, so the probe's moment is the paint's and
     // not the sample database's.
     shell::installTimingProbe(window, *model);

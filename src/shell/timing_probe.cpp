@@ -27,8 +27,14 @@ void closeAfterLoad(QWidget &window, AppModel &model)
             window.close();
         });
     });
-    // Once all else that waits for the first paint is done, as a click on Read would come.
-    whenFirstPainted(window, [&model] { QTimer::singleShot(0, &model, &AppModel::load); });
+    // Once all else that waits for the first paint is done, as a click on Read would come;
+    // --demo's own load, started by then, is the one timed.
+    whenFirstPainted(window, [&model] {
+        QTimer::singleShot(0, &model, [&model] {
+            if (!isBusy(model.activity()))
+                model.load();
+        });
+    });
 }
 
 } // namespace

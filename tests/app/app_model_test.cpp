@@ -215,7 +215,7 @@ TEST_F(AppModelTest, SummariesHoldTheOperationsOwnLinesWhenTheLogIsFull)
     const std::optional<OperationSummary> loaded = loadToEnd(*appModel);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(messagesOf(*loaded),
-              (QStringList{u"Scanning chat.db…"_s, u"Parsing 7 message(s)…"_s,
+              (QStringList{u"Scanning export-chat.db…"_s, u"Parsing 7 message(s)…"_s,
                            u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s}));
     EXPECT_EQ(loaded->closingLine(), u"Loaded 7: 2 parsed, 1 unmatched, 4 non-bank."_s);
     EXPECT_TRUE(loaded->warnings().isEmpty());

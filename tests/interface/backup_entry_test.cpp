@@ -96,19 +96,21 @@ TEST_F(BackupEntryTest, TheEmptyStateOffersBothSourcesChatDbFirstOnlyOnMacOS)
     };
     const QString backupLabel = u"Open phone backup…"_s;
     const QString chatDbLabel = u"Read chat.db"_s;
+    const QString fileLabel = u"Open database file…"_s;
     const struct
     {
         HostSystem system;
         QList<Button> buttons;
     } cases[] = {
-        {HostSystem::macOS, {{chatDbLabel, true}, {backupLabel, false}}},
-        {HostSystem::windows, {{backupLabel, true}, {chatDbLabel, false}}},
-        {HostSystem::unixDesktop, {{backupLabel, true}, {chatDbLabel, false}}},
+        {HostSystem::macOS, {{chatDbLabel, true}, {backupLabel, false}, {fileLabel, false}}},
+        {HostSystem::windows, {{backupLabel, true}, {fileLabel, false}, {chatDbLabel, false}}},
+        {HostSystem::unixDesktop, {{backupLabel, true}, {fileLabel, false}, {chatDbLabel, false}}},
     };
     EmptyState state(*model);
     int reads = 0;
     state.setReader([&] { ++reads; });
     QSignalSpy backupRequests(&state, &EmptyState::openBackupRequested);
+    QSignalSpy fileRequests(&state, &EmptyState::openDatabaseFileRequested);
     const auto expectButtons = [&](const auto &entry) {
         state.setHostSystem(entry.system);
         settle();
@@ -129,8 +131,9 @@ TEST_F(BackupEntryTest, TheEmptyStateOffersBothSourcesChatDbFirstOnlyOnMacOS)
         QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(backupRequests.size(), 1);
+    EXPECT_EQ(fileRequests.size(), 1);
     EXPECT_TRUE(std::holds_alternative<IdleActivity>(model->activity()))
-        << "neither button loads by itself";
+        << "no opening button loads by itself";
 }
 
 TEST_F(BackupEntryTest, TheEmptyStateAndTheMoreMenuOpenTheBackupSheet)
@@ -212,7 +215,8 @@ TEST_F(BackupEntryTest, AfterARestartReloadOpensTheRememberedBackupInsteadOfChat
         const std::unique_ptr<AppModel> again = restarted(store);
         const auto view = makeRoot(*again, store.get());
         ASSERT_TRUE(view->rememberedBackup());
-        EXPECT_EQ(readButton(*view)->label(), u"Read backup"_s);
+        EXPECT_EQ(readButton(*view)->label(),
+                  u"Read "_s + remembered.deviceName + u" (phone backup)"_s);
 
         ASSERT_TRUE(runToEnd(*again, &AppModel::loadFinished, [&] {
             // Looked at before the event loop runs: a plain backup opens, and its sheet closes,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "interface/empty_state.h"
@@ -42,14 +43,15 @@ struct Button
     }
 };
 
-// Both sources, the one that exists on the platform first: chat.db on macOS only.
+// Every source, chat.db first only where it exists: on macOS.
 QList<Button> idleButtons()
 {
     const Button chatDb{u"Read chat.db"_s, false, true};
     const Button phoneBackup{u"Open phone backup…"_s, false, true};
+    const Button databaseFile{u"Open database file…"_s, false, true};
     if (ui::currentHostSystem() == ui::HostSystem::macOS)
-        return {{chatDb.label, true, true}, phoneBackup};
-    return {{phoneBackup.label, true, true}, chatDb};
+        return {{chatDb.label, true, true}, phoneBackup, databaseFile};
+    return {{phoneBackup.label, true, true}, databaseFile, chatDb};
 }
 
 // What the empty state shows at one moment.
@@ -218,4 +220,58 @@ TEST_F(EmptyStateTest, RefusedAccessOffersSystemSettingsThenLoad)
         EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
     });
     EXPECT_EQ(shown().title, u"Korvis Export cannot read chat.db"_s);
+}
+
+// Only a Mac keeps chat.db: elsewhere its absence says where it was looked for and offers the
+// two sources that can stand in for it.
+TEST_F(EmptyStateTest, AMissingChatDbOffersABackupOrADatabaseFileWhereNoMacKeepsIt)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", folder.path().toUtf8());
+    const QString usualPlace = folder.filePath(u"Library/Messages/chat.db"_s);
+    model->setDatabasePath(usualPlace);
+    loadToEnd();
+    qputenv("HOME", home);
+    const auto *failed = std::get_if<FailedActivity>(&model->activity());
+    ASSERT_TRUE(failed && failed->chatDbMissing);
+    const Shown elsewhere{
+        u"No chat.db on this computer"_s,
+        u"Korvis Export looked for it at "_s + usualPlace
+            + u". Messages keeps chat.db on a Mac; here, read your iPhone’s local backup, or a "
+              "chat.db or sms.db copied to this computer."_s,
+        {{u"Open phone backup…"_s, true, true},
+         {u"Open database file…"_s, false, true},
+         {u"Try again"_s, false, true}}};
+    const Shown onAMac{u"The scan stopped"_s,
+                       u"chat.db isn't here yet — set up iMessage / SMS forwarding on this Mac "
+                       "first."_s,
+                       {{u"Try again"_s, true, true}}};
+    const struct
+    {
+        HostSystem system;
+        const Shown &shown;
+    } cases[] = {
+        {HostSystem::macOS, onAMac},
+        {HostSystem::windows, elsewhere},
+        {HostSystem::unixDesktop, elsewhere},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(int(entry.system));
+        state->setHostSystem(entry.system);
+        const Shown now = shown();
+        EXPECT_EQ(now.title, entry.shown.title);
+        EXPECT_EQ(now.body, entry.shown.body);
+        EXPECT_EQ(now.buttons, entry.shown.buttons);
+    }
+
+    QSignalSpy backupRequests(state.get(), &EmptyState::openBackupRequested);
+    QSignalSpy fileRequests(state.get(), &EmptyState::openDatabaseFileRequested);
+    click(u"Open phone backup…"_s);
+    click(u"Open database file…"_s);
+    EXPECT_EQ(backupRequests.size(), 1);
+    EXPECT_EQ(fileRequests.size(), 1);
+    korvis::testing::runToEnd(*model, &AppModel::loadFinished, [&] {
+        click(u"Try again"_s);
+        EXPECT_TRUE(std::holds_alternative<ScanningActivity>(model->activity()));
+    });
 }

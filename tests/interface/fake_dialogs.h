@@ -30,6 +30,12 @@ public:
         return next(folderAnswers);
     }
 
+    std::optional<QString> chooseDatabaseFile(QWidget *) override
+    {
+        ++databaseFileQuestions;
+        return next(databaseFileAnswers);
+    }
+
     std::optional<QString> chooseSaveLocation(QWidget *, const QString &suggestedName) override
     {
         saveQuestions.append(suggestedName);
@@ -43,10 +49,12 @@ public:
     }
 
     std::deque<std::optional<QString>> folderAnswers;
+    std::deque<std::optional<QString>> databaseFileAnswers;
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QDate>> dateAnswers;
 
     int folderQuestions = 0;
+    int databaseFileQuestions = 0;
     QStringList saveQuestions; // the suggested file names
     QList<DateQuestion> dateQuestions;
 

@@ -1,5 +1,6 @@
 // Renders the window on the sample database, offscreen, in every shelf and both palettes,
-// with the bank menu and the filter panel open:
+// with the bank menu and the filter panel open, and the first window of a new user: --demo
+// while it reads and once read, the empty state without chat.db, and its absence reported:
 //   korvis-screenshots OUTPUT_FOLDER
 // (The sheets are rendered by their tests when SCREENSHOTS_DIR is set; make screenshots runs
 // both.)
@@ -15,7 +16,9 @@
 #include <QTemporaryDir>
 
 #include "app/app_model.h"
+#include "app/default_places.h"
 #include "app/demo_database.h"
+#include "app/source_name.h"
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
 #include "interface/native_dialogs.h"
@@ -71,6 +74,15 @@ std::optional<QString> firstWith(const AppModel &model, MatchStatus status)
     return std::nullopt;
 }
 
+// The window on a source of its own, as a new user first sees it: `name`-reading as its load
+// starts and `name` once it ended, or only `name`, idle, when `reads` is false.
+struct FirstWindowScene
+{
+    const char *name;
+    MessageSource source;
+    bool reads;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -93,6 +105,50 @@ int main(int argc, char *argv[])
     DemoDatabase::write(database);
 
     int written = 0;
+    const auto save = [&](ui::RootView &root, QWidget *popup, const QString &scene,
+                          ui::Brightness brightness) {
+        const QString name =
+            QStringLiteral("%1-%2.png")
+                .arg(scene, brightness == ui::Brightness::dark ? QStringLiteral("dark")
+                                                               : QStringLiteral("light"));
+        if (!grabWithPopup(root, popup).save(output.filePath(name))) {
+            std::fprintf(stderr, "korvis-screenshots: cannot write %s\n", qPrintable(name));
+            return false;
+        }
+        ++written;
+        return true;
+    };
+    DemoDatabase::temporaryCopy();
+    // Where no Mac keeps chat.db, it is missing at its usual place.
+    const QList<FirstWindowScene> firstWindows{
+        {"demo", sampleSource(), true},
+        {"empty-no-chat-db", MessageSource::databaseFile(defaultDatabasePath()), false},
+        {"chat-db-missing", MessageSource::databaseFile(defaultDatabasePath()), true},
+    };
+    for (const ui::Brightness brightness : {ui::Brightness::light, ui::Brightness::dark}) {
+        ui::Appearance::instance().force(brightness);
+        for (const FirstWindowScene &scene : firstWindows) {
+            AppModel model(documents, &preferences);
+            model.setSource(scene.source);
+            ui::RootView root(model, ui::NativeDialogs::system());
+            root.resize(1240, 760);
+            root.show();
+            QCoreApplication::processEvents();
+            if (scene.reads) {
+                model.load();
+                QCoreApplication::processEvents();
+                if (!save(root, nullptr,
+                          QString::fromLatin1(scene.name) + QStringLiteral("-reading"), brightness))
+                    return 1;
+                QEventLoop loop;
+                QObject::connect(&model, &AppModel::loadFinished, &loop, &QEventLoop::quit);
+                loop.exec();
+                QCoreApplication::processEvents();
+            }
+            if (!save(root, nullptr, QString::fromLatin1(scene.name), brightness))
+                return 1;
+        }
+    }
     for (const ui::Brightness brightness : {ui::Brightness::light, ui::Brightness::dark}) {
         // A fresh model for each palette, so that each starts empty.
         AppModel model(documents, &preferences);
@@ -150,16 +206,8 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents();
             QWidget *popup = scene.prepare(root);
             QCoreApplication::processEvents();
-            const QString name =
-                QStringLiteral("%1-%2.png")
-                    .arg(QString::fromLatin1(scene.name), brightness == ui::Brightness::dark
-                                                              ? QStringLiteral("dark")
-                                                              : QStringLiteral("light"));
-            if (!grabWithPopup(root, popup).save(output.filePath(name))) {
-                std::fprintf(stderr, "korvis-screenshots: cannot write %s\n", qPrintable(name));
+            if (!save(root, popup, QString::fromLatin1(scene.name), brightness))
                 return 1;
-            }
-            ++written;
         }
     }
     std::printf("wrote %d screenshots to %s\n", written, qPrintable(output.path()));

@@ -29,11 +29,16 @@ EmptyPane::EmptyPane(const QString &title, const QString &body, const QList<QWid
     restyle();
     connect(&Appearance::instance(), &Appearance::changed, this, &EmptyPane::restyle);
     content->addWidget(m_body);
-    if (!actions.isEmpty()) {
+    if (!actions.isEmpty())
         content->addSpacing(16);
+    // Two buttons to a row: three of them would not fit the column's width.
+    constexpr int buttonsPerRow = 2;
+    for (qsizetype first = 0; first < actions.size(); first += buttonsPerRow) {
+        if (first > 0)
+            content->addSpacing(8);
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        for (QWidget *action : actions)
+        for (QWidget *action : actions.mid(first, buttonsPerRow))
             row->addWidget(action);
         row->addStretch();
         content->addLayout(row);
