@@ -17,6 +17,7 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
+#include "interface/kit/format.h"
 #include "interface/kit/popup_menu.h"
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
@@ -190,7 +191,7 @@ void Toolbar::refresh()
     if (m_context.sample)
         subtitle.append(QStringLiteral("Sample data"));
     if (!empty)
-        subtitle.append(QStringLiteral("%1 shown").arg(scope.visibleRows.size()));
+        subtitle.append(QStringLiteral("%1 shown").arg(Format::count(scope.visibleRows.size())));
     if (chosenBank)
         subtitle.append(chosenBank->shortName);
     m_subtitle->setText(subtitle.join(QStringLiteral(" · ")));
