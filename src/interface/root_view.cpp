@@ -145,6 +145,7 @@ void RootView::connectActions()
     on(m_actions.nextMessage, [this] { step(+1); });
     on(m_actions.previousMessage, [this] { step(-1); });
     on(m_actions.dismiss, [this] { onEscape(); });
+    on(m_actions.quit, [this] { window()->close(); });
 }
 
 void RootView::connectPanes()

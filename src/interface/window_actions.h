@@ -14,6 +14,7 @@ struct WindowActions
     // Makes the actions as children of `owner`, which takes their shortcuts for its window.
     explicit WindowActions(QWidget *owner);
 
+    // Ctrl+R and F5: the source in force read again.
     QAction *read;
     QAction *openBackup;
     // Ctrl+O: a chat.db or sms.db that the user copied, chosen in a file dialog.
@@ -31,6 +32,8 @@ struct WindowActions
     QAction *previousMessage;
     // Esc: the selection, and an empty search box on the tight shelf, closed.
     QAction *dismiss;
+    // Ctrl+Q (Command-Q on macOS): the window closed, as its close button does.
+    QAction *quit;
 };
 
 } // namespace korvis::ui

@@ -118,8 +118,10 @@ protected:
     static void press(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QApplication::setActiveWindow(&window);
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &window, key, modifiers);
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        // With no text, which QTest's key click cannot send for a key without a character (F5).
+        QTest::sendKeyEvent(QTest::Press, target, key, QString(), modifiers);
+        QTest::sendKeyEvent(QTest::Release, target, key, QString(), modifiers);
         QCoreApplication::processEvents();
     }
 
@@ -516,19 +518,24 @@ TEST_F(ToolbarTest, ButtonsMenuEntriesAndShortcutsTriggerTheWindowsActions)
         // command of the keyboard alone.
         BarButton *button;
         const char16_t *moreEntry;
-        QKeySequence keys;
+        QList<QKeySequence> keys;
     } cases[] = {
-        {"readAction", bar.readButton, nullptr, {}},
-        {"exportAction", bar.exportButton, nullptr, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"readAction",
+         bar.readButton,
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+        {"exportAction", bar.exportButton, nullptr, {QKeySequence(Qt::CTRL | Qt::Key_E)}},
         {"sendAction", bar.sendButton, nullptr, {}},
         {"openBackupAction", nullptr, u"Open phone backup…", {}},
         {"rulesAction", nullptr, u"Rules", {}},
         {"settingsAction", nullptr, u"Settings", {}},
         {"activityLogAction", nullptr, u"Activity log", {}},
-        {"nextMessageAction", nullptr, nullptr, QKeySequence(Qt::Key_Down)},
-        {"previousMessageAction", nullptr, nullptr, QKeySequence(Qt::Key_Up)},
-        {"findAction", nullptr, nullptr, QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {"dismissAction", nullptr, nullptr, QKeySequence(Qt::Key_Escape)},
+        {"nextMessageAction", nullptr, nullptr, {QKeySequence(Qt::Key_Down)}},
+        {"previousMessageAction", nullptr, nullptr, {QKeySequence(Qt::Key_Up)}},
+        {"findAction", nullptr, nullptr, {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+        {"dismissAction", nullptr, nullptr, {QKeySequence(Qt::Key_Escape)}},
+        // Last: it closes the window.
+        {"quitAction", nullptr, nullptr, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
     };
     // What a command opened or started goes before the next one asks.
     const auto settle = [&] {
@@ -560,11 +567,11 @@ TEST_F(ToolbarTest, ButtonsMenuEntriesAndShortcutsTriggerTheWindowsActions)
             EXPECT_EQ(triggered.size(), ++expected) << "from the More menu";
             settle();
         }
-        EXPECT_EQ(action->shortcut(), entry.keys);
-        if (!entry.keys.isEmpty()) {
-            const QKeyCombination keys = entry.keys[0];
+        EXPECT_EQ(action->shortcuts(), entry.keys);
+        for (const QKeySequence &sequence : entry.keys) {
+            const QKeyCombination keys = sequence[0];
             press(*root, keys.key(), keys.keyboardModifiers());
-            EXPECT_EQ(triggered.size(), ++expected) << "from its shortcut";
+            EXPECT_EQ(triggered.size(), ++expected) << "from " << sequence.toString().toStdString();
             settle();
         }
     };
@@ -572,6 +579,7 @@ TEST_F(ToolbarTest, ButtonsMenuEntriesAndShortcutsTriggerTheWindowsActions)
         SCOPED_TRACE(entry.action);
         triggersTheAction(entry);
     }
+    EXPECT_FALSE(root->isVisible()) << "Quit closes the window";
 }
 
 // Ctrl+E runs the export the Export button runs, and does nothing while the button is disabled.
