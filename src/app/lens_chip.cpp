@@ -4,30 +4,38 @@ namespace korvis {
 
 namespace {
 
-QString bankName(qint64 bankId, const BankCatalog &catalog)
+// A lens may outlive the configuration it was chosen in, whose rules a reload replaces.
+const SmsPattern *ruleAt(int ruleIndex, const ParsingConfig &config)
 {
-    const Bank *bank = catalog.bank(bankId);
-    return bank ? bank->shortName : QString::number(bankId);
+    const auto &patterns = config.patterns();
+    if (ruleIndex < 0 || std::size_t(ruleIndex) >= patterns.size())
+        return nullptr;
+    return &patterns[std::size_t(ruleIndex)].pattern;
 }
 
 // The rule as the rules sheet lists it: its bank, then its description or, without one, its
 // place. Descriptions mostly start with their bank's name ("CBE: …"), which is not said twice.
 QString ruleName(int ruleIndex, const ParsingConfig &config)
 {
-    const auto &patterns = config.patterns();
     const QString place = u'#' + QString::number(ruleIndex + 1);
-    if (ruleIndex < 0 || std::size_t(ruleIndex) >= patterns.size())
+    const SmsPattern *rule = ruleAt(ruleIndex, config);
+    if (!rule)
         return QStringLiteral("Rule ") + place;
-    const SmsPattern &rule = patterns[std::size_t(ruleIndex)].pattern;
-    const QString bank = bankName(rule.bankId, config.catalog());
-    if (rule.description.isEmpty())
+    const QString bank = bankName(rule->bankId, config.catalog());
+    if (rule->description.isEmpty())
         return bank + QStringLiteral(" · ") + place;
-    if (rule.description.startsWith(bank + u':'))
-        return rule.description;
-    return bank + QStringLiteral(" · ") + rule.description;
+    if (rule->description.startsWith(bank + u':'))
+        return rule->description;
+    return bank + QStringLiteral(" · ") + rule->description;
 }
 
 } // namespace
+
+QString bankName(qint64 bankId, const BankCatalog &catalog)
+{
+    const Bank *bank = catalog.bank(bankId);
+    return bank ? bank->shortName : QString::number(bankId);
+}
 
 Lens sidebarScope(const LedgerState &state, SidebarForm form)
 {
@@ -74,6 +82,13 @@ std::optional<LensChip> lensChip(const LedgerState &state, SidebarForm form,
         break;
     }
     return LensChip{lensTitle(lens, config.catalog())};
+}
+
+std::optional<qint64> ruleLensBank(const Lens &lens, const ParsingConfig &config)
+{
+    const SmsPattern *rule =
+        lens.kind() == Lens::Kind::rule ? ruleAt(lens.ruleIndex(), config) : nullptr;
+    return rule ? std::optional<qint64>(rule->bankId) : std::nullopt;
 }
 
 LedgerState withoutLensChip(LedgerState state, SidebarForm form)

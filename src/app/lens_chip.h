@@ -19,6 +19,9 @@ enum class SidebarForm { full, rail };
 // goes back to.
 Lens sidebarScope(const LedgerState &state, SidebarForm form);
 
+// A bank's short name, or its id where the catalog does not hold it, as the rules sheet shows it.
+QString bankName(qint64 bankId, const BankCatalog &catalog);
+
 // The ledger's title for `lens`: "All Messages", a status lens's label, or a bank's short name.
 QString lensTitle(const Lens &lens, const BankCatalog &catalog);
 
@@ -38,6 +41,10 @@ struct LensChip
 // None while the sidebar shows the lens in force.
 std::optional<LensChip> lensChip(const LedgerState &state, SidebarForm form,
                                  const ParsingConfig &config);
+
+// The bank of the rule a rule lens admits the messages of, which are all that bank's; none for
+// other lenses and for a rule the configuration does not hold.
+std::optional<qint64> ruleLensBank(const Lens &lens, const ParsingConfig &config);
 
 // The state once the chip is removed: the sidebar's scope in force again, without the bank
 // choice that the chip named.

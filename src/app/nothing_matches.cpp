@@ -56,8 +56,7 @@ QList<Narrowing> narrowingsOf(const LedgerState &state, SidebarForm form,
                           .arg(title)});
     }
     if (state.narrowBankId && !(chip && chip->namesBankChoice)) {
-        const Bank *bank = config.catalog().bank(*state.narrowBankId);
-        const QString name = bank ? bank->shortName : QString::number(*state.narrowBankId);
+        const QString name = bankName(*state.narrowBankId, config.catalog());
         found.append({QStringLiteral("the bank choice %1").arg(name),
                       QStringLiteral("choose All banks in the bank menu"),
                       QStringLiteral("No message is %1’s. Choose All banks in the bank menu to see "
@@ -74,8 +73,7 @@ QList<Narrowing> narrowingsOf(const LedgerState &state, SidebarForm form,
 
 } // namespace
 
-QString nothingMatchesText(const LedgerState &state, SidebarForm form,
-                           const ParsingConfig &config)
+QString nothingMatchesText(const LedgerState &state, SidebarForm form, const ParsingConfig &config)
 {
     const QList<Narrowing> narrowings = narrowingsOf(state, form, config);
     const ExportFilter &filter = state.filter;

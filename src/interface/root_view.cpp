@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/default_places.h"
+#include "app/nothing_matches.h"
 #include "interface/empty_state.h"
 #include "interface/inspector.h"
 #include "interface/kit/appearance.h"
@@ -148,6 +149,7 @@ void RootView::connectPanes()
     connect(m_toolbar, &Toolbar::bankChosen, this, &RootView::setNarrowBankId);
     connect(m_toolbar, &Toolbar::filterChanged, this, &RootView::setFilter);
     connect(m_toolbar, &Toolbar::searchRequested, this, [this] { setSearchOpen(true); });
+    connect(m_toolbar, &Toolbar::lensChipRemoved, this, &RootView::removeLensChip);
     connect(m_sheets, &WindowSheets::backupOpened, this, &RootView::backupOpened);
     connect(m_sheets, &WindowSheets::lensChosen, this, &RootView::setLens);
     connect(m_sheets, &WindowSheets::unmatchedBankChosen, this, &RootView::showUnmatchedOf);
@@ -230,7 +232,10 @@ bool RootView::readsBackup() const
 void RootView::setLens(const Lens &lens)
 {
     m_state.lens = lens;
-    if (lens.isBank())
+    if (lens.kind() != Lens::Kind::rule)
+        m_state.sidebarLens = lens;
+    // A bank's lens, and a rule, which reads one bank's messages, leave no bank to choose.
+    if (lens.isBank() || lens.kind() == Lens::Kind::rule)
         m_state.narrowBankId.reset();
     updateFor(Change::lens);
 }
@@ -239,6 +244,12 @@ void RootView::showUnmatchedOf(qint64 bankId)
 {
     m_state.lens = Lens::unmatched();
     m_state.narrowBankId = bankId;
+    updateFor(Change::lens);
+}
+
+void RootView::removeLensChip()
+{
+    m_state = withoutLensChip(std::move(m_state), sidebarFormOn(m_shelf));
     updateFor(Change::lens);
 }
 
@@ -311,6 +322,10 @@ void RootView::updateFor(Change change)
         const QList<qsizetype> previousRows = m_scope.visibleRows;
         m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
         const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();
+        if (m_scope.visibleRows.isEmpty()) {
+            m_list->setNothingMatchesText(
+                nothingMatchesText(m_state, sidebarFormOn(m_shelf), m_model.config()));
+        }
         m_list->setRows(m_scope.visibleRows, m_state.selectedId, showBank);
         // Rows narrowed anew are read from their start, where an offset kept from the rows
         // before could hide every match; a reload keeps the reader's place.
@@ -328,8 +343,9 @@ void RootView::updateFor(Change change)
         return;
 
     if (change == Change::lens) {
-        m_sidebar->setCompact(m_shelf != Shelf::wide);
-        m_sidebar->setLens(m_state.lens);
+        const SidebarForm form = sidebarFormOn(m_shelf);
+        m_sidebar->setCompact(form == SidebarForm::rail);
+        m_sidebar->setLens(sidebarScope(m_state, form));
     }
     showToolbarContext();
     m_status->setCounts(m_scope.readyCount, m_scope.unmatchedCount);

@@ -83,8 +83,9 @@ TEST(LensChip, NamesWhatNarrowsBeyondTheSidebarAndRemovesIt)
          SidebarForm::full, LensChip{u"Rule #8"_s}, Lens::all()},
         {"a bank's unmatched messages", chosen(Lens::all(), Lens::unmatched(), 1),
          SidebarForm::full, LensChip{u"Unmatched · CBE"_s, true}, Lens::all()},
-        {"a bank's unmatched messages over a bank lens", chosen(Lens::bank(2), Lens::unmatched(), 1),
-         SidebarForm::full, LensChip{u"Unmatched · CBE"_s, true}, Lens::bank(2)},
+        {"a bank's unmatched messages over a bank lens",
+         chosen(Lens::bank(2), Lens::unmatched(), 1), SidebarForm::full,
+         LensChip{u"Unmatched · CBE"_s, true}, Lens::bank(2)},
         {"unmatched messages once the bank choice went", chosen(Lens::all(), Lens::unmatched()),
          SidebarForm::full, LensChip{u"Unmatched"_s}, Lens::all()},
         // The sidebar shows Unmatched and the bank button the bank: both visible already.

@@ -45,9 +45,13 @@ TEST(NothingMatches, SaysWhatToUndoForWhatNarrows)
          SidebarForm::full,
          u"Every message is filtered out. Widen the date range, re-enable a sender, or clear the "
          "search."_s},
-        {"the search", {.query = u"telebirr"_s}, SidebarForm::full,
+        {"the search",
+         {.query = u"telebirr"_s},
+         SidebarForm::full,
          u"No message matches the search. Clear it to see every message again."_s},
-        {"a rule", {.lens = rule}, SidebarForm::full,
+        {"a rule",
+         {.lens = rule},
+         SidebarForm::full,
          u"No message passes the “CBE: salary credited” filter. Remove it to go back to All "
          "Messages."_s},
         {"a bank's unmatched messages over a bank lens",
@@ -62,7 +66,9 @@ TEST(NothingMatches, SaysWhatToUndoForWhatNarrows)
          {.lens = Lens::parsed(), .sidebarLens = Lens::parsed()},
          SidebarForm::rail,
          u"Parsed holds no message. Choose All messages in the sidebar to see every message."_s},
-        {"the bank menu", {.narrowBankId = 2}, SidebarForm::full,
+        {"the bank menu",
+         {.narrowBankId = 2},
+         SidebarForm::full,
          u"No message is Awash’s. Choose All banks in the bank menu to see every bank’s."_s},
         {"a search of spaces only narrows nothing",
          {.query = u"  "_s, .filter = {.excluded = {u"CBE"_s}}},
@@ -90,13 +96,13 @@ TEST(NothingMatches, SaysWhatToUndoForWhatNarrows)
           .sidebarLens = Lens::bank(1),
           .filter = {.fromEnabled = true, .from = someDay, .toEnabled = true, .to = someDay}},
          SidebarForm::full,
-         u"The sidebar’s CBE and the date range leave no message. Choose All messages in the sidebar or widen "
-         "the date range."_s},
+         u"The sidebar’s CBE and the date range leave no message. Choose All messages in the "
+         "sidebar or widen the date range."_s},
         {"a status lens and a bank choice",
          {.lens = Lens::unmatched(), .sidebarLens = Lens::unmatched(), .narrowBankId = 2},
          SidebarForm::full,
-         u"The sidebar’s Unmatched and the bank choice Awash leave no message. Choose All messages in the "
-         "sidebar or choose All banks in the bank menu."_s},
+         u"The sidebar’s Unmatched and the bank choice Awash leave no message. Choose All messages "
+         "in the sidebar or choose All banks in the bank menu."_s},
     };
     for (const Case &entry : cases)
         EXPECT_EQ(nothingMatchesText(entry.state, entry.form, config()), entry.text) << entry.name;
