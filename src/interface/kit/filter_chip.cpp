@@ -105,8 +105,8 @@ QSize FilterChip::sizeHint() const
 QSize FilterChip::minimumSizeHint() const
 {
     const QSize whole = sizeHint();
-    const int least = int(std::ceil(textInset + leastTextWidth + textGap)) + buttonSize
-                      + buttonInset;
+    const int least =
+        int(std::ceil(textInset + leastTextWidth + textGap)) + buttonSize + buttonInset;
     return QSize(std::min(whole.width(), least), chipHeight);
 }
 
