@@ -125,12 +125,12 @@ void Toolbar::nameParts()
 {
     const std::pair<QObject *, const char *> parts[] = {
         {m_read, "readButton"},           {m_title, "titleLabel"},
-        {m_subtitle, "subtitleLabel"},    {m_chip, "lensChip"},
-        {m_searchBox, "searchBox"},       {m_searchButton, "searchButton"},
-        {m_bankButton, "bankButton"},     {m_filterButton, "filterButton"},
-        {m_exportButton, "exportButton"}, {m_sendButton, "sendButton"},
-        {m_moreButton, "moreButton"},     {m_bankMenu, "bankMenu"},
-        {m_moreMenu, "moreMenu"},         {m_filterPopup, "filterPopup"},
+        {m_subtitle, "subtitleLabel"},    {m_searchBox, "searchBox"},
+        {m_searchButton, "searchButton"}, {m_bankButton, "bankButton"},
+        {m_filterButton, "filterButton"}, {m_exportButton, "exportButton"},
+        {m_sendButton, "sendButton"},     {m_moreButton, "moreButton"},
+        {m_bankMenu, "bankMenu"},         {m_moreMenu, "moreMenu"},
+        {m_filterPopup, "filterPopup"},   {m_chip, "lensChip"},
     };
     for (const auto &[part, name] : parts)
         part->setObjectName(QString::fromLatin1(name));
