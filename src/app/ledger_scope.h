@@ -15,7 +15,11 @@ namespace korvis {
 // between runs.
 struct LedgerState
 {
+    // The lens in force.
     Lens lens;
+    // The lens last chosen in the sidebar. The rules sheet's choices narrow the ledger without
+    // choosing in the sidebar, so that removing them goes back to it.
+    Lens sidebarLens;
     // The bank chosen in the toolbar's bank menu; none means every bank.
     std::optional<qint64> narrowBankId;
     // The search text exactly as typed, untrimmed.

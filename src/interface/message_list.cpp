@@ -145,6 +145,11 @@ void MessageList::showFromStart(std::optional<qsizetype> selectedPosition)
         m_view->scrollToTop();
 }
 
+void MessageList::setNothingMatchesText(const QString &text)
+{
+    m_nothingMatches->setBody(text);
+}
+
 void MessageList::scrollToRow(int row, QAbstractItemView::ScrollHint hint)
 {
     setRemainingRows();

@@ -48,6 +48,8 @@ public:
     // Scrolls to the first row, or centres the row of the message at `selectedPosition` of the
     // model's list when it is shown.
     void showFromStart(std::optional<qsizetype> selectedPosition);
+    // What the "Nothing matches" pane says to undo, for the narrowing in force.
+    void setNothingMatchesText(const QString &text);
 
     const LedgerColumns &columns() const { return m_columns; }
     EmptyState *emptyState() const { return m_emptyState; }

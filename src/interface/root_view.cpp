@@ -9,6 +9,7 @@
 
 #include "app/backup_messages.h"
 #include "app/default_places.h"
+#include "app/nothing_matches.h"
 #include "app/remembered_database.h"
 #include "app/source_name.h"
 #include "interface/empty_state.h"
@@ -154,6 +155,7 @@ void RootView::connectPanes()
     connect(m_toolbar, &Toolbar::bankChosen, this, &RootView::setNarrowBankId);
     connect(m_toolbar, &Toolbar::filterChanged, this, &RootView::setFilter);
     connect(m_toolbar, &Toolbar::searchRequested, this, [this] { setSearchOpen(true); });
+    connect(m_toolbar, &Toolbar::lensChipRemoved, this, &RootView::removeLensChip);
     connect(m_sheets, &WindowSheets::backupOpened, this, &RootView::backupOpened);
     connect(m_sheets, &WindowSheets::lensChosen, this, &RootView::setLens);
     connect(m_sheets, &WindowSheets::unmatchedBankChosen, this, &RootView::showUnmatchedOf);
@@ -254,7 +256,10 @@ void RootView::setBackupRoots(QStringList roots)
 void RootView::setLens(const Lens &lens)
 {
     m_state.lens = lens;
-    if (lens.isBank())
+    if (lens.kind() != Lens::Kind::rule)
+        m_state.sidebarLens = lens;
+    // A bank's lens, and a rule, which reads one bank's messages, leave no bank to choose.
+    if (lens.isBank() || lens.kind() == Lens::Kind::rule)
         m_state.narrowBankId.reset();
     updateFor(Change::lens);
 }
@@ -263,6 +268,12 @@ void RootView::showUnmatchedOf(qint64 bankId)
 {
     m_state.lens = Lens::unmatched();
     m_state.narrowBankId = bankId;
+    updateFor(Change::lens);
+}
+
+void RootView::removeLensChip()
+{
+    m_state = withoutLensChip(std::move(m_state), sidebarFormOn(m_shelf));
     updateFor(Change::lens);
 }
 
@@ -335,6 +346,10 @@ void RootView::updateFor(Change change)
         const QList<qsizetype> previousRows = m_scope.visibleRows;
         m_scope = deriveLedgerScope(m_model.messages(), m_model.searchIndex(), m_state);
         const bool showBank = !m_state.narrowBankId && !m_state.lens.isBank();
+        if (m_scope.visibleRows.isEmpty()) {
+            m_list->setNothingMatchesText(
+                nothingMatchesText(m_state, sidebarFormOn(m_shelf), m_model.config()));
+        }
         m_list->setRows(m_scope.visibleRows, m_state.selectedId, showBank);
         // Rows narrowed anew are read from their start, where an offset kept from the rows
         // before could hide every match; a reload keeps the reader's place.
@@ -352,8 +367,9 @@ void RootView::updateFor(Change change)
         return;
 
     if (change == Change::lens) {
-        m_sidebar->setCompact(m_shelf != Shelf::wide);
-        m_sidebar->setLens(m_state.lens);
+        const SidebarForm form = sidebarFormOn(m_shelf);
+        m_sidebar->setCompact(form == SidebarForm::rail);
+        m_sidebar->setLens(sidebarScope(m_state, form));
     }
     showToolbarContext();
     m_status->setCounts(m_scope.readyCount, m_scope.unmatchedCount);

@@ -50,11 +50,14 @@ public:
     const LedgerScope &scope() const { return m_scope; }
     bool searchOpen() const { return m_searchOpen; }
 
-    // Each change updates what depends on it.
+    // Each change updates what depends on it. A rule's lens, which only the rules sheet
+    // chooses, narrows on top of the sidebar's lens; any other is the sidebar's choice.
     void setLens(const Lens &lens);
     void setNarrowBankId(std::optional<qint64> bankId);
     // The unmatched messages of one bank: where a new rule for it would start.
     void showUnmatchedOf(qint64 bankId);
+    // Drops what narrows beyond the sidebar (see lensChip): back to the lens it shows.
+    void removeLensChip();
     void setQuery(const QString &query);
     void setFilter(const ExportFilter &filter);
     void select(const std::optional<QString> &messageId);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/lens_chip.h"
 #include "interface/window_metrics.h"
 
 namespace korvis::ui {
@@ -14,6 +15,12 @@ constexpr Shelf shelfForWidth(int width)
     return width >= window_metrics::wideShelfFrom  ? Shelf::wide
            : width >= window_metrics::midShelfFrom ? Shelf::mid
                                                    : Shelf::tight;
+}
+
+// Only the wide shelf has room for the sidebar's full form.
+constexpr SidebarForm sidebarFormOn(Shelf shelf)
+{
+    return shelf == Shelf::wide ? SidebarForm::full : SidebarForm::rail;
 }
 
 // "Shelf.tight", "Shelf.mid", "Shelf.wide".

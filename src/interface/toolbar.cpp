@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "app/lens_chip.h"
 #include "app/lens_scope_banks.h"
 #include "app/source_name.h"
 #include "interface/bank_accent.h"
@@ -17,6 +18,7 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
+#include "interface/kit/filter_chip.h"
 #include "interface/kit/format.h"
 #include "interface/kit/popup_menu.h"
 #include "interface/kit/surface.h"
@@ -55,6 +57,7 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, const WindowActions &a
     , m_titleBlock(new QWidget)
     , m_title(new QLabel)
     , m_subtitle(new QLabel)
+    , m_chip(new FilterChip)
     , m_searchBox(new SearchBox(QStringLiteral("account, amount, name")))
     , m_searchButton(
           new BarButton(QStringLiteral("Search"), {.icon = Icon::search, .iconOnly = true}))
@@ -81,13 +84,15 @@ Toolbar::Toolbar(AppModel &model, NativeDialogs &dialogs, const WindowActions &a
     buildSearchBox();
     // Each control joins the window's Tab order as it gets its parent; given them all now,
     // Tab walks the row from left to right, whichever controls show later.
-    const QList<QWidget *> controls{m_read,         m_searchBox,    m_searchButton, m_bankButton,
-                                    m_filterButton, m_exportButton, m_sendButton,   m_moreButton};
+    const QList<QWidget *> controls{m_read,         m_chip,       m_searchBox,
+                                    m_searchButton, m_bankButton, m_filterButton,
+                                    m_exportButton, m_sendButton, m_moreButton};
     for (QWidget *control : controls)
         control->setParent(this);
     nameParts();
 
     connect(m_read, &BarButton::clicked, m_actions.read, &QAction::trigger);
+    connect(m_chip, &FilterChip::removeRequested, this, &Toolbar::lensChipRemoved);
     connect(m_searchButton, &BarButton::clicked, this, [this] {
         emit searchRequested();
         focusSearch(Qt::MouseFocusReason);
@@ -127,7 +132,7 @@ void Toolbar::nameParts()
         {m_filterButton, "filterButton"}, {m_exportButton, "exportButton"},
         {m_sendButton, "sendButton"},     {m_moreButton, "moreButton"},
         {m_bankMenu, "bankMenu"},         {m_moreMenu, "moreMenu"},
-        {m_filterPopup, "filterPopup"},
+        {m_filterPopup, "filterPopup"},   {m_chip, "lensChip"},
     };
     for (const auto &[part, name] : parts)
         part->setObjectName(QString::fromLatin1(name));
@@ -177,15 +182,13 @@ void Toolbar::refresh()
                         .tooltip = QStringLiteral("Read and parse the forwarded bank SMS")});
     m_read->setEnabled(!busy);
 
-    // The title block: the lens, and how many rows it shows.
-    QString title = QStringLiteral("All Messages");
-    if (state.lens.isBank()) {
-        const Bank *bank = catalog.bank(state.lens.bankId());
-        title = bank ? bank->shortName : QStringLiteral("Bank");
-    } else if (state.lens.kind() == Lens::Kind::status) {
-        title = state.lens.label();
-    }
-    m_title->setText(title);
+    // The title block: the sidebar's lens, and how many rows show; the chip beside it names
+    // what narrows further.
+    const SidebarForm form = sidebarFormOn(shelf);
+    m_title->setText(lensTitle(sidebarScope(state, form), catalog));
+    const std::optional<LensChip> chip = lensChip(state, form, m_model.config());
+    m_chip->setText(chip ? chip->text : QString());
+    m_chip->setMaximumWidth(shelf == Shelf::wide ? 300 : 200);
     const Bank *chosenBank = state.narrowBankId ? catalog.bank(*state.narrowBankId) : nullptr;
     QStringList subtitle;
     if (m_context.sample)
@@ -203,11 +206,7 @@ void Toolbar::refresh()
     m_clearSearch->setVisible(!state.query.isEmpty());
     m_searchBox->setFixedWidth(shelf == Shelf::wide ? 260 : 180);
 
-    m_bankButton->setLabel(chosenBank ? chosenBank->shortName : QStringLiteral("All banks"));
-    m_bankButton->setOptions({.icon = Icon::bank,
-                              .active = chosenBank != nullptr,
-                              .iconOnly = tight,
-                              .tooltip = QStringLiteral("Narrow to one bank")});
+    refreshBankButton(tight);
 
     m_filterButton->setOptions({.icon = Icon::funnel,
                                 .active = state.filter.isActive(),
@@ -232,8 +231,38 @@ void Toolbar::refresh()
     m_sendButton->setEnabled(!busy && scope.readyCount + scope.unmatchedCount != 0);
 
     // Every keystroke comes here: whether any bank is in scope is all the arrangement needs.
-    arrange({shelf, shelf != Shelf::tight || m_context.searchOpen,
-             !state.lens.isBank() && lensScopeHasBank(scope, state.lens, m_model.searchIndex())});
+    const bool bankMenuShown =
+        state.lens.kind() == Lens::Kind::rule
+            ? ruleLensBank(state.lens, m_model.config()).has_value()
+            : !state.lens.isBank() && lensScopeHasBank(scope, state.lens, m_model.searchIndex());
+    arrange(
+        {shelf, shelf != Shelf::tight || m_context.searchOpen, chip.has_value(), bankMenuShown});
+}
+
+void Toolbar::refreshBankButton(bool tight)
+{
+    const LedgerState &state = m_context.state;
+    const BankCatalog &catalog = m_model.config().catalog();
+    if (const std::optional<qint64> ruleBank = ruleLensBank(state.lens, m_model.config())) {
+        const QString name = bankName(*ruleBank, catalog);
+        m_bankButton->setLabel(name);
+        m_bankButton->setOptions(
+            {.icon = Icon::bank,
+             .active = true,
+             .iconOnly = tight,
+             .tooltip = QStringLiteral("The rule reads %1’s messages only; remove its filter to "
+                                       "choose another bank")
+                            .arg(name)});
+        m_bankButton->setEnabled(false);
+        return;
+    }
+    const Bank *chosenBank = state.narrowBankId ? catalog.bank(*state.narrowBankId) : nullptr;
+    m_bankButton->setLabel(chosenBank ? chosenBank->shortName : QStringLiteral("All banks"));
+    m_bankButton->setOptions({.icon = Icon::bank,
+                              .active = chosenBank != nullptr,
+                              .iconOnly = tight,
+                              .tooltip = QStringLiteral("Narrow to one bank")});
+    m_bankButton->setEnabled(true);
 }
 
 void Toolbar::arrange(Arrangement arrangement)
@@ -257,7 +286,8 @@ void Toolbar::arrange(Arrangement arrangement)
             m_row->addSpacing(gapAfter);
     };
     place(m_read, true, 12);
-    place(m_titleBlock, arrangement.shelf != Shelf::tight, 0);
+    place(m_titleBlock, arrangement.shelf != Shelf::tight, arrangement.chipShown ? 12 : 0);
+    place(m_chip, arrangement.chipShown, 0);
     m_row->addStretch(1);
     place(m_searchBox, arrangement.searchBoxShown, 8);
     place(m_searchButton, !arrangement.searchBoxShown, 8);

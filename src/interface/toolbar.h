@@ -17,6 +17,7 @@ class QMenu;
 namespace korvis::ui {
 
 class BarButton;
+class FilterChip;
 class NativeDialogs;
 class PopupPanel;
 class SearchBox;
@@ -59,6 +60,8 @@ signals:
     void filterChanged(const korvis::ExportFilter &filter);
     // The search button of the tight shelf, which opens the search box.
     void searchRequested();
+    // The × of the chip that names what narrows beyond the sidebar.
+    void lensChipRemoved();
 
 private:
     // Which controls the row holds; it is laid out anew only when this changes.
@@ -66,6 +69,7 @@ private:
     {
         Shelf shelf;
         bool searchBoxShown;
+        bool chipShown;
         bool bankMenuShown;
 
         bool operator==(const Arrangement &) const = default;
@@ -78,6 +82,8 @@ private:
     void refresh();
     // Fonts, colours and the search box's style sheet, from the palette in force.
     void restyle();
+    // The bank button, which a rule lens keeps in sight, disabled, with the rule's bank.
+    void refreshBankButton(bool tight);
     void arrange(Arrangement arrangement);
     void fillBankMenu();
     void toggleBankMenu();
@@ -94,6 +100,7 @@ private:
     QWidget *m_titleBlock;
     QLabel *m_title;
     QLabel *m_subtitle;
+    FilterChip *m_chip;
     SearchBox *m_searchBox;
     QAction *m_clearSearch;
     BarButton *m_searchButton;

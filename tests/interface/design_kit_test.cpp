@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "interface/kit/bar_button.h"
 #include "interface/kit/contrast.h"
 #include "interface/kit/elide.h"
+#include "interface/kit/filter_chip.h"
 #include "interface/kit/focus_ring.h"
 #include "interface/kit/format.h"
 #include "interface/kit/popup_menu.h"
@@ -346,6 +348,43 @@ TEST_F(DesignKit, KeyboardFocusRingsEveryKindOfControlInBothPalettes)
                 0);
         }
     }
+}
+
+// The chip's × is a control like the bar's buttons: Tab reaches it, the ring shows around it
+// in both palettes, and Space removes the chip. A name wider than the chip gives way.
+TEST_F(DesignKit, FilterChipCutsItsNameShortAndItsCrossTakesTheKeyboard)
+{
+    const QString name = u"CBE: account debited, reference from the receipt link"_s;
+    for (const Brightness brightness : bothBrightnesses) {
+        SCOPED_TRACE(nameOf(brightness));
+        Appearance::instance().force(brightness);
+        auto *before = new QLineEdit;
+        auto *chip = new FilterChip;
+        chip->setText(name);
+        chip->setMaximumWidth(160);
+        const auto window = themedRow({before, chip});
+        EXPECT_EQ(chip->width(), 160);
+        EXPECT_TRUE(chip->shownText().endsWith(u'…')) << chip->shownText().toStdString();
+        EXPECT_TRUE(name.startsWith(chip->shownText().chopped(1)));
+        EXPECT_EQ(chip->toolTip(), name);
+
+        QAbstractButton *cross = chip->removeButton();
+        QSignalSpy removed(chip, &FilterChip::removeRequested);
+        before->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(cross->hasFocus());
+        EXPECT_EQ(FocusRing::target(), cross);
+        const QRect area(cross->mapTo(window.get(), QPoint(0, 0)), cross->size());
+        EXPECT_GT(pixelsAround(window->grab().toImage(), area, FocusRing::outset,
+                               LedgerPalette::of(brightness).inkMuted),
+                  cross->width());
+        QTest::keyClick(cross, Qt::Key_Space);
+        EXPECT_EQ(removed.size(), 1);
+    }
+    auto *chip = new FilterChip;
+    chip->setText(u"Unmatched · CBE"_s);
+    const auto window = themedRow({chip});
+    EXPECT_EQ(chip->shownText(), u"Unmatched · CBE"_s) << "a short name shows whole";
 }
 
 TEST_F(DesignKit, ScrollBarsAreThinWithoutArrowsAndTheThumbStandsOutOfTheTrack)

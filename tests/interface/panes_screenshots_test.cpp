@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -20,14 +21,19 @@
 #include "interface/activity_label.h"
 #include "interface/field_cell.h"
 #include "interface/inspector.h"
+#include "interface/kit/filter_chip.h"
+#include "interface/kit/focus_ring.h"
 #include "interface/kit/format.h"
 #include "interface/kit/progress_line.h"
 #include "interface/logs_dialog.h"
 #include "interface/message_list.h"
 #include "interface/message_text_view.h"
+#include "interface/native_dialogs.h"
 #include "interface/overview_sidebar.h"
+#include "interface/root_view.h"
 #include "interface/status_bar.h"
 #include "interface/status_notice.h"
+#include "interface/toolbar.h"
 #include "interface/window_metrics.h"
 #include "view_fixture.h"
 
@@ -180,6 +186,31 @@ TEST_F(PanesScreenshots, LedgerColumns)
         const QImage rowsImage =
             list.findChild<QListView *>(u"ledgerView"_s)->viewport()->grab().toImage();
         EXPECT_EQ(rowsImage.pixelColor(6, 2 * 34 + 3), palette.hover) << "the selected row";
+    });
+}
+
+// A rule chosen in the rules sheet, named on the chip beside the title, with the keyboard on
+// the chip's ×.
+TEST_F(PanesScreenshots, ToolbarWithARulesChipAndItsCrossFocused)
+{
+    loadDemo();
+    RootView root(*model, NativeDialogs::system());
+    root.resize(window_metrics::defaultSize);
+    root.show();
+    QApplication::setActiveWindow(&root);
+    const ScannedMessage *parsed = nullptr;
+    for (const ScannedMessage &message : model->messages())
+        if (!parsed && message.status == MatchStatus::matched)
+            parsed = &message;
+    ASSERT_NE(parsed, nullptr);
+    root.setLens(Lens::rule(parsed->ruleIndex, {}));
+    auto *chip = root.findChild<FilterChip *>(u"lensChip"_s);
+    ASSERT_TRUE(chip->isVisible());
+    chip->removeButton()->setFocus(Qt::TabFocusReason);
+    auto *toolbar = root.findChild<Toolbar *>();
+    inBothPalettes(*toolbar, u"toolbar-rule-chip-focused"_s, [&](const LedgerPalette &) {
+        EXPECT_EQ(FocusRing::target(), chip->removeButton());
+        EXPECT_EQ(chip->shownText(), chip->text()) << "the wide shelf has room for the name";
     });
 }
 

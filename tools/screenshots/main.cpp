@@ -1,6 +1,7 @@
 // Renders the window on the sample database, offscreen, in every shelf and both palettes,
-// with the bank menu and the filter panel open, and the first window of a new user: --demo
-// while it reads and once read, the empty state without chat.db, and its absence reported:
+// with the bank menu and the filter panel open, a chip's narrowing, a search that matches
+// nothing, and the first window of a new user: --demo while it reads and once read, the empty
+// state without chat.db, and its absence reported:
 //   korvis-screenshots OUTPUT_FOLDER
 // (The sheets are rendered by their tests when SCREENSHOTS_DIR is set; make screenshots runs
 // both.)
@@ -194,6 +195,35 @@ int main(int argc, char *argv[])
                  root.select(std::nullopt);
                  root.setSearchOpen(true);
                  root.setQuery(QStringLiteral("telebirr"));
+                 return nullptr;
+             }},
+            {"rule-chip",
+             {1240, 760},
+             [&](ui::RootView &root) -> QWidget * {
+                 root.setQuery(QString());
+                 root.setSearchOpen(false);
+                 const std::optional<QString> parsed = firstWith(model, MatchStatus::matched);
+                 for (const ScannedMessage &message : model.messages())
+                     if (message.hasId(parsed.value_or(QString())))
+                         root.setLens(Lens::rule(message.ruleIndex, QString()));
+                 return nullptr;
+             }},
+            {"mid-unmatched-chip",
+             {1000, 700},
+             [&](ui::RootView &root) -> QWidget * {
+                 for (const ScannedMessage &message : model.messages())
+                     if (message.status == MatchStatus::unmatched && message.bankId) {
+                         root.showUnmatchedOf(*message.bankId);
+                         break;
+                     }
+                 return nullptr;
+             }},
+            {"tight-chip", {760, 560}, [](ui::RootView &) -> QWidget * { return nullptr; }},
+            {"nothing-matches-search",
+             {1240, 760},
+             [](ui::RootView &root) -> QWidget * {
+                 root.removeLensChip();
+                 root.setQuery(QStringLiteral("no such words"));
                  return nullptr;
              }},
         };
