@@ -1,5 +1,9 @@
 #include "interface/search_box.h"
 
+#include <algorithm>
+
+#include <QAction>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -11,6 +15,22 @@
 namespace korvis::ui {
 
 namespace {
+
+bool isEscape(const QKeyEvent &key)
+{
+    return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
+}
+
+// Whether `key` is the shortcut of one of `window`'s commands.
+bool isWindowCommand(const QWidget &window, const QKeyEvent &key)
+{
+    const QKeySequence pressed(key.keyCombination());
+    const QList<QAction *> actions = window.findChildren<QAction *>();
+    return std::any_of(actions.begin(), actions.end(), [&](const QAction *action) {
+        return action->isEnabled() && action->shortcutContext() == Qt::WindowShortcut
+               && action->shortcuts().contains(pressed);
+    });
+}
 
 // The glyph sits this far inside the box's contents (its frame and padding), the text this far
 // after the glyph.
@@ -47,6 +67,31 @@ QRect SearchBox::contentsArea() const
 QRect SearchBox::textArea() const
 {
     return contentsArea().marginsRemoved(textMargins()).adjusted(textInset, 0, -textInset, 0);
+}
+
+bool SearchBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto &key = static_cast<const QKeyEvent &>(*event);
+        if (isEscape(key) && !text().isEmpty()) {
+            event->accept(); // for keyPressEvent
+            return true;
+        }
+        if (!isEscape(key) && isWindowCommand(*window(), key)) {
+            event->ignore(); // for the window's shortcut
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void SearchBox::keyPressEvent(QKeyEvent *event)
+{
+    if (isEscape(*event) && !text().isEmpty()) {
+        emit clearRequested();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 QString SearchBox::shownHint() const

@@ -19,7 +19,15 @@ public:
     // The hint as it is drawn: elided when the box is too narrow for all of it.
     QString shownHint() const;
 
+signals:
+    // Esc in a box that holds text: the search is to be cleared, as its clear button does.
+    void clearRequested();
+
 protected:
+    // The window's own keys (Ctrl+E, Ctrl+R, …) come before the field's Emacs-style ones, and
+    // Esc clears a typed search before it closes anything of the window.
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

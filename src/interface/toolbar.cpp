@@ -120,6 +120,7 @@ void Toolbar::buildSearchBox()
         m_searchBox->clear();
         emit queryEdited(QString());
     });
+    connect(m_searchBox, &SearchBox::clearRequested, m_clearSearch, &QAction::trigger);
     connect(m_searchBox, &QLineEdit::textEdited, this, &Toolbar::queryEdited);
 }
 

@@ -286,6 +286,40 @@ TEST_F(ToolbarTest, ASearchOfOneSpaceShowsTheCrossButNarrowsNothing)
     }));
 }
 
+// In the search box the window's keys still run their commands, and Esc clears a typed search
+// before it closes anything. Ctrl+E is also the field's "end of line" in the X11 key scheme,
+// which the desktop platforms use (run under xvfb-run with QT_QPA_PLATFORM=xcb, the old box
+// kept Ctrl+E); the offscreen platform binds no such key.
+TEST_F(ToolbarTest, TheSearchBoxLeavesTheWindowsKeysToItAndEscClearsIt)
+{
+    loadCounts(3, 2);
+    const auto root = makeRoot();
+    root->show();
+    SearchBox *box = BarParts(*root).searchBox;
+    QApplication::setActiveWindow(root.get());
+    box->setFocus();
+    QTest::keyClicks(box, u"cbe"_s);
+    ASSERT_EQ(root->state().query, u"cbe"_s);
+
+    QSignalSpy exports(root->findChild<QAction *>(u"exportAction"_s), &QAction::triggered);
+    QSignalSpy dismissals(root->findChild<QAction *>(u"dismissAction"_s), &QAction::triggered);
+    press(*root, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(exports.size(), 1) << "Ctrl+E from the search box";
+    EXPECT_EQ(box->text(), u"cbe"_s);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget != root.get() && widget->isVisible())
+            widget->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isBusy(model->activity()); }, 20000));
+
+    box->setFocus();
+    press(*root, Qt::Key_Escape);
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_EQ(root->state().query, QString());
+    EXPECT_EQ(dismissals.size(), 0) << "the first Esc only clears the search";
+    press(*root, Qt::Key_Escape);
+    EXPECT_EQ(dismissals.size(), 1);
+}
+
 TEST_F(ToolbarTest, ExportAsksForAFolderWhenTheStoredOneIsGone)
 {
     loadCounts(2, 1);
