@@ -22,6 +22,7 @@
 #include "interface/message_text_view.h"
 #include "interface/overview_sidebar.h"
 #include "interface/rule_editor.h"
+#include "interface/rule_removal_bar.h"
 #include "interface/rules_sheet.h"
 #include "root_view_fixture.h"
 
@@ -157,9 +158,10 @@ TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
         << parts.preview->countsText().toStdString();
     EXPECT_EQ(parts.messageText->spans().size(), 3);
     parts.preview->chooseExample(1);
-    // The other message of the wording, with its own figures and names.
+    // The other message of the wording, with its own figures and names, a credit as the
+    // message's "received" has it.
     EXPECT_EQ(parts.preview->transactionText(),
-              u"Debit 1,075.50 · reference ZX9Y8W7V · creditor Alem Bekele"_s);
+              u"Credit 1,075.50 · reference ZX9Y8W7V · creditor Alem Bekele"_s);
     EXPECT_EQ(parts.preview->findChild<MessageTextView *>(u"exampleText"_s)->spans().size(), 3);
 
     parts.typeBox->setCurrentText(u"CREDIT"_s);
@@ -201,7 +203,10 @@ TEST_F(RuleLab, ABrokenPatternShowsWhereItBreaks)
 TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
 {
     UserRule mine;
-    mine.rule = {.bankId = 2, .type = u"DEBIT"_s, .regex = u"card is (?<reference>\\w+)"_s};
+    mine.rule = {.bankId = 2,
+                 .type = u"DEBIT"_s,
+                 .regex = u"card is (?<reference>\\w+)"_s,
+                 .description = u"Wegagen: card ready"_s};
     QSignalSpy loaded(model.get(), &AppModel::loadFinished);
     ASSERT_TRUE(model->setUserRules({mine}));
     ASSERT_TRUE(loaded.wait(10'000));
@@ -233,6 +238,7 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
     EXPECT_FALSE(model->documents().userRules[0].enabled); // editing keeps it off
 
     emit mineRow()->removeRequested();
+    emit sheet.findChild<RuleRemovalBar *>()->removeConfirmed();
     ASSERT_TRUE(loaded.wait(10'000));
     EXPECT_TRUE(model->documents().userRules.isEmpty());
     EXPECT_EQ(sheet.ruleRows().size(), 4);
