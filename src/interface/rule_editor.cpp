@@ -34,13 +34,10 @@ constexpr int fieldButtonsPerRow = 6;
 // Below this the preview's lists would be too short to read: the sheet scrolls instead.
 constexpr int shortestPreview = 220;
 
-// The text the marks are made in: CR LF pairs as one break, as the text view holds them, so
-// that a selection's positions are offsets into it. The pattern written from it matches the
-// message all the same, since it reads any white space as white space.
-// The scrolled column of fields and preview. A scroll area gives a column that has a height
-// for each width (its wrapped labels) that height, the preview's wish for a longer list
-// included, and scrolls below it; this one tells only its minimum, so the preview gives up its
-// extra height before anything scrolls.
+// The column of fields and preview inside the scroll area. A scroll area lets a column whose
+// labels wrap be as tall as it likes at its width, the preview's long list included, and
+// scrolls short of that; this column tells only its minimum height, so the preview shrinks
+// first and the sheet scrolls only where even that does not fit.
 class ScrolledColumn : public QVBoxLayout
 {
 public:
@@ -48,6 +45,9 @@ public:
     bool hasHeightForWidth() const override { return false; }
 };
 
+// The text the marks are made in: CR LF pairs as one break, as the text view holds them, so
+// that a selection's positions are offsets into it. The pattern written from it matches the
+// message all the same, since it reads any white space as white space.
 QString markableText(const QString &body)
 {
     QString text = standardTrim(body);

@@ -96,8 +96,7 @@ void RuleRemovalBar::restyle()
     const LedgerPalette &palette = ledger();
     setFill(palette.well);
     setOutline(palette.hairline);
-    applyStyle(m_text,
-               {uiFont(12.5), m_state == State::failed ? palette.negative : palette.ink});
+    applyStyle(m_text, {uiFont(12.5), m_state == State::failed ? palette.negative : palette.ink});
 }
 
 } // namespace korvis::ui

@@ -23,7 +23,8 @@ std::optional<DraftRefusal> refuseDraft(const DraftRule &draft, QStringView mess
         return DraftRefusal{Field::pattern,
                             patternErrorText(compiled.brokenReason, compiled.brokenOffset)};
     // A search that gave up proves nothing either way, so only a plain miss refuses.
-    if (!message.isEmpty() && compiled.compiled->match(message).status() == EcmaMatchStatus::noMatch)
+    if (!message.isEmpty()
+        && compiled.compiled->match(message).status() == EcmaMatchStatus::noMatch)
         return DraftRefusal{Field::pattern,
                             QStringLiteral("The pattern matches nothing in the message, so the "
                                            "rule would not parse it.")};

@@ -114,18 +114,32 @@ TEST_F(RuleEditorTest, KeepingIsRefusedBesideTheFieldToChange)
         QString note;  // the label beside it
         QString reason;
     } cases[] = {
-        {"no description", received, {}, receivedPattern, u"descriptionEdit"_s,
-         u"descriptionNote"_s, u"Give the rule a description: the rules list names it by that."_s},
+        {"no description",
+         received,
+         {},
+         receivedPattern,
+         u"descriptionEdit"_s,
+         u"descriptionNote"_s,
+         u"Give the rule a description: the rules list names it by that."_s},
         {"a description of white space", received, u"  \t "_s, receivedPattern,
          u"descriptionEdit"_s, u"descriptionNote"_s,
          u"Give the rule a description: the rules list names it by that."_s},
-        {"no pattern", received, u"CBE: received"_s, {}, u"patternEdit"_s, u"errorLabel"_s,
+        {"no pattern",
+         received,
+         u"CBE: received"_s,
+         {},
+         u"patternEdit"_s,
+         u"errorLabel"_s,
          u"Write a pattern, or select a part of the message and mark it."_s},
-        {"a pattern of white space, no message", {}, u"CBE: received"_s, u" \n "_s,
-         u"patternEdit"_s, u"errorLabel"_s, u"Write a pattern for the rule to match."_s},
-        {"a pattern that does not compile", received, u"CBE: received"_s,
-         u"ETB (?<amount>\\d+"_s, u"patternEdit"_s, u"errorLabel"_s,
-         u"At 4: unterminated group at offset 4"_s},
+        {"a pattern of white space, no message",
+         {},
+         u"CBE: received"_s,
+         u" \n "_s,
+         u"patternEdit"_s,
+         u"errorLabel"_s,
+         u"Write a pattern for the rule to match."_s},
+        {"a pattern that does not compile", received, u"CBE: received"_s, u"ETB (?<amount>\\d+"_s,
+         u"patternEdit"_s, u"errorLabel"_s, u"At 4: unterminated group at offset 4"_s},
         {"a pattern that misses the message", received, u"CBE: received"_s,
          u"paid (?<amount>\\d+)"_s, u"patternEdit"_s, u"errorLabel"_s,
          u"The pattern matches nothing in the message, so the rule would not parse it."_s},
@@ -282,8 +296,9 @@ TEST_F(RuleEditorTest, TheEditorEndsAboveTheWindowsBottomEdge)
     }
 }
 
-// The editor with a refusal, and the rules sheet asking about a removal and then offering to
-// undo it, in both palettes, with the type box's list open. Also writes them as PNGs into
+// The editor with a refusal, with the type box's list open and over the rules sheet of a short
+// window, and the rules sheet asking about a removal and then offering to undo it, in both
+// palettes. Also writes them as PNGs into
 // $SCREENSHOTS_DIR when that is set, to look at.
 class RuleEditorScreenshots : public RuleEditorTest
 {};
@@ -319,6 +334,19 @@ TEST_F(RuleEditorScreenshots, ARefusalAndARemoval)
         EXPECT_TRUE(type->view()->isVisible());
         save(type->view()->window(), u"rule-editor-type-list"_s + suffix);
         type->hidePopup();
+
+        QWidget window;
+        window.setGeometry(QRect(QPoint(40, 30), window_metrics::minimumSize));
+        window.show();
+        RulesSheet under(*model, &window);
+        under.show();
+        RuleEditor over(*model, received, 1, &under);
+        over.show();
+        ASSERT_TRUE(previewSettled(over));
+        EXPECT_LE(over.geometry().bottom(), window.geometry().bottom());
+        save(over.frame(), u"rule-editor-short-window"_s + suffix);
+        over.close();
+        under.close();
 
         RulesSheet sheet(*model);
         auto *bar = sheet.findChild<RuleRemovalBar *>(u"removalBar"_s);

@@ -62,8 +62,8 @@ void ChoiceBox::paintEvent(QPaintEvent *event)
     QComboBox::paintEvent(event);
     QPainter painter(this);
     const QPixmap caret =
-        iconPixmap(Icon::caretDown, isEnabled() ? ledger().inkMuted : ledger().inkFaint,
-                   caretSize, devicePixelRatioF());
+        iconPixmap(Icon::caretDown, isEnabled() ? ledger().inkMuted : ledger().inkFaint, caretSize,
+                   devicePixelRatioF());
     painter.drawPixmap(width() - caretRoom + (caretRoom - caretSize) / 2 - 2,
                        (height() - caretSize) / 2, caret);
 }
