@@ -70,11 +70,6 @@ void RuleRemovalBar::setActionsEnabled(bool enabled)
     m_undo->setEnabled(enabled);
 }
 
-QString RuleRemovalBar::text() const
-{
-    return m_text->text();
-}
-
 void RuleRemovalBar::enter(State state, const QString &text, bool undoable)
 {
     m_state = state;

@@ -20,8 +20,6 @@ class RuleRemovalBar : public Surface
     Q_OBJECT
 
 public:
-    enum class State { hidden, asking, removed, failed };
-
     // How long Undo is offered, and a failure shown.
     static constexpr std::chrono::milliseconds defaultOfferTime = std::chrono::seconds(20);
 
@@ -41,14 +39,15 @@ public:
     // Remove and Undo wait while the model cannot take a change of the rules.
     void setActionsEnabled(bool enabled);
 
-    State state() const { return m_state; }
-    QString text() const;
+    // Its text goes by the object name "removalText"; the bar is "removalBar".
 
 signals:
     void removeConfirmed();
     void undoRequested();
 
 private:
+    enum class State { hidden, asking, removed, failed };
+
     void enter(State state, const QString &text, bool undoable = false);
     void restyle();
 

@@ -51,6 +51,11 @@ BarButton *shownButton(const QWidget &parent, const QString &label)
     return nullptr;
 }
 
+QString textOf(const RuleRemovalBar &bar)
+{
+    return bar.findChild<QLabel *>(u"removalText"_s)->text();
+}
+
 class RuleEditorTest : public ViewFixture
 {
 protected:
@@ -209,8 +214,7 @@ TEST_F(RuleEditorTest, RemovingMyRuleAsksFirstAndCanBeUndoneInPlace)
     };
 
     ASSERT_TRUE(requestRemoval(u"Second"_s));
-    EXPECT_EQ(bar->state(), RuleRemovalBar::State::asking);
-    EXPECT_EQ(bar->text(), u"Remove “Second” from your rules?"_s);
+    EXPECT_EQ(textOf(*bar), u"Remove “Second” from your rules?"_s);
     EXPECT_TRUE(bar->isVisibleTo(&sheet));
     EXPECT_EQ(model->documents().userRules, rules) << "nothing goes before the answer";
     ASSERT_NE(shownButton(*bar, u"Cancel"_s), nullptr);
@@ -225,7 +229,7 @@ TEST_F(RuleEditorTest, RemovingMyRuleAsksFirstAndCanBeUndoneInPlace)
     const QList<UserRule> without = {rules[0], rules[2]};
     EXPECT_EQ(model->documents().userRules, without);
     EXPECT_EQ(rulesOnDisk(), without);
-    EXPECT_EQ(bar->text(), u"Removed “Second” from your rules."_s);
+    EXPECT_EQ(textOf(*bar), u"Removed “Second” from your rules."_s);
     BarButton *undo = shownButton(*bar, u"Undo"_s);
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->isEnabled()) << "the reload of the new rules is running";
@@ -240,7 +244,7 @@ TEST_F(RuleEditorTest, RemovingMyRuleAsksFirstAndCanBeUndoneInPlace)
     bar->setOfferTime(std::chrono::milliseconds(50));
     ASSERT_TRUE(requestRemoval(u"First"_s));
     shownButton(*bar, u"Remove"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return bar->state() == RuleRemovalBar::State::hidden; }));
+    ASSERT_TRUE(waitUntil([&] { return !bar->isVisibleTo(&sheet); }));
     EXPECT_EQ(model->documents().userRules, (QList<UserRule>{rules[1], rules[2]}));
     EXPECT_TRUE(settled());
 }
@@ -254,8 +258,8 @@ TEST_F(RuleEditorTest, ARefusedRemovalSaysWhy)
     emit sheet.ruleRows().last()->removeRequested();
     model->load(); // busy: the model takes no change of the rules while it loads
     emit bar->removeConfirmed();
-    EXPECT_EQ(bar->state(), RuleRemovalBar::State::failed);
-    EXPECT_EQ(bar->text(), u"Your rules weren’t changed: wait for the running work to finish."_s);
+    EXPECT_TRUE(bar->isVisibleTo(&sheet));
+    EXPECT_EQ(textOf(*bar), u"Your rules weren’t changed: wait for the running work to finish."_s);
     EXPECT_EQ(shownButton(*bar, u"Undo"_s), nullptr);
     EXPECT_NE(shownButton(*bar, u"Dismiss"_s), nullptr);
     EXPECT_EQ(model->documents().userRules.size(), 1);
@@ -351,10 +355,10 @@ TEST_F(RuleEditorScreenshots, ARefusalAndARemoval)
         RulesSheet sheet(*model);
         auto *bar = sheet.findChild<RuleRemovalBar *>(u"removalBar"_s);
         emit sheet.ruleRows().last()->removeRequested();
-        EXPECT_EQ(bar->state(), RuleRemovalBar::State::asking);
+        EXPECT_NE(shownButton(*bar, u"Remove"_s), nullptr);
         save(sheet.frame(), u"rules-sheet-removal-question"_s + suffix);
         emit bar->removeConfirmed();
-        EXPECT_EQ(bar->state(), RuleRemovalBar::State::removed);
+        EXPECT_NE(shownButton(*bar, u"Undo"_s), nullptr);
         ASSERT_TRUE(settled());
         save(sheet.frame(), u"rules-sheet-removal-undo"_s + suffix);
         emit bar->undoRequested();
