@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextCursor>
 
 #include "app/app_model.h"
@@ -18,6 +18,7 @@
 #include "interface/kit/appearance.h"
 #include "interface/kit/bar_button.h"
 #include "interface/kit/bare_layout.h"
+#include "interface/kit/choice_box.h"
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
 #include "interface/message_text_view.h"
@@ -30,6 +31,19 @@ namespace {
 constexpr int sheetWidth = 880;
 constexpr int sheetHeight = 700;
 constexpr int fieldButtonsPerRow = 6;
+// Below this the preview's lists would be too short to read: the sheet scrolls instead.
+constexpr int shortestPreview = 220;
+
+// The column of fields and preview inside the scroll area. A scroll area lets a column whose
+// labels wrap be as tall as it likes at its width, the preview's long list included, and
+// scrolls short of that; this column tells only its minimum height, so the preview shrinks
+// first and the sheet scrolls only where even that does not fit.
+class ScrolledColumn : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
 
 // The text the marks are made in: CR LF pairs as one break, as the text view holds them, so
 // that a selection's positions are offsets into it. The pattern written from it matches the
@@ -51,7 +65,7 @@ RuleEditor::RuleEditor(AppModel &model, const QString &messageText, qint64 bankI
         static_cast<QVBoxLayout *>(m_content->layout())->insertWidget(0, group);
     SmsPattern rule;
     rule.bankId = bankId;
-    rule.type = QStringLiteral("DEBIT");
+    rule.type = draftType(m_text);
     fill(rule, false);
 }
 
@@ -62,23 +76,37 @@ RuleEditor::RuleEditor(AppModel &model, qsizetype userRuleIndex, QWidget *parent
     fill(rule.rule, rule.beforeBankRules);
 }
 
-RuleEditor::RuleEditor(AppModel &model, QWidget *content, const QString &title,
+RuleEditor::RuleEditor(AppModel &model, QWidget *sheetContent, const QString &title,
                        std::optional<qsizetype> editing, QWidget *parent)
-    : SheetDialog(title, content, sheetWidth, sheetHeight, parent)
+    : SheetDialog(title, sheetContent, sheetWidth, sheetHeight, parent)
     , m_model(model)
-    , m_content(content)
+    , m_content(new QWidget)
     , m_editing(editing)
+    , m_runner(this)
 {
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 12);
+    // The fields and the preview scroll; the actions stay in sight below them.
+    auto *sheetColumn = bare(new QVBoxLayout(sheetContent));
+    auto *scroll = new QScrollArea;
+    sheetColumn->addWidget(scroll, 1);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The frame's rounded corners show through.
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(m_content);
+
+    auto *column = new ScrolledColumn(m_content);
+    column->setContentsMargins(16, 12, 16, 4);
     column->setSpacing(12);
     column->addWidget(buildRuleGroup());
     column->addWidget(captionLabel(QStringLiteral("What it would change"), ledger()));
     m_preview = new DraftPreviewPane;
     m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setMinimumHeight(shortestPreview);
     column->addWidget(m_preview, 1);
 
-    auto *actions = bare(new QHBoxLayout);
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(16, 8, 16, 12);
     actions->setSpacing(8);
     auto *copy = new BarButton(QStringLiteral("Copy as JSON"), {.icon = Icon::copy});
     connect(copy, &BarButton::clicked, this,
@@ -91,7 +119,7 @@ RuleEditor::RuleEditor(AppModel &model, QWidget *content, const QString &title,
     m_keep->setObjectName(QStringLiteral("keepButton"));
     connect(m_keep, &BarButton::clicked, this, &RuleEditor::keep);
     actions->addWidget(m_keep);
-    column->addLayout(actions);
+    sheetColumn->addLayout(actions);
 
     const auto followActivity = [this] { m_keep->setEnabled(!isBusy(m_model.activity())); };
     connect(&model, &AppModel::activityChanged, this, followActivity);
@@ -144,26 +172,33 @@ QWidget *RuleEditor::buildRuleGroup()
     auto *grid = bare(new QGridLayout(group));
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
-    m_bank = new QComboBox;
+    m_bank = new ChoiceBox;
     for (const Bank &bank : m_model.config().catalog().banks())
         m_bank->addItem(bank.shortName, bank.id);
-    m_type = new QComboBox;
+    m_type = new ChoiceBox;
     m_type->addItems({QStringLiteral("DEBIT"), QStringLiteral("CREDIT")});
     m_type->setEditable(true);
-    m_placement = new QComboBox;
+    m_placement = new ChoiceBox;
     m_placement->addItem(QStringLiteral("After the bank’s rules"), false);
     m_placement->addItem(QStringLiteral("Before the bank’s rules"), true);
     m_description = new QLineEdit;
     m_description->setPlaceholderText(QStringLiteral("What the rule reads, e.g. “Transfer out”"));
+    m_descriptionNote = styledLabel(QString(), {});
+    m_descriptionNote->setWordWrap(true);
+    m_descriptionNote->hide();
     m_pattern = new QPlainTextEdit;
     m_pattern->setTabChangesFocus(true);
     m_pattern->setFixedHeight(72);
     m_error = styledLabel(QString(), {});
     m_error->setWordWrap(true);
     const std::pair<QWidget *, const char *> named[] = {
-        {m_bank, "bankBox"},           {m_type, "typeBox"},
-        {m_placement, "placementBox"}, {m_description, "descriptionEdit"},
-        {m_pattern, "patternEdit"},    {m_error, "errorLabel"},
+        {m_bank, "bankBox"},
+        {m_type, "typeBox"},
+        {m_placement, "placementBox"},
+        {m_description, "descriptionEdit"},
+        {m_descriptionNote, "descriptionNote"},
+        {m_pattern, "patternEdit"},
+        {m_error, "errorLabel"},
     };
     for (const auto &[widget, name] : named)
         widget->setObjectName(QString::fromLatin1(name));
@@ -176,12 +211,17 @@ QWidget *RuleEditor::buildRuleGroup()
     grid->addWidget(m_placement, 0, 5);
     grid->addWidget(captionLabel(QStringLiteral("Description"), ledger()), 1, 0);
     grid->addWidget(m_description, 1, 1, 1, 5);
-    grid->addWidget(captionLabel(QStringLiteral("Pattern"), ledger()), 2, 0, Qt::AlignTop);
-    grid->addWidget(m_pattern, 2, 1, 1, 5);
-    grid->addWidget(m_error, 3, 1, 1, 5);
+    grid->addWidget(m_descriptionNote, 2, 1, 1, 5);
+    grid->addWidget(captionLabel(QStringLiteral("Pattern"), ledger()), 3, 0, Qt::AlignTop);
+    grid->addWidget(m_pattern, 3, 1, 1, 5);
+    grid->addWidget(m_error, 4, 1, 1, 5);
     grid->setColumnStretch(5, 1);
 
-    connect(m_pattern, &QPlainTextEdit::textChanged, this, &RuleEditor::requestPreview);
+    connect(m_description, &QLineEdit::textChanged, this, [this] { showDescriptionNote({}); });
+    connect(m_pattern, &QPlainTextEdit::textChanged, this, [this] {
+        m_patternRefusal.clear();
+        requestPreview();
+    });
     connect(m_bank, &QComboBox::currentIndexChanged, this, [this] {
         showMarks();
         requestPreview();
@@ -259,6 +299,10 @@ QString RuleEditor::ruleJson() const
 bool RuleEditor::keep()
 {
     const DraftRule rule = draft();
+    if (const std::optional<DraftRefusal> refusal = refuseDraft(rule, m_text)) {
+        refuse(*refusal);
+        return false;
+    }
     QList<UserRule> rules = m_model.documents().userRules;
     if (m_editing && *m_editing < rules.size()) {
         rules[*m_editing].rule = rule.rule;
@@ -275,6 +319,25 @@ bool RuleEditor::keep()
     return true;
 }
 
+void RuleEditor::refuse(const DraftRefusal &refusal)
+{
+    if (refusal.field == DraftRefusal::Field::description) {
+        showDescriptionNote(refusal.reason);
+        m_description->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_patternRefusal = refusal.reason;
+    m_error->setText(refusal.reason);
+    m_pattern->setFocus(Qt::OtherFocusReason);
+}
+
+void RuleEditor::showDescriptionNote(const QString &note)
+{
+    m_descriptionNote->setText(note);
+    // Without a note it takes no room, so the fields sit together as they were.
+    m_descriptionNote->setVisible(!note.isEmpty());
+}
+
 void RuleEditor::requestPreview()
 {
     m_preview->setRunning(true);
@@ -283,10 +346,11 @@ void RuleEditor::requestPreview()
 
 void RuleEditor::previewReady(const DraftPreview &preview)
 {
-    m_error->setText(preview.error.isEmpty() ? QString()
-                     : preview.errorOffset >= 0
-                         ? QStringLiteral("At %1: %2").arg(preview.errorOffset).arg(preview.error)
-                         : preview.error);
+    // A refusal stands until the pattern changes; the runner drops the results of earlier
+    // patterns, so this one is of the pattern refused.
+    m_error->setText(preview.error.isEmpty()
+                         ? m_patternRefusal
+                         : patternErrorText(preview.error, preview.errorOffset));
     m_preview->show(m_model.config().catalog(), draft(), preview, m_model.messages());
 }
 
@@ -296,7 +360,8 @@ void RuleEditor::restyle()
     fillBackground(m_content, palette.canvas);
     const TextStyle mono = monoStyle(palette.ink, 12);
     m_pattern->setFont(mono.font);
-    applyStyle(m_error, {uiFont(12), palette.negative});
+    for (QLabel *note : {m_error, m_descriptionNote})
+        applyStyle(note, {uiFont(12), palette.negative});
     showMarks();
 }
 

@@ -6,10 +6,10 @@
 
 #include "app/draft_preview_runner.h"
 #include "interface/kit/sheet_dialog.h"
+#include "parsing/draft_refusal.h"
 #include "parsing/rule_draft.h"
 #include "parsing/user_rules.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,12 +21,15 @@ class AppModel;
 namespace korvis::ui {
 
 class BarButton;
+class ChoiceBox;
 class DraftPreviewPane;
 class MessageTextView;
 
 // The rule editor: a message to mark fields in, the pattern written from the marks and editable
 // as text, where the rule goes, and a live preview of what it would change in the current load.
 // It keeps the rule among the user's own rules, or copies it as a sms_patterns.json element.
+// A new rule's type starts as the message's wording suggests. Its content scrolls where the
+// window leaves the sheet too little height.
 class RuleEditor : public SheetDialog
 {
     Q_OBJECT
@@ -46,15 +49,19 @@ public:
     // The rule as a sms_patterns.json element, as "Copy as JSON" puts it on the clipboard.
     QString ruleJson() const;
     // Adds the rule to the user's rules (or replaces the one being edited); closes the editor
-    // when the model took it.
+    // when the model took it. A rule without a description or a pattern that can match its
+    // message is refused: the reason shows beside the field to change, which takes the focus,
+    // until that field is changed.
     bool keep();
 
     // The editor's fields go by object name: "messageText" (none without a message),
-    // "bankBox", "typeBox", "placementBox", "descriptionEdit", "patternEdit", "errorLabel",
-    // "preview" and "keepButton".
+    // "bankBox", "typeBox", "placementBox", "descriptionEdit", "descriptionNote" (why the
+    // description was refused), "patternEdit", "errorLabel" (why the pattern does not compile
+    // or was refused), "preview" and "keepButton"; its preview runs on its one
+    // DraftPreviewRunner child.
 
 private:
-    RuleEditor(AppModel &model, QWidget *content, const QString &title,
+    RuleEditor(AppModel &model, QWidget *sheetContent, const QString &title,
                std::optional<qsizetype> editing, QWidget *parent);
     QWidget *buildMessageGroup();
     QWidget *buildRuleGroup();
@@ -62,6 +69,8 @@ private:
     void showMarks();
     void requestPreview();
     void previewReady(const DraftPreview &preview);
+    void refuse(const DraftRefusal &refusal);
+    void showDescriptionNote(const QString &note);
     void restyle();
 
     AppModel &m_model;
@@ -70,12 +79,14 @@ private:
     QString m_text;                     // the message the marks are made in
     QList<DraftSpan> m_spans;
     MessageTextView *m_message = nullptr;
-    QComboBox *m_bank = nullptr;
-    QComboBox *m_type = nullptr;
-    QComboBox *m_placement = nullptr;
+    ChoiceBox *m_bank = nullptr;
+    ChoiceBox *m_type = nullptr;
+    ChoiceBox *m_placement = nullptr;
     QLineEdit *m_description = nullptr;
+    QLabel *m_descriptionNote = nullptr;
     QPlainTextEdit *m_pattern = nullptr;
     QLabel *m_error = nullptr;
+    QString m_patternRefusal; // shown under the pattern while it compiles, until it changes
     DraftPreviewPane *m_preview = nullptr;
     BarButton *m_keep = nullptr;
     DraftPreviewRunner m_runner;

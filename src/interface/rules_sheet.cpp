@@ -1,6 +1,7 @@
 #include "interface/rules_sheet.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "interface/kit/surface.h"
 #include "interface/kit/text_styles.h"
 #include "interface/rule_editor.h"
+#include "interface/rule_removal_bar.h"
 #include "parsing/rule_statistics.h"
 
 namespace korvis::ui {
@@ -104,6 +106,7 @@ RulesSheet::RulesSheet(AppModel &model, QWidget *content, QWidget *parent)
     , m_summary(styledLabel(QString(), {}))
     , m_rows(new Surface(ledger().canvas))
     , m_column(bare(new QVBoxLayout(m_rows)))
+    , m_removalBar(new RuleRemovalBar)
 {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 12);
@@ -120,6 +123,15 @@ RulesSheet::RulesSheet(AppModel &model, QWidget *content, QWidget *parent)
     });
     top->addWidget(draft);
     column->addLayout(top);
+    // Outside the list, so it stays in sight however far the list is scrolled.
+    column->addWidget(m_removalBar);
+    connect(m_removalBar, &RuleRemovalBar::removeConfirmed, this, &RulesSheet::confirmRemoval);
+    connect(m_removalBar, &RuleRemovalBar::undoRequested, this, &RulesSheet::undoRemoval);
+    const auto followActivity = [this] {
+        m_removalBar->setActionsEnabled(!isBusy(m_model.activity()));
+    };
+    connect(&model, &AppModel::activityChanged, this, followActivity);
+    followActivity();
 
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -292,9 +304,51 @@ void RulesSheet::toggle(qsizetype userRuleIndex)
 
 void RulesSheet::remove(qsizetype userRuleIndex)
 {
+    m_removal = Removal{userRuleIndex, m_model.documents().userRules.at(userRuleIndex)};
+    m_removalBar->ask(describe(m_removal->rule.rule));
+}
+
+void RulesSheet::confirmRemoval()
+{
+    if (!m_removal)
+        return;
+    Removal removal = *std::exchange(m_removal, std::nullopt);
     QList<UserRule> rules = m_model.documents().userRules;
-    rules.removeAt(userRuleIndex);
-    m_model.setUserRules(rules);
+    // The rules may have changed since the question: the rule asked about is the one to go.
+    if (rules.value(removal.index) != removal.rule)
+        removal.index = rules.indexOf(removal.rule);
+    if (removal.index < 0) {
+        m_removalBar->dismiss();
+        return;
+    }
+    rules.removeAt(removal.index);
+    if (!changeRules(rules))
+        return;
+    m_removal = removal;
+    m_removalBar->showRemoved(describe(removal.rule.rule));
+}
+
+void RulesSheet::undoRemoval()
+{
+    if (!m_removal)
+        return;
+    QList<UserRule> rules = m_model.documents().userRules;
+    rules.insert(std::min(m_removal->index, rules.size()), m_removal->rule);
+    // Kept on failure, so that Undo can be tried again.
+    if (!changeRules(rules))
+        return;
+    m_removal.reset();
+    m_removalBar->dismiss();
+}
+
+bool RulesSheet::changeRules(const QList<UserRule> &rules)
+{
+    // A refused change is logged by the model; the newest line says why. Undo stays on offer
+    // while there is a removal to undo.
+    if (m_model.setUserRules(rules))
+        return true;
+    m_removalBar->showFailure(m_model.logs().value(0).message, m_removal.has_value());
+    return false;
 }
 
 } // namespace korvis::ui

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QWidget>
 
 #include "app/filters.h"
 #include "interface/kit/sheet_dialog.h"
+#include "parsing/user_rules.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -16,6 +19,7 @@ class AppModel;
 namespace korvis::ui {
 
 class BarButton;
+class RuleRemovalBar;
 class Surface;
 
 // One rule in the rules sheet: its place and bank, what it reads, whether it compiles and on
@@ -58,7 +62,8 @@ private:
 
 // The rules sheet: the banks whose messages no rule parses, the most first, then every rule in
 // the order it is tried, the user's own among them. It follows the model: a load or a change
-// of the user's rules shows at once.
+// of the user's rules shows at once. Removing a rule of the user's asks first, on the bar
+// above the rules ("removalBar"), and can be undone there for a while, until the sheet closes.
 class RulesSheet : public SheetDialog
 {
     Q_OBJECT
@@ -88,12 +93,25 @@ private:
     void openEditor(qsizetype userRuleIndex);
     void toggle(qsizetype userRuleIndex);
     void remove(qsizetype userRuleIndex);
+    void confirmRemoval();
+    void undoRemoval();
+    // Changes the user's rules, or shows on the bar why they could not be changed.
+    bool changeRules(const QList<UserRule> &rules);
+
+    // The rule asked about, and once removed the place it had among the user's rules.
+    struct Removal
+    {
+        qsizetype index;
+        UserRule rule;
+    };
 
     AppModel &m_model;
     QWidget *m_content;
     QLabel *m_summary;
     Surface *m_rows;
     QVBoxLayout *m_column;
+    RuleRemovalBar *m_removalBar;
+    std::optional<Removal> m_removal;
     QList<RuleRow *> m_ruleRows;
     QStringList m_unmatchedLines;
 };

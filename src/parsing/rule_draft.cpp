@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
+
 #include "parsing/ecma/character_sets.h"
 
 namespace korvis {
@@ -213,6 +215,15 @@ QString draftPattern(QStringView text, QList<DraftSpan> spans)
     if (!kept.isEmpty() && isName(kept.back().field))
         pattern += generalised(textEndingName(text, kept.back().end));
     return pattern;
+}
+
+QString draftType(QStringView message)
+{
+    // Letters of any script are parts of words, so neither "unreceived" nor "receivedé" says it.
+    static const QRegularExpression credit(QStringLiteral("\\b(?:credited|received|deposited)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::UseUnicodePropertiesOption);
+    return credit.match(message).hasMatch() ? QStringLiteral("CREDIT") : QStringLiteral("DEBIT");
 }
 
 } // namespace korvis

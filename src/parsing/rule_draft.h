@@ -40,4 +40,8 @@ const QList<DraftField> &allDraftFields();
 // earlier one, or repeat a field, are left out.
 QString draftPattern(QStringView text, QList<DraftSpan> spans);
 
+// The type a rule drafted from `message` starts with: "CREDIT" where a whole word of it says
+// money came in ("credited", "received", "deposited", in any case), "DEBIT" otherwise.
+QString draftType(QStringView message);
+
 } // namespace korvis

@@ -25,6 +25,7 @@
 #include "interface/message_text_view.h"
 #include "interface/overview_sidebar.h"
 #include "interface/rule_editor.h"
+#include "interface/rule_removal_bar.h"
 #include "interface/rules_sheet.h"
 #include "root_view_fixture.h"
 
@@ -170,9 +171,10 @@ TEST_F(RuleLab, ADraftFromAMessageIsPreviewedKeptAndUsed)
         << parts.preview->countsText().toStdString();
     EXPECT_EQ(parts.messageText->spans().size(), 3);
     parts.preview->chooseExample(1);
-    // The other message of the wording, with its own figures and names.
+    // The other message of the wording, with its own figures and names, a credit as the
+    // message's "received" has it.
     EXPECT_EQ(parts.preview->transactionText(),
-              u"Debit 1,075.50 · reference ZX9Y8W7V · creditor Alem Bekele"_s);
+              u"Credit 1,075.50 · reference ZX9Y8W7V · creditor Alem Bekele"_s);
     EXPECT_EQ(parts.preview->findChild<MessageTextView *>(u"exampleText"_s)->spans().size(), 3);
 
     parts.typeBox->setCurrentText(u"CREDIT"_s);
@@ -212,7 +214,10 @@ TEST_F(RuleLab, ABrokenPatternShowsWhereItBreaks)
 TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
 {
     UserRule mine;
-    mine.rule = {.bankId = 2, .type = u"DEBIT"_s, .regex = u"card is (?<reference>\\w+)"_s};
+    mine.rule = {.bankId = 2,
+                 .type = u"DEBIT"_s,
+                 .regex = u"card is (?<reference>\\w+)"_s,
+                 .description = u"Wegagen: card ready"_s};
     ASSERT_TRUE(reloadsAfter([&] { return model->setUserRules({mine}); }));
 
     RulesSheet sheet(*model);
@@ -240,8 +245,10 @@ TEST_F(RuleLab, MyRulesAreTurnedOffEditedAndRemoved)
     EXPECT_EQ(model->documents().userRules[0].rule.regex, u"card is (?<reference>\\w+)\\."_s);
     EXPECT_FALSE(model->documents().userRules[0].enabled); // editing keeps it off
 
-    ASSERT_TRUE(
-        runToEnd(*model, &AppModel::loadFinished, [&] { emit mineRow()->removeRequested(); }));
+    ASSERT_TRUE(runToEnd(*model, &AppModel::loadFinished, [&] {
+        emit mineRow()->removeRequested();
+        emit sheet.findChild<RuleRemovalBar *>()->removeConfirmed();
+    }));
     EXPECT_TRUE(model->documents().userRules.isEmpty());
     EXPECT_EQ(sheet.ruleRows().size(), 4);
 }

@@ -211,3 +211,32 @@ TEST(RuleDraft, PatternsParseTheirMessageAndItsSiblings)
         }
     }
 }
+
+// A draft's type starts as CREDIT only where a whole word of the message says money came in.
+TEST(RuleDraft, TheTypeStartsFromTheMessage)
+{
+    const struct
+    {
+        QString message;
+        QString type;
+    } cases[] = {
+        {u"Your account has been credited with ETB 250.00."_s, u"CREDIT"_s},
+        {u"You RECEIVED ETB 250.00 from Kebede."_s, u"CREDIT"_s},
+        {u"ETB 1,000.00 Deposited to 1*****1234"_s, u"CREDIT"_s},
+        {u"Money received."_s, u"CREDIT"_s},
+        {u"received"_s, u"CREDIT"_s},
+        {u"Amount re-credited: ETB 5.00"_s, u"CREDIT"_s},
+        {u"Your account has been debited with ETB 250.00."_s, u"DEBIT"_s},
+        {u"ETB 40.00 was withdrawn from account 1234."_s, u"DEBIT"_s},
+        {u"Credit card bill due: ETB 300.00"_s, u"DEBIT"_s},
+        {u"A deposit of ETB 10.00 is pending."_s, u"DEBIT"_s},
+        {u"Payment unreceived"_s, u"DEBIT"_s},
+        {u"creditedness"_s, u"DEBIT"_s},
+        {u"received_at 10:00"_s, u"DEBIT"_s},
+        {u"2received"_s, u"DEBIT"_s},
+        {u"receivedé"_s, u"DEBIT"_s},
+        {QString(), u"DEBIT"_s},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(draftType(test.message), test.type) << test.message.toStdString();
+}

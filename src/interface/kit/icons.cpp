@@ -56,6 +56,8 @@ QString fileName(Icon icon)
         return QStringLiteral("caret-left");
     case Icon::next:
         return QStringLiteral("caret-right");
+    case Icon::caretDown:
+        return QStringLiteral("caret-down");
     case Icon::matchedStamp:
         return QStringLiteral("check-circle-fill");
     case Icon::unmatchedStamp:

@@ -30,6 +30,7 @@ enum class Icon {
     warning,
     previous,
     next,
+    caretDown,
     matchedStamp,
     unmatchedStamp,
     nonBankStamp,
