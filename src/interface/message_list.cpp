@@ -1,5 +1,7 @@
 #include "interface/message_list.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QListView>
 #include <QScrollBar>
@@ -13,6 +15,7 @@
 #include "interface/kit/empty_pane.h"
 #include "interface/kit/hairline.h"
 #include "interface/kit/surface.h"
+#include "interface/ledger_columns.h"
 #include "interface/ledger_delegate.h"
 #include "interface/ledger_header.h"
 #include "interface/ledger_model.h"
@@ -133,6 +136,11 @@ void MessageList::reveal(int row)
 {
     if (m_view->isVisible())
         scrollToRow(row, QAbstractItemView::EnsureVisible);
+}
+
+int MessageList::rowsPerPage() const
+{
+    return std::max(1, m_view->viewport()->height() / ledgerRowHeight);
 }
 
 void MessageList::showFromStart(std::optional<qsizetype> selectedPosition)

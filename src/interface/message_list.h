@@ -45,6 +45,8 @@ public:
                        std::optional<qsizetype> position);
     // Scrolls just enough to show row `row` of the visible rows whole.
     void reveal(int row);
+    // How many whole rows the list shows at once, one at least: what PageDown moves by.
+    int rowsPerPage() const;
     // Scrolls to the first row, or centres the row of the message at `selectedPosition` of the
     // model's list when it is shown.
     void showFromStart(std::optional<qsizetype> selectedPosition);

@@ -145,6 +145,10 @@ void RootView::connectActions()
     });
     on(m_actions.nextMessage, [this] { step(+1); });
     on(m_actions.previousMessage, [this] { step(-1); });
+    on(m_actions.nextPage, [this] { step(+m_list->rowsPerPage()); });
+    on(m_actions.previousPage, [this] { step(-m_list->rowsPerPage()); });
+    on(m_actions.firstMessage, [this] { selectRowAt(0); });
+    on(m_actions.lastMessage, [this] { selectRowAt(m_scope.visibleRows.size() - 1); });
     on(m_actions.dismiss, [this] { onEscape(); });
     on(m_actions.quit, [this] { window()->close(); });
 }
@@ -331,8 +335,16 @@ void RootView::step(int delta)
             }
         }
     }
-    select(messages.at(rows.at(target)).id());
-    m_list->reveal(int(target));
+    selectRowAt(target);
+}
+
+void RootView::selectRowAt(qsizetype row)
+{
+    const QList<qsizetype> &rows = m_scope.visibleRows;
+    if (row < 0 || row >= rows.size())
+        return;
+    select(m_model.messages().at(rows.at(row)).id());
+    m_list->reveal(int(row));
 }
 
 void RootView::updateFor(Change change)

@@ -65,6 +65,8 @@ public:
 
     // Moves the selection by `delta` over the visible rows and brings the new row into view.
     void step(int delta);
+    // Selects row `row` of the visible rows and scrolls it into view; nothing outside them.
+    void selectRowAt(qsizetype row);
 
     // Reads the source in force again. A phone backup remembered from an earlier run and not
     // yet opened in this one is not read past: its sheet opens with it selected, since an

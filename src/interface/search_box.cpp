@@ -77,7 +77,8 @@ bool SearchBox::event(QEvent *event)
             event->accept(); // for keyPressEvent
             return true;
         }
-        if (!isEscape(key) && isWindowCommand(*window(), key)) {
+        // Only the commands' Control keys: Home, End and the arrows stay the field's own.
+        if (key.modifiers().testFlag(Qt::ControlModifier) && isWindowCommand(*window(), key)) {
             event->ignore(); // for the window's shortcut
             return true;
         }

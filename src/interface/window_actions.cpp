@@ -45,6 +45,14 @@ WindowActions::WindowActions(QWidget *owner)
                              {QKeySequence(Qt::Key_Down)}))
     , previousMessage(makeAction(owner, "previousMessageAction", QStringLiteral("Previous message"),
                                  {QKeySequence(Qt::Key_Up)}))
+    , nextPage(makeAction(owner, "nextPageAction", QStringLiteral("Next page"),
+                          {QKeySequence(Qt::Key_PageDown)}))
+    , previousPage(makeAction(owner, "previousPageAction", QStringLiteral("Previous page"),
+                              {QKeySequence(Qt::Key_PageUp)}))
+    , firstMessage(makeAction(owner, "firstMessageAction", QStringLiteral("First message"),
+                              {QKeySequence(Qt::Key_Home)}))
+    , lastMessage(makeAction(owner, "lastMessageAction", QStringLiteral("Last message"),
+                             {QKeySequence(Qt::Key_End)}))
     , dismiss(makeAction(owner, "dismissAction", QStringLiteral("Close"),
                          {QKeySequence(Qt::Key_Escape)}))
     , quit(makeAction(owner, "quitAction", QStringLiteral("Quit"),

@@ -27,9 +27,13 @@ struct WindowActions
     QAction *activityLog;
     // Ctrl+F: the search box, opened on the tight shelf.
     QAction *find;
-    // Down and Up: the selection over the visible rows.
+    // Down and Up, PageDown and PageUp, Home and End: the selection over the visible rows.
     QAction *nextMessage;
     QAction *previousMessage;
+    QAction *nextPage;
+    QAction *previousPage;
+    QAction *firstMessage;
+    QAction *lastMessage;
     // Esc: the selection, and an empty search box on the tight shelf, closed.
     QAction *dismiss;
     // Ctrl+Q (Command-Q on macOS): the window closed, as its close button does.

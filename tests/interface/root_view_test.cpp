@@ -157,6 +157,34 @@ TEST_F(RootViewTest, ArrowsStepOverTheVisibleRows)
     EXPECT_EQ(root->state().selectedId, before) << "no rows: nothing to step over";
 }
 
+// PageDown and PageUp move by the rows the ledger shows at once; Home and End go to the ends,
+// with or without a selection, and the row is scrolled into view.
+TEST_F(RootViewTest, PageKeysHomeAndEndStepByAPageAndToTheEnds)
+{
+    loadLedger(60);
+    const auto root = makeRoot({1240, 460});
+    const qsizetype last = root->scope().visibleRows.size() - 1;
+    const int page = root->findChild<MessageList *>()->rowsPerPage();
+    ASSERT_GT(page, 1);
+    ASSERT_LT(2 * page, last);
+    QListView *list = root->findChild<QListView *>(u"ledgerView"_s);
+
+    press(*root, Qt::Key_End);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, last)) << "End with nothing selected";
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    press(*root, Qt::Key_Home);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, 0));
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    press(*root, Qt::Key_PageDown);
+    press(*root, Qt::Key_PageDown);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, 2 * page));
+    press(*root, Qt::Key_PageUp);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, page));
+    root->select(idAt(*root, last - 1));
+    press(*root, Qt::Key_PageDown);
+    EXPECT_EQ(root->state().selectedId, idAt(*root, last)) << "a page past the end stops there";
+}
+
 TEST_F(RootViewTest, SteppingRevealsTheRowJustEnough)
 {
     loadLedger(60);

@@ -566,6 +566,10 @@ TEST_F(ToolbarTest, ButtonsMenuEntriesAndShortcutsTriggerTheWindowsActions)
         {"activityLogAction", nullptr, u"Activity log", {}},
         {"nextMessageAction", nullptr, nullptr, {QKeySequence(Qt::Key_Down)}},
         {"previousMessageAction", nullptr, nullptr, {QKeySequence(Qt::Key_Up)}},
+        {"nextPageAction", nullptr, nullptr, {QKeySequence(Qt::Key_PageDown)}},
+        {"previousPageAction", nullptr, nullptr, {QKeySequence(Qt::Key_PageUp)}},
+        {"firstMessageAction", nullptr, nullptr, {QKeySequence(Qt::Key_Home)}},
+        {"lastMessageAction", nullptr, nullptr, {QKeySequence(Qt::Key_End)}},
         {"findAction", nullptr, nullptr, {QKeySequence(Qt::CTRL | Qt::Key_F)}},
         {"dismissAction", nullptr, nullptr, {QKeySequence(Qt::Key_Escape)}},
         // Last: it closes the window.
