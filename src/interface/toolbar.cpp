@@ -217,7 +217,7 @@ void Toolbar::refresh()
 
     m_exportButton->setLabel(
         (QStringLiteral("Export ")
-         + (scope.readyCount >= 1 ? QString::number(scope.readyCount) : QString()))
+         + (scope.readyCount >= 1 ? Format::count(scope.readyCount) : QString()))
             .trimmed());
     m_exportButton->setOptions(
         {.icon = Icon::exportBox,
@@ -310,9 +310,10 @@ void Toolbar::fillBankMenu()
     for (const auto &[bank, count] :
          lensScopeBanks(scope, lens, m_model.searchIndex(), m_model.config().catalog())) {
         const qint64 id = bank->id;
-        QAction *entry =
-            addMenuEntry(m_bankMenu, QStringLiteral("%1   %2").arg(bank->shortName).arg(count),
-                         bankAccent(*bank, ledger()));
+        // After a tab, the count stands in the menu's right-aligned column.
+        QAction *entry = addMenuEntry(
+            m_bankMenu, QStringLiteral("%1\t%2").arg(bank->shortName, Format::count(count)),
+            bankAccent(*bank, ledger()));
         connect(entry, &QAction::triggered, this, [this, id] { emit bankChosen(id); });
     }
 }

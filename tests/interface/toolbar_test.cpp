@@ -233,10 +233,10 @@ TEST_F(ToolbarTest, BankMenuListsTheLensScopeByCount)
           {u"CBE"_s, u"CBE notice"_s},
           {u"Wegagen"_s, u"Wegagen notice"_s},
           {u"Shop"_s, u"hello"_s}},
-         {u"CBE   2"_s, u"Wegagen   1"_s}},
+         {u"CBE\t2"_s, u"Wegagen\t1"_s}},
         // A tie keeps catalog order, where Wegagen comes first.
         {{{u"CBE"_s, cbeDebitText}, {u"Wegagen"_s, u"Wegagen notice"_s}},
-         {u"Wegagen   1"_s, u"CBE   1"_s}},
+         {u"Wegagen\t1"_s, u"CBE\t1"_s}},
     };
     std::unique_ptr<RootView> root;
     for (const auto &entry : cases) {
