@@ -127,8 +127,11 @@ BackupSheet::BackupSheet(AppModel &model, NativeDialogs &dialogs, Start start, Q
     connect(&m_opening, &BackupOpening::opened, this, &BackupSheet::sourceOpened);
     connect(&m_opening, &BackupOpening::failed, this, &BackupSheet::openFailed);
 
-    if (m_start.folder)
+    m_folders = m_start.chosenFolders;
+    if (m_start.folder) {
+        m_folders.removeAll(*m_start.folder);
         m_folders.append(*m_start.folder);
+    }
     list();
     try {
         select(startingBackup(m_list, m_start.folder, m_start.device));
@@ -245,6 +248,7 @@ void BackupSheet::chooseFolder()
         return;
     m_folders.removeAll(*folder);
     m_folders.append(*folder);
+    emit folderChosen(*folder);
     list();
     // A folder that holds one backup selects it, ready for its password or its opening.
     if (const std::optional<QString> only = onlyBackupIn(*folder))

@@ -36,6 +36,8 @@ struct BackupSheetStart
 {
     // The folders where the platform's backup programs keep backups.
     QStringList roots = backup::standardBackupRoots();
+    // The folders chosen in the sheet before, listed again, oldest first.
+    QStringList chosenFolders;
     // A device folder or a folder of them to list as well, as a chosen folder is.
     std::optional<QString> folder;
     // The backup to select: a device's id or name, among those in `folder` when one is given.
@@ -86,6 +88,8 @@ public:
 signals:
     // The model reads `backup` from now on; the sheet closes and a load starts.
     void opened(const backup::DeviceBackup &backup);
+    // The user chose `folder` to list; the next sheet lists it again.
+    void folderChosen(const QString &folder);
 
 protected:
     void showEvent(QShowEvent *event) override;

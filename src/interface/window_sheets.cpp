@@ -53,10 +53,17 @@ void WindowSheets::draftRule(const QString &messageText, qint64 bankId)
 void WindowSheets::openBackup(const QStringList &roots, const std::optional<QString> &folder,
                               const QString &device)
 {
-    auto *sheet =
-        new BackupSheet(m_model, m_dialogs, {.roots = roots, .folder = folder, .device = device},
-                        m_anchor->window());
+    auto *sheet = new BackupSheet(m_model, m_dialogs,
+                                  {.roots = roots,
+                                   .chosenFolders = m_chosenBackupFolders,
+                                   .folder = folder,
+                                   .device = device},
+                                  m_anchor->window());
     connect(sheet, &BackupSheet::opened, this, &WindowSheets::backupOpened);
+    connect(sheet, &BackupSheet::folderChosen, this, [this](const QString &chosen) {
+        m_chosenBackupFolders.removeAll(chosen);
+        m_chosenBackupFolders.append(chosen);
+    });
     show(sheet);
 }
 

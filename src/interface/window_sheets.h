@@ -53,6 +53,8 @@ private:
     AppModel &m_model;
     NativeDialogs &m_dialogs;
     QWidget *m_anchor;
+    // The folders chosen in the backup sheets of this run, which the next one lists again.
+    QStringList m_chosenBackupFolders;
 };
 
 } // namespace korvis::ui

@@ -13,6 +13,7 @@
 #include "../support/run_to_end.h"
 #include "backup_fixture.h"
 #include "fake_dialogs.h"
+#include "interface/backup_row.h"
 #include "interface/backup_sheet_text.h"
 #include "interface/empty_state.h"
 #include "interface/kit/bar_button.h"
@@ -156,6 +157,35 @@ TEST_F(BackupEntryTest, TheEmptyStateAndTheMoreMenuOpenTheBackupSheet)
     entries.first()->trigger();
     settle();
     EXPECT_NE(openSheet(*root), nullptr);
+}
+
+// A folder chosen in the backup sheet is listed again when the sheet is opened again.
+TEST_F(BackupEntryTest, AReopenedSheetListsTheFolderChosenBefore)
+{
+    QTemporaryDir elsewhere;
+    write({.id = u"00008130-000C"_s, .name = u"Almaz’s iPhone"_s}, elsewhere.path());
+    const auto root = makeRoot(*model, preferences.get());
+    const auto listed = [&] {
+        QStringList names;
+        if (BackupSheet *sheet = openSheet(*root))
+            for (const BackupRow *row : sheet->rows())
+                names.append(row->backup().deviceName);
+        return names;
+    };
+    root->findChild<QAction *>(u"openBackupAction"_s)->trigger();
+    settle();
+    ASSERT_NE(openSheet(*root), nullptr);
+    EXPECT_FALSE(listed().contains(u"Almaz’s iPhone"_s));
+    dialogs.folderAnswers = {elsewhere.path()};
+    openSheet(*root)->chooseFolderButton()->click();
+    settle();
+    EXPECT_TRUE(listed().contains(u"Almaz’s iPhone"_s));
+    openSheet(*root)->close();
+    settle();
+
+    root->findChild<QAction *>(u"openBackupAction"_s)->trigger();
+    settle();
+    EXPECT_TRUE(listed().contains(u"Almaz’s iPhone"_s)) << "the sheet opened again";
 }
 
 TEST_F(BackupEntryTest, AnOpenedBackupNamesTheWindowAndIsRememberedWithoutItsPassword)
