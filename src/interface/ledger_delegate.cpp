@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QStringList>
+#include <QToolTip>
 
 #include "interface/bank_accent.h"
 #include "interface/kit/appearance.h"
@@ -164,6 +168,41 @@ void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 
     painter->fillRect(QRectF(0, height, row.width(), 1), palette.hairline);
     painter->restore();
+}
+
+std::optional<QString> LedgerDelegate::cutShortText(const ScannedMessage &message,
+                                                    int rowWidth) const
+{
+    const LedgerRowLook look =
+        LedgerDelegate::look(message, ledger(), m_config.catalog(), false, false);
+    const LedgerCells cells = m_columns.cells(rowWidth);
+    const Face &primaryFace = look.primaryWeight >= 500 ? m_primaryMedium : m_primaryRegular;
+    QStringList cut;
+    if (primaryFace.metrics.horizontalAdvance(look.primary) > cells.primary.width)
+        cut.append(look.primary);
+    if (cells.bank && look.bankTag
+        && m_tag.metrics.horizontalAdvance(*look.bankTag) > cells.bank->width - m_tagChromeWidth)
+        cut.append(*look.bankTag);
+    if (cut.isEmpty())
+        return std::nullopt;
+    return cut.join(u'\n');
+}
+
+bool LedgerDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                               const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractItemDelegate::helpEvent(event, view, option, index);
+    const QVariant shown = index.data(LedgerModel::MessageRole);
+    const std::optional<QString> text =
+        shown.metaType() == QMetaType::fromType<ScannedMessage>() ? cutShortText(
+            *static_cast<const ScannedMessage *>(shown.constData()), option.rect.width())
+                                                                  : std::nullopt;
+    if (text)
+        QToolTip::showText(event->globalPos(), *text, view, option.rect);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 QSize LedgerDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

@@ -60,6 +60,11 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // What a row `rowWidth` wide cuts short, whole, for its tooltip: the main text, then the
+    // bank's name, each on its own line; none when everything fits.
+    std::optional<QString> cutShortText(const ScannedMessage &message, int rowWidth) const;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:

@@ -526,3 +526,37 @@ TEST_F(MessageListTest, PaintsTheSelectedRowsFillMarkerAndLines)
     EXPECT_EQ(pixel(back, gap, 17), palette.hover);
     EXPECT_EQ(pixel(back, gap, 34 + 17), palette.canvas);
 }
+
+// A row cut short gives its whole text as a tooltip, and its bank's name when the tag is cut;
+// a row that fits gives none.
+TEST_F(MessageListTest, ARowCutShortNamesWhatItCutsInItsTooltip)
+{
+    const ParsingConfig config = ParsingConfig::fromJsonStrings(
+        uR"([{"id": 1, "shortName": "Commercial Bank of Ethiopia", "codes": ["CBE"]},
+             {"id": 2, "shortName": "CBE", "codes": ["CB2"]}])"_s,
+        u"[]"_s);
+    LedgerDelegate delegate(config);
+    const int width = 900;
+    delegate.setColumns(LedgerColumns::of(true, width));
+    const QString longText = u"Dear customer, your account 1000****5678 was debited with ETB "
+                             "2,500.00 for a transfer to a person of a long name indeed."_s;
+    const ScannedMessage cut = nonBankMessage(longText);
+    ScannedMessage tagCut = nonBankMessage(u"Short"_s);
+    tagCut.bankId = 1;
+    ScannedMessage fits = nonBankMessage(u"Short"_s);
+    fits.bankId = 2;
+    const struct
+    {
+        const char *name;
+        const ScannedMessage &message;
+        std::optional<QString> tip;
+    } cases[] = {
+        {"main text cut", cut, longText},
+        {"bank tag cut", tagCut, u"Commercial Bank of Ethiopia"_s},
+        {"everything fits", fits, std::nullopt},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(delegate.cutShortText(entry.message, width), entry.tip);
+    }
+}
