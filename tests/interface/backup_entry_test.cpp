@@ -12,6 +12,7 @@
 
 #include "../support/run_to_end.h"
 #include "backup_fixture.h"
+#include "empty_state_parts.h"
 #include "fake_dialogs.h"
 #include "interface/backup_row.h"
 #include "interface/backup_sheet_text.h"
@@ -71,15 +72,6 @@ protected:
     static BarButton *readButton(const RootView &root)
     {
         return root.findChild<BarButton *>(u"readButton"_s);
-    }
-
-    static BarButton *emptyStateButton(const RootView &root, const QString &label)
-    {
-        for (BarButton *button :
-             root.findChild<MessageList *>()->emptyState()->pane()->findChildren<BarButton *>())
-            if (button->label() == label)
-                return button;
-        return nullptr;
     }
 
     FakeDialogs dialogs;

@@ -13,6 +13,7 @@
 #include "app/demo_database.h"
 #include "app/remembered_database.h"
 #include "app/source_name.h"
+#include "empty_state_parts.h"
 #include "fake_dialogs.h"
 #include "interface/activity_label.h"
 #include "interface/empty_state.h"
@@ -58,15 +59,6 @@ protected:
     static QAction *openDatabaseFileAction(const RootView &root)
     {
         return root.findChild<QAction *>(u"openDatabaseFileAction"_s);
-    }
-
-    static BarButton *emptyStateButton(const RootView &root, const QString &label)
-    {
-        for (BarButton *button :
-             root.findChild<MessageList *>()->emptyState()->pane()->findChildren<BarButton *>())
-            if (button->label() == label)
-                return button;
-        return nullptr;
     }
 
     // A database of one CBE debit at `path`, in a folder made for it.
