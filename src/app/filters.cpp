@@ -50,6 +50,22 @@ bool ExportFilter::Prepared::includes(const ScannedMessage &message) const
     return admitsTime(message.epochMs());
 }
 
+ExportFilter ExportFilter::fittedTo(const QList<ScannedMessage> &messages) const
+{
+    ExportFilter fitted = copy();
+    const auto newest = std::find_if(messages.cbegin(), messages.cend(),
+                                     [](const ScannedMessage &message) { return message.hasDate; });
+    const auto oldest = std::find_if(messages.crbegin(), messages.crend(),
+                                     [](const ScannedMessage &message) { return message.hasDate; });
+    if (newest == messages.cend())
+        return fitted;
+    if (!fitted.fromEnabled)
+        fitted.from = oldest->receivedAt.toLocalTime();
+    if (!fitted.toEnabled)
+        fitted.to = newest->receivedAt.toLocalTime();
+    return fitted;
+}
+
 std::optional<qint64> ExportFilter::fromMs() const
 {
     if (!fromEnabled)

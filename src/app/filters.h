@@ -76,6 +76,10 @@ struct ExportFilter
     // Not excluded, and received in [fromMs, toMs). A filter whose From day lies after its
     // To day admits nothing while both bounds apply.
     bool includes(const ScannedMessage &message) const;
+    // This filter with the bounds that are not in force moved to the days of the oldest and
+    // the newest dated message of `messages` (newest first, as a load gives them), so that
+    // ticking a bound narrows nothing until its day is changed. Bounds in force stay.
+    ExportFilter fittedTo(const QList<ScannedMessage> &messages) const;
 };
 
 // The sidebar's narrowing: all messages, one match status, one bank, or the messages one rule

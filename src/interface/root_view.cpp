@@ -110,7 +110,10 @@ RootView::RootView(AppModel &model, NativeDialogs &dialogs, QSettings *preferenc
     column->addWidget(new Hairline);
     column->addWidget(m_status);
 
-    connect(&m_model, &AppModel::messagesChanged, this, [this] { updateFor(Change::messages); });
+    connect(&m_model, &AppModel::messagesChanged, this, [this] {
+        m_state.filter = m_state.filter.fittedTo(m_model.messages());
+        updateFor(Change::messages);
+    });
     connect(&m_model, &AppModel::sourceChanged, this, &RootView::sourceChanged);
     connect(&Appearance::instance(), &Appearance::changed, this,
             [this] { Appearance::applyTheme(this, ledger()); });

@@ -211,6 +211,51 @@ TEST(ExportFilter, FromBoundWithoutChosenDateStartsOnTheDayOfCreation)
     EXPECT_TRUE(filter.includes(receivedAt(utcMs(QDate(2200, 1, 1)))));
 }
 
+// Fitted to a load, a bound that is not in force stands on the first or last day of the
+// messages, so that ticking it admits them all; one in force keeps the user's day, and an
+// undated message (which stands at 2001) is no first day.
+TEST(ExportFilter, FittedToMessagesMovesOnlyTheBoundsNotInForce)
+{
+    const QDateTime newest = local(QDate(2024, 12, 24), QTime(19, 23));
+    const QDateTime oldest = local(QDate(2023, 1, 5), QTime(6, 0));
+    ScannedMessage undated = receivedAt(utcMs(QDate(2001, 1, 1)));
+    undated.hasDate = false;
+    const QList<ScannedMessage> messages = {
+        receivedAt(newest.toMSecsSinceEpoch()),
+        receivedAt(local(QDate(2024, 3, 1)).toMSecsSinceEpoch()),
+        receivedAt(oldest.toMSecsSinceEpoch()), undated};
+    const QDateTime chosen = local(QDate(2024, 2, 1));
+    const struct
+    {
+        const char *name;
+        ExportFilter filter;
+        QDate from;
+        QDate to;
+    } cases[] = {
+        {"neither in force", {}, oldest.date(), newest.date()},
+        {"From in force", {.fromEnabled = true, .from = chosen}, chosen.date(), newest.date()},
+        {"To in force", {.toEnabled = true, .to = chosen}, oldest.date(), chosen.date()},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const ExportFilter fitted = entry.filter.fittedTo(messages);
+        EXPECT_EQ(fitted.from.date(), entry.from);
+        EXPECT_EQ(fitted.to.date(), entry.to);
+        EXPECT_EQ(fitted.fromEnabled, entry.filter.fromEnabled);
+        EXPECT_EQ(fitted.toEnabled, entry.filter.toEnabled);
+    }
+    ExportFilter ticked = ExportFilter{}.fittedTo(messages);
+    ticked.fromEnabled = true;
+    ticked.toEnabled = true;
+    EXPECT_TRUE(
+        std::all_of(messages.begin(), messages.end() - 1,
+                    [&](const ScannedMessage &message) { return ticked.includes(message); }))
+        << "ticking both bounds leaves every dated message in";
+
+    const ExportFilter untouched{.from = chosen, .to = chosen};
+    EXPECT_EQ(untouched.fittedTo({}).from, chosen) << "no messages, nothing to fit";
+}
+
 TEST(ExportFilter, AdmitsTheHalfOpenRangeOfItsLocalDays)
 {
     const LocalZone zone(berlin);
