@@ -60,13 +60,7 @@ BackupList listBackups(const QStringList &roots, const QStringList &folders)
                                   .arg(folder, QString::fromUtf8(error.what())));
         }
     }
-    // The newest first, as the core lists the backups of one folder.
-    std::stable_sort(list.backups.begin(), list.backups.end(),
-                     [](const DeviceBackup &left, const DeviceBackup &right) {
-                         if (left.lastBackup.isValid() != right.lastBackup.isValid())
-                             return left.lastBackup.isValid();
-                         return left.lastBackup > right.lastBackup;
-                     });
+    backup::sortNewestFirst(list.backups);
     return list;
 }
 

@@ -176,18 +176,6 @@ DeviceBackup describe(const QDir &folder)
     return Description(folder).read();
 }
 
-void sortNewestFirst(QList<DeviceBackup> &backups)
-{
-    std::sort(backups.begin(), backups.end(),
-              [](const DeviceBackup &left, const DeviceBackup &right) {
-                  if (left.lastBackup.isValid() != right.lastBackup.isValid())
-                      return left.lastBackup.isValid();
-                  if (left.lastBackup != right.lastBackup)
-                      return left.lastBackup > right.lastBackup;
-                  return left.id < right.id;
-              });
-}
-
 QString listOf(const QList<DeviceBackup> &backups)
 {
     QStringList names;
@@ -201,6 +189,18 @@ QString listOf(const QList<DeviceBackup> &backups)
 QString DeviceBackup::displayName() const
 {
     return deviceName.isEmpty() ? id : u"%1 (%2)"_s.arg(deviceName, id);
+}
+
+void sortNewestFirst(QList<DeviceBackup> &backups)
+{
+    std::sort(backups.begin(), backups.end(),
+              [](const DeviceBackup &left, const DeviceBackup &right) {
+                  if (left.lastBackup.isValid() != right.lastBackup.isValid())
+                      return left.lastBackup.isValid();
+                  if (left.lastBackup != right.lastBackup)
+                      return left.lastBackup > right.lastBackup;
+                  return left.id < right.id;
+              });
 }
 
 QStringList standardBackupRoots()

@@ -49,6 +49,9 @@ QStringList standardBackupRoots();
 // notABackup when `path` does not exist or is not a folder.
 QList<DeviceBackup> findBackups(const QString &path);
 
+// Sorts by last backup date, newest first; backups without a date last, ties by id.
+void sortNewestFirst(QList<DeviceBackup> &backups);
+
 // Every device backup under the standard roots; throws noBackupFound when there is none.
 QList<DeviceBackup> findStandardBackups();
 

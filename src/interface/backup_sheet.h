@@ -9,6 +9,7 @@
 
 #include "app/backup_list.h"
 #include "app/backup_opening.h"
+#include "app/default_places.h"
 #include "interface/host_system.h"
 #include "interface/kit/sheet_dialog.h"
 
@@ -35,7 +36,7 @@ class Surface;
 struct BackupSheetStart
 {
     // The folders where the platform's backup programs keep backups.
-    QStringList roots = backup::standardBackupRoots();
+    QStringList roots = standardBackupFolders();
     // The folders chosen in the sheet before, listed again, oldest first.
     QStringList chosenFolders;
     // A device folder or a folder of them to list as well, as a chosen folder is.

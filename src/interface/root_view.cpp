@@ -215,13 +215,10 @@ void RootView::openDatabaseFile()
     const std::optional<QString> path = m_dialogs.chooseDatabaseFile(window());
     if (!path)
         return;
-    m_remembered.reset();
-    if (m_preferences) {
-        forgetBackup(*m_preferences);
+    if (m_preferences)
         rememberDatabaseFile(*m_preferences, *path);
-    }
     m_model.setDatabasePath(*path);
-    m_model.load();
+    readDatabase();
 }
 
 void RootView::openBackup(const std::optional<QString> &folder, const QString &device)

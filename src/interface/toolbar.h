@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "app/app_model.h"
-#include "app/backup_list.h"
 #include "app/ledger_scope.h"
 #include "interface/filter_panel.h"
 #include "interface/shelf.h"
